@@ -1,0 +1,1 @@
+// Glyphary host layer.

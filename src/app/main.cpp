@@ -1,0 +1,60 @@
+// The process entry: assembles the framework application, builds the context on a thread of its
+// own, then gives the main thread to the event loop.
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "app/big_stack_thread.h"
+#include "app/program_services.h"
+#include "app/setup.h"
+#include "config/app_context.h"
+#include "framework/app_builder.h"
+#include "framework/gtk_shell.h"
+#include "native/dispatcher.h"
+
+namespace {
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+[[noreturn]] void fatal(const std::string& description) {
+  std::fprintf(stderr, "Glyphary启动失败: %s\n", description.c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+}  // namespace
+
+int main() {
+  using namespace glyphary;
+  ProgramServices services;
+
+  // 1. The builder with its default settings.
+  AppBuilder builder;
+  // 2. The global-shortcut service, with no shortcut and no handler yet.
+  builder.global_shortcut_plugin = [&services] { services.init_global_shortcuts(); };
+  // 3. The single command "native".
+  builder.invoke_handler = [&services](const std::string& command, const Json& payload, Done done) {
+    if (command != "native") return false;
+    services.dispatcher().invoke(payload, std::move(done));
+    return true;
+  };
+  // 4. The setup routine.
+  builder.setup = [&services] { return setup_app(services.setup_steps()); };
+  // 5. The window-event handler.
+  builder.window_event_handler = [&services](WindowEvent event) { return services.on_window_event(event); };
+
+  // 6. The context, on a thread with an 8 MiB stack.
+  std::optional<AppContext> context;
+  if (auto built = run_on_thread_with_stack(kContextStackBytes, [&] { context = build_app_context(); }); !built)
+    fatal(built.error());
+
+  // 7. The framework application.
+  auto shell = GtkShell::build(*context, std::move(builder), services.asset_scope());
+  if (!shell) fatal(shell.error());
+  services.attach(**shell);
+
+  // 8. The event loop, for the rest of the process's life.
+  int code = (*shell)->run([&services](RunEvent event) { services.on_run_event(event); });
+  std::fflush(stdout);
+  std::_Exit(code);
+}

@@ -1,0 +1,37 @@
+#include "app/program_services.h"
+
+#include "automation/permission_marker.h"
+#include "automation/target.h"
+#include "framework/gtk_shell.h"
+#include "shell/app_menu.h"
+#include "shell/edge_dock.h"
+#include "shell/window_events.h"
+
+namespace glyphary {
+
+void ProgramServices::attach(GtkShell& shell) {
+  m_shell = &shell;
+  m_context.emplace(NativeContext{m_runtime, shell, m_scope, m_platform.services()});
+  m_dispatcher = std::make_unique<Dispatcher>(m_runtime, make_native_handlers(*m_context));
+}
+
+void ProgramServices::init_global_shortcuts() {}
+
+SetupSteps ProgramServices::setup_steps() {
+  NativeContext& context = *m_context;
+  GtkShell& shell = *m_shell;
+  return SetupSteps{
+      .replay_permission_marker = [&context] { replay_permission_marker(context); },
+      .start_target_watcher = [&context] { start_target_watcher(context); },
+      .start_edge_dock_thread = [&context] { start_edge_dock_thread(context); },
+      .build_app_menu = [&shell] { return build_app_menu(shell); },
+      .build_tray = [&shell] { return build_tray(shell); },
+      .install_app_menu_handler = [&shell] { return install_app_menu_handler(shell); },
+  };
+}
+
+bool ProgramServices::on_window_event(WindowEvent event) { return glyphary::on_window_event(*m_shell, event); }
+
+void ProgramServices::on_run_event(RunEvent event) { glyphary::on_run_event(*m_shell, event); }
+
+}  // namespace glyphary

@@ -1,0 +1,42 @@
+#pragma once
+// What the program owns for its whole run: the runtime, the platform services, the asset scope,
+// and, once the framework has built the window, the native context and the dispatcher.
+#include <memory>
+#include <optional>
+
+#include "app/setup.h"
+#include "framework/app_builder.h"
+#include "native/asset_scope.h"
+#include "native/context.h"
+#include "native/dispatcher.h"
+#include "native/runtime.h"
+#include "platform/linux/linux_platform.h"
+
+namespace glyphary {
+
+class GtkShell;
+
+class ProgramServices {
+ public:
+  ProgramServices() = default;
+
+  AssetScope& asset_scope() { return m_scope; }
+  // Called once the framework application exists, before its event loop runs.
+  void attach(GtkShell& shell);
+  Dispatcher& dispatcher() { return *m_dispatcher; }
+
+  void init_global_shortcuts();
+  SetupSteps setup_steps();
+  bool on_window_event(WindowEvent event);
+  void on_run_event(RunEvent event);
+
+ private:
+  Runtime m_runtime;
+  AssetScope m_scope;
+  LinuxPlatform m_platform;
+  GtkShell* m_shell = nullptr;
+  std::optional<NativeContext> m_context;
+  std::unique_ptr<Dispatcher> m_dispatcher;
+};
+
+}  // namespace glyphary

@@ -1,0 +1,24 @@
+#pragma once
+// What `main` registers with the framework before the application is built.
+#include <functional>
+#include <string>
+
+#include "native/json.h"
+
+namespace glyphary {
+
+enum class WindowEvent { CloseRequested, Focused, Unfocused, Destroyed };
+enum class RunEvent { Ready, Reopen, ExitRequested };
+
+struct AppBuilder {
+  // The global-shortcut service, made available with no shortcut and no handler.
+  std::function<void()> global_shortcut_plugin;
+  // Takes one page invocation; false means the command is not handled (the framework refuses it).
+  std::function<bool(const std::string& command, const Json& payload, Done done)> invoke_handler;
+  // Runs once on the main thread after the event loop has started; an error ends the program.
+  std::function<std::expected<void, std::string>()> setup;
+  // Returns true to prevent the event's default action (a close request hides instead).
+  std::function<bool(WindowEvent)> window_event_handler;
+};
+
+}  // namespace glyphary

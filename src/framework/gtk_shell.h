@@ -1,0 +1,60 @@
+#pragma once
+// The desktop framework on GTK 3 and WebKitGTK: window `main` with its web view, the `app://` and
+// `asset://` schemes, the page's `__SHELL__` object and its command channel, and the main thread.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "config/app_context.h"
+#include "framework/app_builder.h"
+#include "native/asset_scope.h"
+#include "native/shell.h"
+
+namespace glyphary {
+
+class GtkShell final : public Shell {
+ public:
+  // Opens the display and builds window `main`; fails with the framework's description.
+  static std::expected<std::unique_ptr<GtkShell>, std::string> build(const AppContext& context, AppBuilder builder,
+                                                                   AssetScope& scope);
+  ~GtkShell() override;
+
+  // Main thread. Runs the event loop until an exit request; returns the exit code. The setup
+  // routine runs first, before any run event reaches `on_run_event`.
+  int run(const std::function<void(RunEvent)>& on_run_event);
+
+  // Main thread.
+  GtkWindow* main_window() const { return m_window; }
+  WebKitWebView* web_view() const { return m_view; }
+
+  bool post_to_main(std::function<void()> task) override;
+  void emit_native_event(const Json& payload) override;
+  void request_exit(int code) override;
+  bool has_main_window() override { return m_window != nullptr; }
+  std::expected<void, std::string> set_theme(ThemeChoice choice) override;
+  void set_keep_above(bool above) override;
+  void run_dialog(const DialogRequest& request, std::function<void(Json)> answer) override;
+
+ private:
+  GtkShell(const AppContext& context, AppBuilder builder, AssetScope& scope);
+  void build_window();
+  void handle_page_message(JSCValue* message, WebKitScriptMessageReply* reply);
+  Json run_window_operation(const std::string& operation);
+  void serve_app_scheme(WebKitURISchemeRequest* request);
+  void serve_asset_scheme(WebKitURISchemeRequest* request);
+
+  const AppContext& m_context;
+  AppBuilder m_builder;
+  AssetScope& m_scope;
+  GtkWindow* m_window = nullptr;
+  WebKitWebView* m_view = nullptr;
+  int m_exit_code = 0;
+  bool m_setup_failed = false;
+};
+
+}  // namespace glyphary

@@ -1,0 +1,72 @@
+#include "native/dispatcher.h"
+
+#include <atomic>
+#include <memory>
+
+#include "native/method_index.h"
+
+namespace glyphary {
+
+std::string invalid_args_text(const char* key) {
+  return std::string("invalid args `") + key + "` for command `native`: command native missing required key " + key;
+}
+
+std::string unknown_command_text(const std::string& command) {
+  return "command " + command + " not found";
+}
+
+void Dispatcher::invoke(const Json& payload, Done done) {
+  const bool is_object = payload.is_object();
+  auto m = is_object ? payload.find("m") : payload.end();
+  if (!is_object || m == payload.end() || !m->is_string()) {
+    done(fail(invalid_args_text("m")));
+    return;
+  }
+  auto a = payload.find("a");
+  if (a == payload.end()) {
+    done(fail(invalid_args_text("a")));
+    return;
+  }
+  native(m->get<std::string>(), *a, std::move(done));
+}
+
+void Dispatcher::native(std::string m, Json a, Done done) {
+  m_runtime.spawn([this, m = std::move(m), a = std::move(a), done = std::move(done)](std::uint64_t task) mutable {
+    run_on_worker(task, m, a, std::move(done));
+  });
+}
+
+void Dispatcher::run_on_worker(std::uint64_t task, const std::string& m, const Json& a, Done done) {
+  // A method that throws ends its task abnormally: answer with the failure text, never twice.
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  Done once = [answered, done = std::move(done)](Reply reply) {
+    if (!answered->exchange(true)) done(std::move(reply));
+  };
+  switch (method_home(m)) {
+    case MethodHome::Inline:
+      once(run_guarded(task, [&] { return m_handlers.inline_method(m, a); }));
+      return;
+    case MethodHome::InlineAwaited: {
+      Reply started = run_guarded(task, [&]() -> Reply {
+        m_handlers.awaited_method(m, a, once);
+        return Json();
+      });
+      if (!started) once(std::move(started));
+      return;
+    }
+    case MethodHome::FileTask:
+      m_runtime.spawn_blocking([this, m, a] { return m_handlers.file_method(m, a); }, once);
+      return;
+    case MethodHome::ServiceTask:
+      m_runtime.spawn_blocking([this, a] { return m_handlers.service_action(a); }, once);
+      return;
+    case MethodHome::SelfUpdateTask:
+      m_runtime.spawn_blocking([this] { return m_handlers.self_update(); }, once);
+      return;
+    case MethodHome::PlatformTask:
+      m_runtime.spawn_blocking([this, m, a] { return m_handlers.platform_method(m, a); }, once);
+      return;
+  }
+}
+
+}  // namespace glyphary

@@ -1,0 +1,35 @@
+#pragma once
+// The `native` command: decodes {m, a}, runs each call as its own task, answers exactly once.
+#include <string>
+
+#include "native/handlers.h"
+#include "native/json.h"
+#include "native/runtime.h"
+
+namespace glyphary {
+
+class Dispatcher {
+ public:
+  Dispatcher(Runtime& runtime, NativeHandlers handlers)
+      : m_runtime(runtime), m_handlers(std::move(handlers)) {}
+
+  // One invocation of the command with its JSON payload {m, a}. Returns at once; `done` is called
+  // exactly once, on whichever thread finishes the call. A payload without a text `m` or without
+  // `a` is refused before any method runs.
+  void invoke(const Json& payload, Done done);
+
+  // The dispatcher proper, for an already decoded call.
+  void native(std::string m, Json a, Done done);
+
+ private:
+  void run_on_worker(std::uint64_t task, const std::string& m, const Json& a, Done done);
+
+  Runtime& m_runtime;
+  NativeHandlers m_handlers;
+};
+
+// The framework's refusal texts.
+std::string invalid_args_text(const char* key);
+std::string unknown_command_text(const std::string& command);
+
+}  // namespace glyphary

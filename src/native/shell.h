@@ -1,0 +1,45 @@
+#pragma once
+// What the native side needs from the desktop framework. The GTK layer implements it for the
+// program; native-driver and the tests use a headless implementation. The dispatcher never touches
+// GTK: everything that needs the window or the main thread goes through here.
+#include <expected>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "native/json.h"
+
+namespace glyphary {
+
+enum class ThemeChoice { Light, Dark, System };
+
+struct DialogRequest {
+  enum class Kind { Save, Open, Folders };
+  Kind kind = Kind::Open;
+  std::string title;
+  std::string name;                // Save: the pre-filled file name
+  std::vector<std::string> types;  // Open: extensions without a dot; empty = no filter
+  std::string dir;                 // Folders: the starting folder, "" = the system's choice
+};
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+
+  // Any thread. Runs `task` on the main thread; false when it cannot be posted.
+  virtual bool post_to_main(std::function<void()> task) = 0;
+  // Any thread. Delivers the application event "quillon-native" with `payload` to every listener.
+  virtual void emit_native_event(const Json& payload) = 0;
+  // Any thread. Asks the event loop to end and the process to exit with `code`.
+  virtual void request_exit(int code) = 0;
+
+  // Main thread only, from here on.
+  virtual bool has_main_window() = 0;
+  virtual std::expected<void, std::string> set_theme(ThemeChoice choice) = 0;
+  virtual void set_keep_above(bool above) = 0;
+  // Shows a file dialog attached to window `main`; `answer` gets the chosen path (text), null, or
+  // the array of folders, on the main thread.
+  virtual void run_dialog(const DialogRequest& request, std::function<void(Json)> answer) = 0;
+};
+
+}  // namespace glyphary

@@ -1,0 +1,27 @@
+// The build's page assets: six entries under their keys, host.js carrying the ExtendScript
+// sources on its second line.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { assetsDir } from '../support/paths.mjs';
+
+const KEYS = ['web/index.html', 'web/app.css', 'web/app.js', 'web/bridge.js', 'host.js', 'ql-core.js'];
+
+test('the build writes the six page assets under their keys', () => {
+  for (const key of KEYS) assert.ok(fs.existsSync(path.join(assetsDir, key)), `${key} is missing`);
+});
+
+test('the page refers to its style sheet and scripts relative to itself', () => {
+  const html = fs.readFileSync(path.join(assetsDir, 'web/index.html'), 'utf8');
+  for (const ref of ['app.css', 'bridge.js', 'app.js']) assert.match(html, new RegExp(`["']${ref.replace('.', '\\.')}["']`));
+});
+
+test('host.js holds the ExtendScript sources as one object on its second line', () => {
+  const lines = fs.readFileSync(path.join(assetsDir, 'host.js'), 'utf8').split('\n');
+  const match = /^var QLS = (.*);$/.exec(lines[1]);
+  assert.ok(match, 'second line is not the sources line');
+  const sources = JSON.parse(match[1]);
+  assert.deepEqual(Object.keys(sources), ['common', 'ps', 'ai', 'id']);
+});

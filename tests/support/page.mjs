@@ -1,0 +1,122 @@
+// The real page in Debian's Chromium, served from build/assets on an http origin, with a
+// `window.__SHELL__` shim whose `invoke` forwards "native" calls to a native-driver child process.
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { chromium } from 'playwright-core';
+
+import { assetsDir } from './paths.mjs';
+import { startDriver } from './driver.mjs';
+
+export const ORIGIN = 'http://glyphary.test';
+
+const CHROMIUM_ARGS = [
+  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+
+// Runs in the page before any of its scripts: the same surface as the program's injected object.
+function shimScript() {
+  const listeners = Object.create(null);
+  window.__SHELL__ = {
+    invoke(command, args) {
+      let message;
+      try {
+        message = JSON.parse(JSON.stringify({ cmd: String(command), args: args === undefined ? {} : args }));
+      } catch (e) {
+        return Promise.reject(String(e && e.message || e));
+      }
+      return window.__glypharyInvoke(message).then((reply) => {
+        if (reply.ok) return reply.value;
+        throw reply.error;
+      });
+    },
+    listen(event, handler) {
+      (listeners[event] = listeners[event] || []).push(handler);
+      return Promise.resolve(() => {
+        const list = listeners[event] || [];
+        const i = list.indexOf(handler);
+        if (i >= 0) list.splice(i, 1);
+      });
+    },
+    assetUrl(file) {
+      return location.origin + '/__asset__/' + encodeURIComponent(file);
+    },
+    window: {},
+    __deliver(event, payload) {
+      for (const handler of (listeners[event] || []).slice()) handler({ event, payload });
+    },
+  };
+}
+
+// `intercept` maps a native method name to a function (a) => value that answers it in place of
+// the driver (for dialogs); `log` collects the page's console lines.
+export async function openPage({ env, intercept = {}, page: pagePath = '/web/index.html', beforeLoad } = {}) {
+  // Playwright gives every launch a fresh, empty profile of its own.
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
+  const context = await browser.newContext();
+  const driver = startDriver({ env });
+  const calls = [];
+  const console = [];
+
+  await context.route(`${ORIGIN}/**`, async (route) => {
+    const url = new URL(route.request().url());
+    if (url.pathname.startsWith('/__asset__/')) {
+      const file = decodeURIComponent(url.pathname.slice('/__asset__/'.length));
+      try {
+        return route.fulfill({ body: fs.readFileSync(file), headers: { 'access-control-allow-origin': '*' } });
+      } catch {
+        return route.fulfill({ status: 404, body: '' });
+      }
+    }
+    const file = path.join(assetsDir, path.normalize(url.pathname));
+    if (!file.startsWith(assetsDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory())
+      return route.fulfill({ status: 404, body: 'not found' });
+    const type = file.endsWith('.html') ? 'text/html' : file.endsWith('.css') ? 'text/css' : 'text/javascript';
+    return route.fulfill({ body: fs.readFileSync(file), contentType: `${type}; charset=utf-8` });
+  });
+
+  await context.exposeBinding('__glypharyInvoke', async (_source, message) => {
+    const { cmd, args } = message;
+    if (cmd !== 'native') return { ok: false, error: `command ${cmd} not found` };
+    calls.push(args);
+    if (args && typeof args.m === 'string' && intercept[args.m]) {
+      try {
+        return { ok: true, value: await intercept[args.m](args.a) };
+      } catch (e) {
+        return { ok: false, error: String(e && e.message || e) };
+      }
+    }
+    const line = JSON.stringify({ id: `p${calls.length}`, ...args });
+    const answer = await driver.sendRaw(line, `p${calls.length}`);
+    return answer.ok ? { ok: true, value: answer.value } : { ok: false, error: answer.error };
+  });
+  await context.addInitScript(shimScript);
+  if (beforeLoad) await beforeLoad(context);
+
+  const page = await context.newPage();
+  page.on('console', (message) => console.push(message.text()));
+  page.on('pageerror', (error) => console.push(`pageerror: ${error.message}`));
+  // Forward native events to the page's listeners, as the program does.
+  const sent = { count: 0 };
+  const pump = setInterval(async () => {
+    while (sent.count < driver.events.length) {
+      const event = driver.events[sent.count++];
+      await page.evaluate(([name, payload]) => window.__SHELL__.__deliver(name, payload), [event.event, event.payload]).catch(() => {});
+    }
+  }, 20);
+  await page.goto(`${ORIGIN}${pagePath}`);
+
+  return {
+    browser,
+    page,
+    driver,
+    calls,
+    console,
+    async close() {
+      clearInterval(pump);
+      await browser.close();
+      await driver.close();
+    },
+  };
+}

@@ -1,0 +1,9 @@
+// Where the build put what the tests run.
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const repoDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const buildDir = path.join(repoDir, 'build');
+export const binDir = path.join(buildDir, 'bin');
+export const assetsDir = path.join(buildDir, 'assets');
+export const driverPath = path.join(binDir, 'native-driver');

@@ -1,0 +1,112 @@
+// The real program under Xvfb, with the test build's probe script and console on standard output.
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import readline from 'node:readline';
+
+import { binDir, buildDir } from './paths.mjs';
+
+let nextDisplay = 90 + (process.pid % 50) * 2;
+
+// Starts an X server on a free display; resolves with {display, stop}.
+export async function startXvfb() {
+  for (let attempt = 0; attempt < 40; attempt++) {
+    const number = nextDisplay++;
+    if (fs.existsSync(`/tmp/.X${number}-lock`)) continue;
+    const child = spawn('Xvfb', [`:${number}`, '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+    const display = `:${number}`;
+    for (let i = 0; i < 100; i++) {
+      await new Promise((r) => setTimeout(r, 50));
+      if (child.exitCode !== null) break;
+      try {
+        execFileSync('xdpyinfo', ['-display', display], { stdio: 'ignore' });
+        return { display, stop: () => child.kill() };
+      } catch {}
+    }
+    child.kill();
+  }
+  throw new Error('no X display could be started');
+}
+
+// Starts build/bin/glyphary-test (or `binary`) on `display` with `env`; `probe` is page script text
+// run after the page's own scripts. Console lines of the page arrive in `lines`.
+export function startProgram({ display, env, probe, binary = 'glyphary-test' }) {
+  const extra = {};
+  if (probe) {
+    const file = path.join(env.TMPDIR || buildDir, `probe-${process.pid}-${Date.now()}.js`);
+    fs.writeFileSync(file, probe);
+    extra.GLYPHARY_TEST_SCRIPT = file;
+  }
+  const child = spawn(path.join(binDir, binary), [], {
+    env: { ...env, ...extra, DISPLAY: display, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const lines = [];
+  const waiters = [];
+  const onLine = (line) => {
+    lines.push(line);
+    for (const w of waiters.slice()) w();
+  };
+  readline.createInterface({ input: child.stdout }).on('line', onLine);
+  readline.createInterface({ input: child.stderr }).on('line', onLine);
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  return {
+    child,
+    lines,
+    exited,
+    // Resolves with the first line matching `re`, waiting up to `ms`.
+    waitForLine(re, ms = 15000) {
+      return new Promise((resolve, reject) => {
+        const check = () => {
+          const found = lines.find((l) => re.test(l));
+          if (!found) return false;
+          waiters.splice(waiters.indexOf(check), 1);
+          clearTimeout(timer);
+          resolve(found);
+          return true;
+        };
+        const timer = setTimeout(() => {
+          waiters.splice(waiters.indexOf(check), 1);
+          reject(new Error(`no line matching ${re} in:\n${lines.join('\n')}`));
+        }, ms);
+        waiters.push(check);
+        check();
+      });
+    },
+    stop() {
+      if (child.exitCode === null) child.kill();
+      return exited;
+    },
+  };
+}
+
+// Saves a screenshot of the whole X screen under build/screenshots for a person to look at.
+export function screenshot(display, name) {
+  const dir = path.join(buildDir, 'screenshots');
+  fs.mkdirSync(dir, { recursive: true });
+  const file = path.join(dir, `${name}.png`);
+  try {
+    execFileSync('import', ['-display', display, '-window', 'root', file], { stdio: 'ignore' });
+  } catch {}
+  return file;
+}
+
+// The X windows whose name matches `name`, with their geometry.
+export function findWindows(display, name) {
+  let ids = [];
+  try {
+    ids = execFileSync('xdotool', ['search', '--name', name], { env: { ...process.env, DISPLAY: display } })
+      .toString().trim().split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+  return ids.map((id) => {
+    const info = execFileSync('xwininfo', ['-id', id, '-display', display]).toString();
+    const num = (label) => Number((info.match(new RegExp(`${label}:\\s+(-?\\d+)`)) || [])[1]);
+    let role = '';
+    try {
+      role = execFileSync('xprop', ['-display', display, '-id', id, 'WM_WINDOW_ROLE']).toString();
+    } catch {}
+    return { id, width: num('Width'), height: num('Height'), mapped: /IsViewable/.test(info), role: (role.match(/"(.*)"/) || [])[1] || '' };
+  });
+}

@@ -1,0 +1,99 @@
+// native-driver: the real dispatcher and Linux backends without a window.
+// Reads one JSON object per line: {"id": any, "m": text, "a": any}. Writes one line per answer, in
+// the order the calls finish: {"id", "ok": true, "value"} or {"id", "ok": false, "error"}, and each
+// native event as {"event": "quillon-native", "payload"}. At end of input it waits for the calls
+// still running, then exits.
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include "automation/target.h"
+#include "framework/headless_shell.h"
+#include "native/asset_scope.h"
+#include "native/context.h"
+#include "native/dispatcher.h"
+#include "native/runtime.h"
+#include "platform/linux/linux_platform.h"
+
+namespace {
+
+using glyphary::Json;
+
+class Output {
+ public:
+  void line(const Json& value) {
+    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::lock_guard lock(m_mutex);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+
+ private:
+  std::mutex m_mutex;
+};
+
+class Pending {
+ public:
+  void add() {
+    std::lock_guard lock(m_mutex);
+    ++m_count;
+  }
+  void done() {
+    std::lock_guard lock(m_mutex);
+    if (--m_count == 0) m_idle.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_count == 0; });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_idle;
+  long m_count = 0;
+};
+
+}  // namespace
+
+int main() {
+  using namespace glyphary;
+  std::ios::sync_with_stdio(false);
+  Output out;
+  Pending pending;
+  std::atomic<int> exit_code{-1};
+
+  HeadlessShell shell([&out](const Json& payload) { out.line(Json{{"event", "quillon-native"}, {"payload", payload}}); },
+                      [&exit_code](int code) { exit_code = code; });
+  Runtime runtime;
+  AssetScope scope;
+  LinuxPlatform platform;
+  NativeContext context{runtime, shell, scope, platform.services()};
+  Dispatcher dispatcher(runtime, make_native_handlers(context));
+  start_target_watcher(context);
+
+  std::string text;
+  while (exit_code < 0 && std::getline(std::cin, text)) {
+    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+    Json request = Json::parse(text, nullptr, false);
+    if (request.is_discarded()) {
+      out.line(Json{{"id", nullptr}, {"ok", false}, {"error", "not a JSON line"}});
+      continue;
+    }
+    Json id = request.is_object() && request.contains("id") ? request["id"] : Json();
+    pending.add();
+    dispatcher.invoke(request, [&out, &pending, id](Reply reply) {
+      if (reply)
+        out.line(Json{{"id", id}, {"ok", true}, {"value", *reply}});
+      else
+        out.line(Json{{"id", id}, {"ok", false}, {"error", reply.error()}});
+      pending.done();
+    });
+  }
+  pending.wait();
+  std::fflush(stdout);
+  std::_Exit(exit_code < 0 ? 0 : exit_code.load());
+}

@@ -1,0 +1,4 @@
+// The panel script.
+(function () {
+  'use strict';
+})();

@@ -1,0 +1,4 @@
+// The bridge between the panel and the host layer.
+(function () {
+  'use strict';
+})();
