@@ -1,0 +1,34 @@
+// The file interface handed to the font scanner, over the native `list`, `stat` and `read`.
+
+// Path -> {dir, size, mtime} from the latest listings, so the scanner needs no `stat` per file.
+// The font loading empties it before every scan.
+const statCache = new Map();
+
+const io = {
+  sep: SEP,
+  async readdir(folder) {
+    const rows = await native('list', { dir: folder });
+    const names = [];
+    for (const [name, dir, size, mtime] of rows) {
+      statCache.set(join(folder, name), { dir, size, mtime });
+      names.push(name);
+    }
+    return names;
+  },
+  async stat(path) {
+    const cached = statCache.get(path);
+    if (cached) return cached;
+    const stat = await native('stat', { path });
+    if (stat === null) throw new Error('没有这个文件');
+    return stat;
+  },
+  async reader(path) {
+    return {
+      async read(offset, length) {
+        return b64bytes(await native('read', { path, offset, length }));
+      },
+      close() {},
+    };
+  },
+  statCache,
+};

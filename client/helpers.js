@@ -1,0 +1,57 @@
+// Small helpers every part of the host layer uses.
+
+// This program runs on one platform family only: the Windows branches of the shared page code are dead here.
+const WIN = false;
+const SEP = '/';
+
+// The framework's invoke for the command "native"; rejects with the native side's error text (a plain text).
+function native(method, args) {
+  return window.__SHELL__.invoke('native', { m: method, a: args === undefined ? {} : args });
+}
+
+// Joins path parts with SEP without doubling the separator at the seams; inner parts keep their
+// trailing separators.
+function join(...parts) {
+  return parts
+    .map((part, i) => {
+      let text = String(part);
+      if (i === 0) text = text.replace(/[/\\]+$/, '');
+      else text = text.replace(/^[/\\]+/, '');
+      return text;
+    })
+    .join(SEP);
+}
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// Standard base64 to bytes; the native `read` answers its bytes this way.
+function b64bytes(text) {
+  if (!text) return new Uint8Array(0);
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+// A file's JSON content, or null when it is missing, empty or does not parse. Fails only when the
+// native call itself fails.
+async function readJSON(path) {
+  const text = await native('readText', { path });
+  if (text === null || text === undefined || text === '') return null;
+  try {
+    return JSON.parse(String(text).replace(/^\uFEFF/, ''));
+  } catch {
+    return null;
+  }
+}
+
+function writeText(path, text) {
+  return native('writeText', { path, text });
+}
+
+// The error for work of the host layer that this build does not carry yet.
+function notBuilt(what) {
+  return new Error(what + '还没有做好');
+}

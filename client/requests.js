@@ -1,0 +1,100 @@
+// The requests of the panel, served once start-up is done.
+
+// Between a try-font start and its end; a change of target also clears it.
+let trialOn = false;
+
+function today() {
+  return new Date().toISOString().slice(0, 10);
+}
+
+const requests = {
+  async init() {
+    // The stamp first: a rewrite between the two reads is then seen by the watch.
+    libStamp = await libraryStamp();
+    const library = await readJSON(libFile);
+    const { fams } = await loadFonts(false);
+    refreshTarget();
+    return { host: 'Glyphary', version: info.version, theme: themeNo(), fams, library };
+  },
+  async saveLibrary(library) {
+    await saveLibrary(library);
+    return true;
+  },
+  async apply(payload) {
+    const ps = String(payload.ps);
+    await ensureActive(ps);
+    return hostCall('apply', [ps, Boolean(payload.trial && trialOn), hintOf(ps)]);
+  },
+  async trial(payload) {
+    if (payload.on) {
+      await hostCall('trialStart');
+      trialOn = true;
+    } else if (payload.end) {
+      trialOn = false;
+      await hostCall('trialEnd', [Boolean(payload.keep)]);
+    }
+    return true;
+  },
+  async docFonts() {
+    return target ? hostCall('docFonts') : [];
+  },
+  cover(payload) {
+    return coverCmd(payload);
+  },
+  rescan() {
+    loadFonts(true).then(
+      (result) => event('fams', result),
+      (error) => console.error(error),
+    );
+    return true;
+  },
+  async exportLib(payload) {
+    let file = await native('saveDialog', { name: 'Glyphary资料库-' + today() + '.json', title: '导出Glyphary资料库' });
+    if (!file) return null;
+    file = String(file);
+    if (!/\.json$/i.test(file)) file += '.json';
+    await writeText(file, payload.json);
+    return { name: file.slice(file.lastIndexOf(SEP) + 1) };
+  },
+  async importLib() {
+    const file = await native('openDialog', { types: ['json'], title: '导入Glyphary资料库' });
+    if (!file) return null;
+    const text = await native('readText', { path: file });
+    return { json: text == null ? null : text };
+  },
+  async openTxt() {
+    const file = await native('openDialog', { types: ['txt'], title: '选择字体名单（TXT）' });
+    if (!file) return null;
+    const text = await native('readText', { path: file });
+    return { text: (text == null ? '' : String(text)).replace(/^\uFEFF/, '') };
+  },
+  copy(payload) {
+    return native('copy', { text: String(payload.text) });
+  },
+  reveal(payload) {
+    return native('reveal', { path: String(payload.file) });
+  },
+  uiResult() {
+    return true;
+  },
+  service(payload) {
+    return native('service', payload);
+  },
+  shop(payload) {
+    // Without an address the native side opens the product website.
+    return native('shop', { url: payload.url == null ? '' : String(payload.url) });
+  },
+  selfUpdate() {
+    return native('selfUpdate', {});
+  },
+  theme() {
+    return themeNo();
+  },
+};
+
+async function handle(method, payload) {
+  await ready;
+  if (typeof method !== 'string' || !Object.prototype.hasOwnProperty.call(requests, method))
+    throw new Error('不支持的操作：' + method);
+  return requests[method](payload);
+}

@@ -1,0 +1,69 @@
+// The host layer in a Node vm context, for its page-free logic: the sources listed in client/ORDER
+// between the scope files run in one strict function that also hands back the inner names a test
+// asks for. `native(m, a)` answers the framework's "native" command (throw a text to fail it).
+import fs from 'node:fs';
+import path from 'node:path';
+import vm from 'node:vm';
+
+import { repoDir } from './paths.mjs';
+
+const clientDir = path.join(repoDir, 'client');
+
+function hostSources() {
+  const entries = fs.readFileSync(path.join(clientDir, 'ORDER'), 'utf8')
+    .split('\n').map((line) => line.trim()).filter((line) => line && !line.startsWith('#'));
+  const inner = entries.slice(entries.indexOf('scope_begin.js') + 1, entries.indexOf('scope_end.js'));
+  return inner.map((file) => fs.readFileSync(path.join(clientDir, file), 'utf8')).join('\n');
+}
+
+export function loadHost({ native = () => null, names = [] } = {}) {
+  const calls = [];
+  const logs = [];
+  const intervals = [];
+  const messages = [];
+  const record = (kind) => (...args) => logs.push({ kind, args });
+  const context = vm.createContext({
+    console: { log: record('log'), warn: record('warn'), error: record('error') },
+    setTimeout,
+    clearTimeout,
+    // The library watch's timer never fires by itself: tests call its check directly.
+    setInterval: (fn, ms) => intervals.push({ fn, ms }),
+    atob,
+  });
+  context.window = context;
+  context.__SHELL__ = {
+    invoke(command, args) {
+      const { m, a } = JSON.parse(JSON.stringify(args));
+      calls.push({ m, a });
+      return Promise.resolve().then(() => native(m, a));
+    },
+  };
+  const exported = names.map((name) => `${JSON.stringify(name)}: () => ${name}`).join(', ');
+  const getters = vm.runInContext(`(function () {\n'use strict';\n${hostSources()}\nreturn { ${exported} };\n})()`, context, {
+    filename: 'host.js',
+  });
+  const inner = {};
+  for (const name of names) Object.defineProperty(inner, name, { get: getters[name], enumerable: true });
+  context.NativeHost.listen((message) => messages.push(message));
+
+  let nextId = 1;
+  return {
+    context,
+    inner,
+    calls,
+    logs,
+    intervals,
+    messages,
+    events: (name) => messages.filter((m) => m.kind === 'event' && m.name === name),
+    // Sends a request as the bridge does and resolves with its response.
+    async request(method, payload = {}) {
+      const id = `t${nextId++}`;
+      context.NativeHost.postMessage({ kind: 'request', id, method, payload });
+      for (;;) {
+        const found = messages.find((m) => m.id === id);
+        if (found) return found;
+        await new Promise((resolve) => setTimeout(resolve, 2));
+      }
+    },
+  };
+}
