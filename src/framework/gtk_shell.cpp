@@ -180,7 +180,7 @@ int GtkShell::run(const std::function<void(RunEvent)>& on_run_event) {
 }
 
 bool GtkShell::post_to_main(std::function<void()> task) {
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(task)), delete_posted);
+  g_idle_add_full(G_PRIORITY_HIGH, run_posted, new std::function<void()>(std::move(task)), delete_posted);
   return true;
 }
 
@@ -291,13 +291,17 @@ void GtkShell::handle_page_message(JSCValue* message, WebKitScriptMessageReply* 
   webkit_script_message_reply_ref(reply);
   // Answered on the main thread, exactly once, whichever thread finishes the call.
   auto answer = [this, js, reply](Reply result) {
-    post_to_main([js, reply, text = reply_text(result)] {
+    auto send = [js, reply, text = reply_text(result)] {
       JSCValue* value = jsc_value_new_string(js, text.c_str());
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
       webkit_script_message_reply_unref(reply);
       g_object_unref(js);
-    });
+    };
+    if (g_main_context_is_owner(g_main_context_default()))
+      send();
+    else
+      post_to_main(std::move(send));
   };
   const Json* cmd = parsed.is_object() ? &parsed["cmd"] : nullptr;
   if (!cmd || !cmd->is_string()) {
