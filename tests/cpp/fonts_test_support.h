@@ -1,12 +1,15 @@
 #pragma once
 // Temporary folders and font fixtures for the font tests.
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace glyphary::test {
 
