@@ -46,11 +46,13 @@ std::expected<void, int> copy_contents(int in, int out) {
 }  // namespace
 
 std::expected<void, int> copy_file(const std::string& source, const std::string& target) {
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: opening a pipe must not wait for a writer; only regular files are copied.
+  Fd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (in.get() < 0) return std::unexpected(errno);
   struct stat info {};
   if (::fstat(in.get(), &info) != 0) return std::unexpected(errno);
   if (S_ISDIR(info.st_mode)) return std::unexpected(EISDIR);
+  if (!S_ISREG(info.st_mode)) return std::unexpected(EINVAL);
   // O_NOFOLLOW: a link planted under the target's name must not redirect the write.
   Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (out.get() < 0) return std::unexpected(errno);

@@ -117,6 +117,9 @@ TEST_F(FontCacheCopy, FailuresNameTheCauseAndLeaveNoFileBehind) {
 
   auto folder = m_cache.local_copy(m_root / "share");
   EXPECT_EQ(folder.error(), "复制到本机失败：Is a directory (os error 21)");
+  std::string pipe = m_root / "share/pipe.ttf";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(m_cache.local_copy(pipe).error(), "复制到本机失败：Invalid argument (os error 22)");
   EXPECT_TRUE(test::names_in(m_cache.folder()).empty());
 
   test::write_all(m_root / "blocked", "a file where the cache folder's parent should be");

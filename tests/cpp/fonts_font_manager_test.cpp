@@ -70,8 +70,11 @@ TEST_P(FontManagerContract, RegistersOnceAndReportsRepeatsWithTheirCodes) {
 
 TEST_P(FontManagerContract, RefusesWhatIsNotAReadableFontWithADescription) {
   auto fonts = GetParam().make();
+  std::string pipe = m_session.root() / "fonts/pipe.ttf";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const std::pair<std::string, long> cases[] = {
       {m_text, font_manager_code::unrecognized_format},
+      {pipe, font_manager_code::unrecognized_format},  // without waiting for a writer
       {m_session.root() / "fonts", font_manager_code::unrecognized_format},
       {m_session.root() / "fonts/gone.ttf", ENOENT},
   };

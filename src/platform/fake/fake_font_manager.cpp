@@ -21,8 +21,7 @@ FontManagerResult check_font_file(const std::string& path) {
     return font_refusal(error_number, system_error_description(error_number));
   }
   std::string head(4, '\0');
-  std::ifstream in(path, std::ios::binary);
-  bool font = S_ISREG(info.st_mode) && in.read(head.data(), 4) &&
+  bool font = S_ISREG(info.st_mode) && std::ifstream(path, std::ios::binary).read(head.data(), 4) &&
               (head == std::string("\0\1\0\0", 4) || head == "OTTO" || head == "true" || head == "ttcf" ||
                head == "wOFF" || head == "wOF2");
   if (!font) return font_refusal(font_manager_code::unrecognized_format, "无法识别的字体文件");

@@ -39,7 +39,8 @@ std::expected<std::string, int> real_path(const std::string& path) {
 // Refuses what fontconfig cannot read as a font: a missing or unreadable file by its error number,
 // anything else (a folder, a text file, a damaged font) as an unrecognised format.
 FontManagerResult check_font_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a pipe must not wait for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return os_refusal(errno);
   struct stat info {};
   bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
