@@ -1,9 +1,46 @@
 #include "fonts/font_methods.h"
 
+#include <glib.h>
+
+#include <cstdlib>
+
+#include "fonts/font_activation.h"
+#include "fonts/remote_volume.h"
+#include "native/args.h"
 #include "native/unsupported.h"
+#include "platform/folders.h"
+#include "platform/platform_services.h"
 
 namespace glyphary {
 
-Reply run_font_method(NativeContext&, const std::string& m, const Json&) { return unsupported_method(m); }
+namespace {
+
+// The shared data folder's parent: $XDG_DATA_HOME when set, absolute and valid UTF-8, else
+// home + "/.local/share".
+std::string support_dir() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/' && g_utf8_validate(data, -1, nullptr)) return data;
+  return join_path(home_dir(), ".local/share");
+}
+
+ActivationPlaces activation_places() {
+  return ActivationPlaces{home_dir(), join_path(support_dir(), "Quillon/字体缓存")};
+}
+
+Reply switch_fonts(NativeContext& context, Activation activation, const Json& a) {
+  std::vector<std::string> paths = string_list_arg(member_arg(a, "paths"));
+  FontScope scope = string_arg(a, "scope") == "process" ? FontScope::process : FontScope::session;
+  return activate_fonts(activation, paths, scope, activation_places(), context.platform.font_manager,
+                        context.platform.volumes);
+}
+
+}  // namespace
+
+Reply run_font_method(NativeContext& context, const std::string& m, const Json& a) {
+  if (m == "fontOn") return switch_fonts(context, Activation::on, a);
+  if (m == "fontOff") return switch_fonts(context, Activation::off, a);
+  if (m == "remote") return Json(is_remote_path(string_arg(a, "path"), home_dir(), context.platform.volumes));
+  return unsupported_method(m);
+}
 
 }  // namespace glyphary

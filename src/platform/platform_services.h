@@ -3,7 +3,12 @@
 // Linux backend (platform/linux) and a test double (platform/fake).
 namespace glyphary {
 
+class FontManager;
+class VolumeInfo;
+
 struct PlatformServices {
+  FontManager& font_manager;
+  VolumeInfo& volumes;
 };
 
 }  // namespace glyphary
