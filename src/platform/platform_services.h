@@ -3,7 +3,10 @@
 // Linux backend (platform/linux) and a test double (platform/fake).
 namespace glyphary {
 
+class Workspace;
+
 struct PlatformServices {
+  Workspace& workspace;
 };
 
 }  // namespace glyphary

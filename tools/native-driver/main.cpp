@@ -6,7 +6,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "native/context.h"
 #include "native/dispatcher.h"
 #include "native/runtime.h"
+#include "platform/fake/scripted_workspace.h"
 #include "platform/linux/linux_platform.h"
 
 namespace {
@@ -70,7 +73,11 @@ int main() {
                       [&exit_code](int code) { exit_code = code; });
   Runtime runtime;
   AssetScope scope;
-  LinuxPlatform platform;
+  // Tests stand in for the running applications with a scripted workspace; the program never does.
+  std::unique_ptr<ScriptedWorkspace> scripted;
+  if (const char* file = std::getenv("GLYPHARY_TEST_WORKSPACE"); file && *file)
+    scripted = std::make_unique<ScriptedWorkspace>(file);
+  LinuxPlatform platform(scripted.get());
   NativeContext context{runtime, shell, scope, platform.services()};
   Dispatcher dispatcher(runtime, make_native_handlers(context));
   start_target_watcher(context);

@@ -1,15 +1,22 @@
 #pragma once
 // The Linux backends of every platform service, owned together for the program and native-driver.
+#include "platform/linux/linux_workspace.h"
 #include "platform/platform_services.h"
 
 namespace glyphary {
 
 class LinuxPlatform {
  public:
-  LinuxPlatform() = default;
+  LinuxPlatform() : LinuxPlatform(nullptr) {}
+  // native-driver hands in the scripted workspace its tests play; nullptr keeps the Linux one.
+  explicit LinuxPlatform(Workspace* workspace) : m_services{.workspace = workspace ? *workspace : m_workspace} {}
+  LinuxPlatform(const LinuxPlatform&) = delete;
+  LinuxPlatform& operator=(const LinuxPlatform&) = delete;
+
   PlatformServices& services() { return m_services; }
 
  private:
+  LinuxWorkspace m_workspace;
   PlatformServices m_services;
 };
 
