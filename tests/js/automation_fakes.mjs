@@ -33,9 +33,10 @@ export function liveProcess() {
 }
 
 // The fake parses the AppleScript it is given the way AppleScript reads string literals
-// (backslash escapes \\ \" \n \t \r), records what it saw, reads the script file named by the
-// first literal, and answers with the next planned {out, err, status}. Without a plan it echoes
-// {app, verb, code} as one JSON line so a test sees what reached which application.
+// (backslash escapes \\ \" \n \t \r), records what it saw and when it was started, reads the
+// script file named by the first literal, and answers with the next planned {out, err, status}.
+// Without a plan it echoes {app, verb, code} as one JSON line so a test sees what reached which
+// application.
 const FAKE_OSASCRIPT = String.raw`#!/usr/bin/env node
 const fs = require('fs');
 const dir = process.env.FAKE_OSASCRIPT_DIR;
@@ -75,7 +76,7 @@ try { code = fs.readFileSync(file, 'utf8'); } catch {}
 const log = path => fs.existsSync(path) ? fs.readFileSync(path, 'utf8').split('\n').filter(Boolean) : [];
 const runs = log(dir + '/runs.jsonl');
 fs.appendFileSync(dir + '/runs.jsonl', JSON.stringify({ argv, intact, file, app: literals[1] ?? null, verb, code,
-  time: Date.now() }) + '\n');
+  time: performance.timeOrigin }) + '\n');
 let plan = [];
 try { plan = JSON.parse(fs.readFileSync(dir + '/plan.json', 'utf8')); } catch {}
 const answer = plan[runs.length] ?? { out: JSON.stringify({ app: literals[1], verb, code }) + '\n' };

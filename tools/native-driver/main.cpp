@@ -2,7 +2,8 @@
 // Reads one JSON object per line: {"id": any, "m": text, "a": any}. Writes one line per answer, in
 // the order the calls finish: {"id", "ok": true, "value"} or {"id", "ok": false, "error"}, and each
 // native event as {"event": "quillon-native", "payload"}. At end of input it waits for the calls
-// still running, then exits.
+// still running, then exits. GLYPHARY_TEST_WORKSPACE names a JSON file that stands in for the
+// running applications (the scripted workspace); the program itself never reads it.
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
