@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "automation/os_error.h"
+#include "platform/os_error.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 
 #include "automation/applescript_escape.h"
 #include "automation/command_run.h"
-#include "automation/os_error.h"
+#include "platform/os_error.h"
 #include "automation/output_text.h"
 #include "platform/folders.h"
 
