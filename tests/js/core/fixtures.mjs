@@ -1,0 +1,29 @@
+// The fixture fonts, built by tests/fixtures/fonts/make_fixtures.py into build/fixtures/fonts the
+// first time a test needs them (and again whenever the script is newer than the fonts).
+import fs from 'node:fs';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { repoRoot } from './load-core.mjs';
+
+const script = path.join(repoRoot, 'tests/fixtures/fonts/make_fixtures.py');
+export const fixtureDir = path.join(repoRoot, 'build/fixtures/fonts');
+
+// Debian's fontTools lives with the system interpreter, which a user-level python3 may shadow.
+function python() {
+  return fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
+}
+
+let ready = false;
+export function fixtures() {
+  if (!ready) {
+    const stamp = path.join(fixtureDir, 'three.ttc');
+    const stale = !fs.existsSync(stamp) || fs.statSync(stamp).mtimeMs < fs.statSync(script).mtimeMs;
+    if (stale) execFileSync(python(), [script, fixtureDir], { stdio: ['ignore', 'ignore', 'pipe'] });
+    ready = true;
+  }
+  return fixtureDir;
+}
+
+export function fixture(name) {
+  return fs.readFileSync(path.join(fixtures(), name));
+}
