@@ -5,9 +5,6 @@ const cmapTable = (() => {
 
   const BMP_BYTES = 8192;
   const LAST_CODE_POINT = 0x10ffff;
-  // Real format 4 tables visit each BMP code point about once through the glyph array; a hostile
-  // one could make overlapping segments revisit the array without end, so the walk has a budget.
-  const MAX_GLYPH_ARRAY_VISITS = 1 << 20;
 
   function score(platform, encoding, format) {
     if (format === 12) return (platform === 3 && encoding === 10) || platform === 0 ? 3 : 1;
@@ -115,7 +112,9 @@ const cmapTable = (() => {
     return chars;
   }
 
-  function format4(b, at, spans, bmp) {
+  // Real format 4 tables visit each BMP code point about once through the glyph array; a hostile
+  // one could make overlapping segments revisit the array many times, so visits stop at `maxVisits`.
+  function format4(b, at, spans, bmp, maxVisits) {
     const segCountX2 = u16(b, at + 6);
     const segCount = segCountX2 >> 1;
     const endAt = at + 14;
@@ -149,7 +148,7 @@ const cmapTable = (() => {
       for (let c = start; c <= end; c++) {
         const p = rangePos + rangeOffset + 2 * (c - start);
         if (p + 2 > b.length) break;
-        if (++visits > MAX_GLYPH_ARRAY_VISITS) return chars;
+        if (++visits > maxVisits) return { chars, visits };
         const index = (b[p] << 8) | b[p + 1];
         if (index !== 0 && ((index + delta) & 0xffff) !== 0) {
           chars++;
@@ -157,18 +156,18 @@ const cmapTable = (() => {
         }
       }
     }
-    return chars;
+    return { chars, visits };
   }
 
-  // Walks the best subtable: {bmp, chars}. Without a usable subtable nothing is mapped.
-  function walk(b) {
+  // Walks the best subtable: {bmp, chars, visits}. Without a usable subtable nothing is mapped.
+  function walk(b, maxVisits = Infinity) {
     const bmp = new Uint8Array(BMP_BYTES);
     const at = choose(b);
-    if (at < 0) return { bmp, chars: 0 };
+    if (at < 0) return { bmp, chars: 0, visits: 0 };
     const spans = spanSet();
-    const chars = u16(b, at) === 12 ? format12(b, at, spans) : format4(b, at, spans, bmp);
+    const found = u16(b, at) === 12 ? { chars: format12(b, at, spans), visits: 0 } : format4(b, at, spans, bmp, maxVisits);
     spans.fill(bmp);
-    return { bmp, chars };
+    return { bmp, chars: found.chars, visits: found.visits };
   }
 
   return { walk, BMP_BYTES };

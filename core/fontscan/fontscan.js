@@ -16,7 +16,8 @@ const fontscan = (() => {
     let pending = src.memo.get(key);
     if (!pending) {
       pending = src.table(t.offset, t.length).then((b) => {
-        const { bmp, chars } = cmapTable.walk(b);
+        const { bmp, chars, visits } = cmapTable.walk(b, src.left());
+        src.spend(visits);
         return { bmp, chars, langs: langs.langTest(bmp) };
       });
       pending.catch(() => {});
@@ -44,6 +45,8 @@ const fontscan = (() => {
       // A failing fvar read leaves the face under the file's own names.
       fvar ? src.table(fvar.offset, fvar.length).catch(() => null) : null,
     ]);
+    // Records and instances are walked per face even where faces share the table.
+    src.spend(nameBytes.length / 12 + (fvarBytes ? bytes.u16(fvarBytes, 12) : 0));
     const names = nameTable.names(nameBytes);
     const os2 = os2Bytes ? os2Table.read(os2Bytes) : { weight: 400, italic: false };
     const face = {
@@ -83,12 +86,13 @@ const fontscan = (() => {
       }
       return pending;
     };
-    for (let i = 0; i < offsets.length; i += FACES_AT_ONCE) {
+    // Once the budget is spent every further face would fail the same way.
+    for (let i = 0; i < offsets.length && src.left() > 0; i += FACES_AT_ONCE) {
       const batch = offsets.slice(i, i + FACES_AT_ONCE);
       const done = await Promise.all(batch.map(one));
       for (let j = 0; j < done.length; j++) results[i + j] = done[j];
     }
-    return results.flat();
+    return results.filter(Boolean).flat();
   }
 
   return { parseFontFile, LANG_TESTS: langs.LANG_TESTS, FONT_EXT };
