@@ -18,7 +18,14 @@ export function fixtures() {
   if (!ready) {
     const stamp = path.join(fixtureDir, 'three.ttc');
     const stale = !fs.existsSync(stamp) || fs.statSync(stamp).mtimeMs < fs.statSync(script).mtimeMs;
-    if (stale) execFileSync(python(), [script, fixtureDir], { stdio: ['ignore', 'ignore', 'pipe'] });
+    if (stale) {
+      try {
+        execFileSync(python(), [script, fixtureDir], { stdio: ['ignore', 'ignore', 'pipe'] });
+      } catch (error) {
+        const detail = error.stderr ? String(error.stderr).trim().split('\n').pop() : error.message;
+        throw new Error(`fixture fonts could not be built (needs python3-fonttools, tools/deps/fonts.txt): ${detail}`);
+      }
+    }
     ready = true;
   }
   return fixtureDir;
