@@ -13,17 +13,33 @@ function python() {
   return fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
 }
 
+function stale() {
+  const stamp = path.join(fixtureDir, 'three.ttc');
+  return !fs.existsSync(stamp) || fs.statSync(stamp).mtimeMs < fs.statSync(script).mtimeMs;
+}
+
 let ready = false;
 export function fixtures() {
   if (!ready) {
-    const stamp = path.join(fixtureDir, 'three.ttc');
-    const stale = !fs.existsSync(stamp) || fs.statSync(stamp).mtimeMs < fs.statSync(script).mtimeMs;
-    if (stale) {
+    if (stale()) {
+      // Test files run in parallel processes: each builds into a folder of its own and the first
+      // to finish moves it into place, so no test sees a half-written font.
+      const temp = fs.mkdtempSync(fixtureDir + '-');
       try {
-        execFileSync(python(), [script, fixtureDir], { stdio: ['ignore', 'ignore', 'pipe'] });
+        execFileSync(python(), [script, temp], { stdio: ['ignore', 'ignore', 'pipe'] });
+        if (stale()) {
+          fs.rmSync(fixtureDir, { recursive: true, force: true });
+          try {
+            fs.renameSync(temp, fixtureDir);
+          } catch {
+            // Another process moved its copy in first.
+          }
+        }
       } catch (error) {
         const detail = error.stderr ? String(error.stderr).trim().split('\n').pop() : error.message;
         throw new Error(`fixture fonts could not be built (needs python3-fonttools, tools/deps/fonts.txt): ${detail}`);
+      } finally {
+        fs.rmSync(temp, { recursive: true, force: true });
       }
     }
     ready = true;
