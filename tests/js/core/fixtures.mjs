@@ -24,6 +24,7 @@ export function fixtures() {
     if (stale()) {
       // Test files run in parallel processes: each builds into a folder of its own and the first
       // to finish moves it into place, so no test sees a half-written font.
+      fs.mkdirSync(path.dirname(fixtureDir), { recursive: true });
       const temp = fs.mkdtempSync(fixtureDir + '-');
       try {
         execFileSync(python(), [script, temp], { stdio: ['ignore', 'ignore', 'pipe'] });
