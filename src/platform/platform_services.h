@@ -5,10 +5,12 @@ namespace glyphary {
 
 class FontManager;
 class VolumeInfo;
+class Workspace;
 
 struct PlatformServices {
   FontManager& font_manager;
   VolumeInfo& volumes;
+  Workspace& workspace;
 };
 
 }  // namespace glyphary

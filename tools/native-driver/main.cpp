@@ -2,11 +2,14 @@
 // Reads one JSON object per line: {"id": any, "m": text, "a": any}. Writes one line per answer, in
 // the order the calls finish: {"id", "ok": true, "value"} or {"id", "ok": false, "error"}, and each
 // native event as {"event": "quillon-native", "payload"}. At end of input it waits for the calls
-// still running, then exits.
+// still running, then exits. GLYPHARY_TEST_WORKSPACE names a JSON file that stands in for the
+// running applications (the scripted workspace); the program itself never reads it.
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -16,6 +19,7 @@
 #include "native/context.h"
 #include "native/dispatcher.h"
 #include "native/runtime.h"
+#include "platform/fake/scripted_workspace.h"
 #include "platform/linux/linux_platform.h"
 
 namespace {
@@ -70,7 +74,11 @@ int main() {
                       [&exit_code](int code) { exit_code = code; });
   Runtime runtime;
   AssetScope scope;
-  LinuxPlatform platform;
+  // Tests stand in for the running applications with a scripted workspace; the program never does.
+  std::unique_ptr<ScriptedWorkspace> scripted;
+  if (const char* file = std::getenv("GLYPHARY_TEST_WORKSPACE"); file && *file)
+    scripted = std::make_unique<ScriptedWorkspace>(file);
+  LinuxPlatform platform(scripted.get());
   NativeContext context{runtime, shell, scope, platform.services()};
   Dispatcher dispatcher(runtime, make_native_handlers(context));
   start_target_watcher(context);

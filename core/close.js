@@ -1,0 +1,2 @@
+globalThis.QLCore = Object.freeze({ scanner, families });
+})();

@@ -1,0 +1,14 @@
+#pragma once
+// None of the four design applications runs on Linux, so this workspace reports no application
+// at all and the target stays empty.
+#include "platform/workspace.h"
+
+namespace glyphary {
+
+class LinuxWorkspace final : public Workspace {
+ public:
+  std::vector<RunningApplication> running_applications() override { return {}; }
+  std::optional<RunningApplication> frontmost_application() override { return std::nullopt; }
+};
+
+}  // namespace glyphary

@@ -1,0 +1,48 @@
+// Loads the font core the way a page does: the sources of core/ORDER joined into one classic
+// script and run in a bare context. `internals` also hands back the modules that the script
+// keeps in its closure, so their parts can be tested one by one.
+import fs from 'node:fs';
+import path from 'node:path';
+import vm from 'node:vm';
+import { fileURLToPath } from 'node:url';
+
+export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+
+function sources() {
+  const dir = path.join(repoRoot, 'core');
+  return fs
+    .readFileSync(path.join(dir, 'ORDER'), 'utf8')
+    .split('\n')
+    .map((line) => line.trim())
+    .filter((line) => line && !line.startsWith('#'))
+    .map((rel) => fs.readFileSync(path.join(dir, rel), 'utf8').replace(/\n*$/, ''));
+}
+
+export function coreScript() {
+  return sources().join('\n') + '\n';
+}
+
+// The last source closes the shared scope; the probe goes just before it.
+const PROBE = 'globalThis.__internals = { fontscan, langs, cmapTable, classify, families, scanner };';
+
+export function loadCore({ internals = false } = {}) {
+  const parts = sources();
+  if (internals) parts.splice(parts.length - 1, 0, PROBE);
+  const context = vm.createContext({});
+  vm.runInContext(parts.join('\n') + '\n', context, { filename: 'ql-core.js' });
+  return internals ? { QLCore: context.QLCore, ...context.__internals } : context.QLCore;
+}
+
+// Values made inside the context have that context's prototypes; tests compare plain copies.
+export function plain(value) {
+  // Maps become objects: their keys here are PostScript names and family ids.
+  if (value !== null && typeof value === 'object' && typeof value.get === 'function' && typeof value.entries === 'function') {
+    return Object.fromEntries(Array.from(value.entries(), ([k, v]) => [k, plain(v)]));
+  }
+  if (ArrayBuffer.isView(value)) return Buffer.from(value.buffer, value.byteOffset, value.byteLength);
+  if (Array.isArray(value)) return Array.from(value, plain);
+  if (value !== null && typeof value === 'object') {
+    return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, plain(v)]));
+  }
+  return value;
+}
