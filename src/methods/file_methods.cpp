@@ -15,7 +15,9 @@ namespace {
 // (10.0), an exponent, a negative number or any other type reads as 0.
 std::uint64_t count_arg(const Json& a, const char* key) {
   const Json& v = member_arg(a, key);
-  return v.is_number_unsigned() ? v.get<std::uint64_t>() : 0;
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+  if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v.get<std::int64_t>());
+  return 0;
 }
 
 }  // namespace

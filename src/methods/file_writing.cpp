@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <filesystem>
 #include <random>
 
 #include "methods/os_error.h"
@@ -15,15 +14,20 @@
 namespace glyphary {
 namespace {
 
-// Creates `dir` and every missing folder above it (0777 less the umask); an existing folder is fine.
+// Creates `dir` and every missing folder above it (0777 less the umask); an existing folder is
+// fine, anything else in the way fails with the system's own error of that mkdir.
 bool make_folders(const std::string& dir) {
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) {
-    errno = error.value();
-    return false;
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  if (const std::size_t slash = dir.find_last_not_of('/') == std::string::npos ? std::string::npos : dir.rfind('/', dir.find_last_not_of('/'));
+      slash != std::string::npos && slash > 0) {
+    if (!make_folders(dir.substr(0, slash))) return false;
   }
-  return true;
+  if (::mkdir(dir.c_str(), 0777) == 0) return true;
+  const int error = errno;
+  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;  // made meanwhile
+  errno = error;
+  return false;
 }
 
 bool write_all(int fd, const std::string& text) {
