@@ -1,0 +1,76 @@
+// The real program's file dialogs: a real GTK dialog on window main, answered with xdotool.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { screenshot, startProgram, startXvfb } from '../support/program.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+
+function xdotool(display, args) {
+  return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString().trim();
+}
+
+async function waitForWindow(display, name, ms = 15000) {
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline) {
+    try {
+      const ids = xdotool(display, ['search', '--onlyvisible', '--name', name]).split('\n').filter(Boolean);
+      if (ids.length) return ids[ids.length - 1];
+    } catch {}
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  throw new Error(`no window named ${name}`);
+}
+
+// The chooser maps its window before its widgets take keys: give it a moment.
+function settle(ms = 700) {
+  return new Promise((r) => setTimeout(r, ms));
+}
+
+const PROBE = `
+(async () => {
+  const shell = window.__SHELL__;
+  const ask = (m, a) => shell.invoke('native', { m, a }).then((value) => ({ value }), (error) => ({ error: String(error) }));
+  console.log('DIALOG-UP open');
+  const open = await ask('openDialog', { title: '选择库文件', types: ['json'] });
+  console.log('DIALOG-UP folders');
+  const folders = await ask('pickFolders', { title: '选择字体文件夹' });
+  console.log('DIALOGS ' + JSON.stringify({ open, folders }));
+})();
+`;
+
+test('openDialog and pickFolders show real dialogs and answer the choice or the cancel', async () => {
+  const x = await startXvfb();
+  const sandbox = makeSandbox();
+  const chosen = path.join(sandbox.root, 'library.json');
+  fs.writeFileSync(chosen, '{}');
+  const program = startProgram({ display: x.display, env: sandbox.env, probe: PROBE });
+  try {
+    await program.waitForLine(/DIALOG-UP open/, 30000);
+    const open = await waitForWindow(x.display, '选择库文件');
+    await settle();
+    screenshot(x.display, 'dialog-open');
+    xdotool(x.display, ['windowfocus', '--sync', open]);
+    // Typing a path into the GTK chooser opens its location field; Return chooses the file.
+    xdotool(x.display, ['type', '--delay', '20', chosen]);
+    await new Promise((r) => setTimeout(r, 500));
+    xdotool(x.display, ['key', 'Return']);
+
+    await program.waitForLine(/DIALOG-UP folders/, 15000);
+    const folders = await waitForWindow(x.display, '选择字体文件夹');
+    await settle();
+    xdotool(x.display, ['windowfocus', '--sync', folders]);
+    xdotool(x.display, ['key', 'Escape']);
+
+    const line = await program.waitForLine(/DIALOGS /, 15000);
+    const report = JSON.parse(line.slice(line.indexOf('DIALOGS ') + 8));
+    assert.deepEqual(report.open, { value: chosen });
+    assert.deepEqual(report.folders, { value: [] });
+  } finally {
+    await program.stop();
+    x.stop();
+    sandbox.remove();
+  }
+});
