@@ -46,18 +46,30 @@ test('openDialog and pickFolders show real dialogs and answer the choice or the 
   const sandbox = makeSandbox();
   const chosen = path.join(sandbox.root, 'library.json');
   fs.writeFileSync(chosen, '{}');
-  const program = startProgram({ display: x.display, env: sandbox.env, probe: PROBE });
+  // Settings in memory: the chooser stores its own state, and there is no session bus here.
+  const program = startProgram({ display: x.display, env: { ...sandbox.env, GSETTINGS_BACKEND: 'memory' }, probe: PROBE });
   try {
     await program.waitForLine(/DIALOG-UP open/, 30000);
     const open = await waitForWindow(x.display, '选择库文件');
     await settle();
     screenshot(x.display, 'dialog-open');
-    xdotool(x.display, ['windowfocus', '--sync', open]);
-    // Typing a path into the GTK chooser opens its location field; Return chooses the file.
-    xdotool(x.display, ['type', '--delay', '20', chosen]);
-    await new Promise((r) => setTimeout(r, 500));
-    xdotool(x.display, ['key', 'Return']);
-
+    // The chooser's location field (Ctrl+L) takes a whole path; Return chooses the file. A busy
+    // machine may drop keys while the field appears, so the entry is tried again if needed.
+    for (let attempt = 0; attempt < 4; attempt++) {
+      xdotool(x.display, ['windowfocus', '--sync', open]);
+      xdotool(x.display, ['key', 'ctrl+l']);
+      await settle(400);
+      xdotool(x.display, ['key', 'ctrl+a']);
+      xdotool(x.display, ['type', '--delay', '30', chosen]);
+      await settle(600);
+      xdotool(x.display, ['key', 'Return']);
+      try {
+        await program.waitForLine(/DIALOG-UP folders/, 4000);
+        break;
+      } catch (e) {
+        if (attempt === 3) throw e;
+      }
+    }
     await program.waitForLine(/DIALOG-UP folders/, 15000);
     const folders = await waitForWindow(x.display, '选择字体文件夹');
     await settle();
