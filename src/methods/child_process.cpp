@@ -10,7 +10,7 @@
 #include <ctime>
 #include <thread>
 
-#include "methods/os_error.h"
+#include "methods/fail_errno.h"
 #include "methods/unique_fd.h"
 
 extern char** environ;

@@ -10,7 +10,7 @@
 #include <climits>
 #include <memory>
 
-#include "methods/os_error.h"
+#include "methods/fail_errno.h"
 #include "methods/unique_fd.h"
 #include "platform/folders.h"
 

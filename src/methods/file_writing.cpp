@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <random>
 
-#include "methods/os_error.h"
+#include "methods/fail_errno.h"
 #include "methods/unique_fd.h"
 
 namespace glyphary {
