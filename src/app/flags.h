@@ -10,5 +10,6 @@ inline std::atomic<bool> CLOSE_TO_BACKGROUND{true};
 inline std::atomic<bool> PINNED_ON_TOP{false};
 inline std::atomic<bool> DIALOG_OPEN{false};
 inline std::atomic<bool> DOCK_ENABLED{true};
+inline std::atomic<bool> DOCKED_ON_TOP{false};  // written only by the edge-docking thread
 
 }  // namespace glyphary

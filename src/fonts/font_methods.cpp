@@ -1,9 +1,5 @@
 #include "fonts/font_methods.h"
 
-#include <glib.h>
-
-#include <cstdlib>
-
 #include "fonts/font_activation.h"
 #include "fonts/remote_volume.h"
 #include "native/args.h"
@@ -14,14 +10,6 @@
 namespace glyphary {
 
 namespace {
-
-// The shared data folder's parent: $XDG_DATA_HOME when set, absolute and valid UTF-8, else
-// home + "/.local/share".
-std::string support_dir() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && data[0] == '/' && g_utf8_validate(data, -1, nullptr)) return data;
-  return join_path(home_dir(), ".local/share");
-}
 
 ActivationPlaces activation_places() {
   return ActivationPlaces{home_dir(), join_path(support_dir(), "Quillon/字体缓存")};

@@ -5,7 +5,12 @@
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
+#include <gio/gunixinputstream.h>
+#include <sys/stat.h>
+
 #include "config/page_permissions.h"
+#include "native/asset_file_type.h"
 #include "framework/shell_api_script.h"  // generated
 
 namespace glyphary {
@@ -31,14 +36,18 @@ void finish_with_status(WebKitURISchemeRequest* request, int status, const char*
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(empty, 0);
   webkit_uri_scheme_response_set_status(response, status, reason);
   webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
+  // Readable across origins too, so the page sees a refusal as a status, not a network error.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  soup_message_headers_append(headers, "Content-Type", "text/plain; charset=utf-8");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(empty);
 }
 
-void finish_with_bytes(WebKitURISchemeRequest* request, GBytes* bytes, const std::string& mime) {
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
+void finish_with_stream(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length, const std::string& mime) {
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
   // Fonts are fetched cross-origin from the page's own scheme by @font-face.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -47,6 +56,11 @@ void finish_with_bytes(WebKitURISchemeRequest* request, GBytes* bytes, const std
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
+}
+
+void finish_with_bytes(WebKitURISchemeRequest* request, GBytes* bytes, const std::string& mime) {
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  finish_with_stream(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)), mime);
   g_object_unref(stream);
 }
 
@@ -66,6 +80,15 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(const AppC
     return std::unexpected(std::string("failed to open display") + (display && *display ? std::string(" ") + display : std::string()));
   }
   std::unique_ptr<GtkShell> shell(new GtkShell(context, std::move(builder), scope));
+  shell->m_hotkey_registry = std::make_unique<KeybinderHotkeyRegistry>();
+  GtkShell* self = shell.get();
+  // The grab's callback already runs on the main thread; the press is still posted, so the
+  // handler never runs inside the key grabber's own event processing.
+  shell->m_hotkeys = std::make_unique<HotkeySwitch>(*shell->m_hotkey_registry, [self] {
+    self->post_to_main([self] {
+      if (self->m_hotkey_handler) self->m_hotkey_handler();
+    });
+  });
   if (shell->m_builder.global_shortcut_plugin) shell->m_builder.global_shortcut_plugin();
   shell->build_window();
   return shell;
@@ -282,6 +305,10 @@ void GtkShell::run_dialog(const DialogRequest& request, std::function<void(Json)
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
+std::expected<void, std::string> GtkShell::replace_hotkey(const std::string& accel) {
+  return m_hotkeys->replace_hotkey(accel);
+}
+
 void GtkShell::handle_page_message(JSCValue* message, WebKitScriptMessageReply* reply) {
   char* text = jsc_value_to_json(message, 0);
   Json parsed = text ? Json::parse(text, nullptr, false) : Json();
@@ -405,19 +432,24 @@ void GtkShell::serve_asset_scheme(WebKitURISchemeRequest* request) {
   gchar* decoded = raw ? g_uri_unescape_string(raw[0] == '/' ? raw + 1 : raw, nullptr) : nullptr;
   std::string path = decoded ? decoded : "";
   g_free(decoded);
-  if (path.empty() || !m_scope.permits(path)) {
-    finish_with_status(request, 403, "Forbidden");
+  // The grant is checked on the file actually opened, never on the text of the path.
+  int fd = m_scope.open_permitted(path);
+  if (fd < 0) {
+    const bool missing = errno == ENOENT || errno == ENOTDIR;
+    // Only a file missing inside a granted folder is "not found"; nothing is told about others.
+    std::string parent = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
+    if (missing && !parent.empty() && m_scope.permits(parent))
+      finish_with_status(request, 404, "Not Found");
+    else
+      finish_with_status(request, 403, "Forbidden");
     return;
   }
-  gchar* contents = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) {
-    finish_with_status(request, 404, "Not Found");
-    return;
-  }
-  GBytes* bytes = g_bytes_new_take(contents, length);
-  finish_with_bytes(request, bytes, asset_mime_type(path));
-  g_bytes_unref(bytes);
+  struct stat st;
+  gint64 length = fstat(fd, &st) == 0 ? static_cast<gint64>(st.st_size) : -1;
+  // Streamed from the open file, so a large font is never held whole in memory.
+  GInputStream* stream = g_unix_input_stream_new(fd, TRUE);
+  finish_with_stream(request, stream, length, asset_file_type(path));
+  g_object_unref(stream);
 }
 
 }  // namespace glyphary

@@ -14,6 +14,8 @@
 #include "framework/app_builder.h"
 #include "native/asset_scope.h"
 #include "native/shell.h"
+#include "shell/hotkey_switch.h"
+#include "shell/keybinder_hotkey_registry.h"
 
 namespace glyphary {
 
@@ -39,6 +41,10 @@ class GtkShell final : public Shell {
   std::expected<void, std::string> set_theme(ThemeChoice choice) override;
   void set_keep_above(bool above) override;
   void run_dialog(const DialogRequest& request, std::function<void(Json)> answer) override;
+  std::expected<void, std::string> replace_hotkey(const std::string& accel) override;
+
+  // Main thread. What a press of the global shortcut does; the handler runs on the main thread.
+  void set_hotkey_handler(std::function<void()> handler) { m_hotkey_handler = std::move(handler); }
 
  private:
   GtkShell(const AppContext& context, AppBuilder builder, AssetScope& scope);
@@ -53,6 +59,9 @@ class GtkShell final : public Shell {
   AssetScope& m_scope;
   GtkWindow* m_window = nullptr;
   WebKitWebView* m_view = nullptr;
+  std::unique_ptr<KeybinderHotkeyRegistry> m_hotkey_registry;
+  std::unique_ptr<HotkeySwitch> m_hotkeys;
+  std::function<void()> m_hotkey_handler;
   int m_exit_code = 0;
   bool m_setup_failed = false;
 };

@@ -50,4 +50,8 @@ void HeadlessShell::run_dialog(const DialogRequest& request, std::function<void(
   answer(request.kind == DialogRequest::Kind::Folders ? Json::array() : Json());
 }
 
+std::expected<void, std::string> HeadlessShell::replace_hotkey(const std::string& accel) {
+  return m_hotkeys.replace_hotkey(accel);
+}
+
 }  // namespace glyphary

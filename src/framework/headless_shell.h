@@ -1,6 +1,7 @@
 #pragma once
 // A shell without a window, for native-driver and the tests: a thread of its own plays the main
-// thread, window operations do nothing and succeed, and the file dialogs answer as if cancelled.
+// thread, window operations do nothing and succeed, the file dialogs answer as if cancelled, and
+// the global shortcut goes to a registry of its own.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -8,6 +9,8 @@
 #include <thread>
 
 #include "native/shell.h"
+#include "shell/headless_hotkey_registry.h"
+#include "shell/hotkey_switch.h"
 
 namespace glyphary {
 
@@ -26,6 +29,10 @@ class HeadlessShell final : public Shell {
   std::expected<void, std::string> set_theme(ThemeChoice) override { return {}; }
   void set_keep_above(bool) override {}
   void run_dialog(const DialogRequest& request, std::function<void(Json)> answer) override;
+  std::expected<void, std::string> replace_hotkey(const std::string& accel) override;
+
+  // The shortcut service standing in for the desktop's; use on the main thread.
+  HeadlessHotkeyRegistry& hotkey_registry() { return m_hotkey_registry; }
 
   // True on the thread that plays the main thread.
   bool on_main_thread() const { return std::this_thread::get_id() == m_main.get_id(); }
@@ -39,7 +46,9 @@ class HeadlessShell final : public Shell {
   std::condition_variable m_ready;
   std::deque<std::function<void()>> m_tasks;
   bool m_stopping = false;
-  std::thread m_main;
+  HeadlessHotkeyRegistry m_hotkey_registry;
+  HotkeySwitch m_hotkeys{m_hotkey_registry, nullptr};
+  std::thread m_main;  // last: the thread starts once everything above exists
 };
 
 }  // namespace glyphary

@@ -40,6 +40,9 @@ class Shell {
   // Shows a file dialog attached to window `main`; `answer` gets the chosen path (text), null, or
   // the array of folders, on the main thread.
   virtual void run_dialog(const DialogRequest& request, std::function<void(Json)> answer) = 0;
+  // Drops the global shortcut registered before, then registers `accel` (a `HotkeyAccelerator`;
+  // empty after trimming = none). Fails with the text the page shows.
+  virtual std::expected<void, std::string> replace_hotkey(const std::string& accel) = 0;
 };
 
 }  // namespace glyphary

@@ -1,16 +1,27 @@
 #pragma once
-// The user's folders as this platform names them.
+// The user's folders as this platform names them, and paths turned into text for the page.
 #include <string>
+#include <string_view>
 
 namespace glyphary {
 
 // HOME when set and valid UTF-8, else "/".
 std::string home_dir();
 
+// The per-user data folder: XDG_DATA_HOME when set, absolute and valid UTF-8, else
+// home_dir() + "/.local/share".
+std::string support_dir();
+
 // TMPDIR when set, else "/tmp"; invalid UTF-8 replaced by U+FFFD.
 std::string temp_dir();
 
 // `dir` + "/" + `name`, without doubling a "/" that `dir` already ends with.
 std::string join_path(const std::string& dir, const std::string& name);
+
+// A path's bytes as text for the page: every invalid UTF-8 sequence becomes U+FFFD.
+std::string path_text(std::string_view bytes);
+
+// True when `bytes` is well-formed UTF-8 (NUL bytes allowed, no surrogates, no overlong forms).
+bool is_valid_utf8(std::string_view bytes);
 
 }  // namespace glyphary

@@ -14,11 +14,18 @@ test('a page call of `native` gets the dispatcher\'s answer', async () => {
       const settle = (p) => p.then((value) => ({ value }), (error) => ({ error }));
       return {
         unknown: await settle(shell.invoke('native', { m: 'Info', a: {} })),
+        info: await settle(shell.invoke('native', { m: 'info', a: {} })),
         missingA: await settle(shell.invoke('native', { m: 'info' })),
         otherCommand: await settle(shell.invoke('nativ', { m: 'info', a: {} })),
       };
     });
     assert.deepEqual(result.unknown, { error: '不支持的操作：Info' });
+    assert.deepEqual(result.info, {
+      value: {
+        home: sandbox.home, support: sandbox.dataHome, tmp: sandbox.tmp, version: '0.1.5',
+        platform: 'linux', dev: false, local: '', windir: 'C:\\Windows',
+      },
+    });
     assert.match(result.missingA.error, /`a`/);
     assert.match(result.otherCommand.error, /not found/);
   } finally {

@@ -1,0 +1,13 @@
+#include "shell/on_top.h"
+
+#include "app/flags.h"
+#include "native/shell.h"
+
+namespace glyphary {
+
+void apply_on_top(Shell& shell) {
+  if (!shell.has_main_window()) return;
+  shell.set_keep_above(DOCKED_ON_TOP.load() || PINNED_ON_TOP.load());
+}
+
+}  // namespace glyphary

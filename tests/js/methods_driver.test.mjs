@@ -1,0 +1,302 @@
+// The inline, file and cloud-drive methods through native-driver, with a throw-away HOME and fake
+// desktop commands first on PATH that record how they were run.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { startDriver } from '../support/driver.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+
+// A fake command that appends its arguments (and its standard input, when `stdin`) to a log file
+// and exits with `status`.
+function recordingCommand(sandbox, name, { status = 0, stdin = false } = {}) {
+  const log = path.join(sandbox.root, `${name}.log`);
+  sandbox.fakeCommand(name, `#!/bin/sh
+printf '%s\\n' "$*" >> '${log}'
+${stdin ? `cat >> '${log}'; printf '\\n' >> '${log}'` : ''}
+exit ${status}
+`);
+  return () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '');
+}
+
+async function withDriver(fn, { env: extraEnv = {}, sandboxSetup } = {}) {
+  const sandbox = makeSandbox();
+  if (sandboxSetup) sandboxSetup(sandbox);
+  const driver = startDriver({ env: { ...sandbox.env, ...extraEnv } });
+  try {
+    await fn({ sandbox, driver });
+  } finally {
+    await driver.close();
+    sandbox.remove();
+  }
+}
+
+async function settle(promise) {
+  try {
+    return { value: await promise };
+  } catch (e) {
+    return { error: e.message };
+  }
+}
+
+test('info answers the folders, version and platform, also for a = null', async () => {
+  await withDriver(async ({ sandbox, driver }) => {
+    const expected = {
+      home: sandbox.home, support: sandbox.dataHome, tmp: sandbox.tmp, version: '0.1.5',
+      platform: 'linux', dev: false, local: '', windir: 'C:\\Windows',
+    };
+    assert.deepEqual(await driver.call('info', {}), expected);
+    const raw = await driver.sendRaw(JSON.stringify({ id: 'n', m: 'info', a: null }), 'n');
+    assert.deepEqual(raw.value, expected);
+  });
+  // Without HOME and with a relative XDG_DATA_HOME the fallbacks apply.
+  const env = { ...process.env, XDG_DATA_HOME: 'relative', LOCALAPPDATA: 'C:\\L', windir: 'D:\\W' };
+  delete env.HOME;
+  delete env.TMPDIR;
+  const driver = startDriver({ env });
+  try {
+    const info = await driver.call('info', {});
+    assert.equal(info.home, '/');
+    assert.equal(info.support, '/.local/share');
+    assert.equal(info.tmp, '/tmp');
+    assert.equal(info.local, 'C:\\L');
+    assert.equal(info.windir, 'D:\\W');
+  } finally {
+    await driver.close();
+  }
+});
+
+test('file methods: list, stat, read, readText, writeText, remove', async () => {
+  await withDriver(async ({ sandbox, driver }) => {
+    const dir = path.join(sandbox.root, 'files');
+    fs.mkdirSync(path.join(dir, 'sub'), { recursive: true });
+    fs.writeFileSync(path.join(dir, 'f.bin'), '0123456789');
+    fs.utimesSync(path.join(dir, 'f.bin'), 1.5, 1.5);
+    fs.symlinkSync(path.join(dir, 'gone'), path.join(dir, 'broken'));
+    fs.symlinkSync(path.join(dir, 'sub'), path.join(dir, 'linked'));
+    fs.writeFileSync(Buffer.concat([Buffer.from(dir + '/bad'), Buffer.from([0xff]), Buffer.from('.ttf')]), 'x');
+    fs.writeFileSync(path.join(dir, 'bad.txt'), Buffer.from([0x61, 0xff]));
+
+    const rows = await driver.call('list', { dir });
+    const byName = Object.fromEntries(rows.map((row) => [row[0], row]));
+    assert.deepEqual(Object.keys(byName).sort(), ['bad\ufffd.ttf', 'bad.txt', 'f.bin', 'linked', 'sub'].sort());
+    assert.deepEqual(byName['f.bin'], ['f.bin', false, 10, 1]);
+    assert.equal(byName.linked[1], true);
+    for (const a of [{ dir: path.join(dir, 'f.bin') }, { dir: path.join(dir, 'nope') }, {}, { dir: 5 }])
+      assert.deepEqual(await driver.call('list', a), [], JSON.stringify(a));
+
+    assert.deepEqual(await driver.call('stat', { path: path.join(dir, 'f.bin') }), { dir: false, size: 10, mtime: 1, mtimeMs: 1500 });
+    assert.equal((await driver.call('stat', { path: dir })).dir, true);
+    assert.equal(await driver.call('stat', { path: path.join(dir, 'broken') }), null);
+
+    const file = path.join(dir, 'f.bin');
+    // Raw lines, so that 10.0 and 1e1 reach the native side as written.
+    const reads = [
+      [`{"path":${JSON.stringify(file)},"offset":2,"length":3}`, '234'],
+      [`{"path":${JSON.stringify(file)},"offset":8,"length":100}`, '89'],
+      [`{"path":${JSON.stringify(file)},"offset":10.0,"length":4}`, '0123'],
+      [`{"path":${JSON.stringify(file)},"length":10.0}`, ''],
+      [`{"path":${JSON.stringify(file)},"length":1e1}`, ''],
+      [`{"path":${JSON.stringify(file)},"length":-1}`, ''],
+      [`{"path":${JSON.stringify(file)},"offset":99,"length":4}`, ''],
+      [`{"path":${JSON.stringify(file)},"length":99999999999999999999}`, ''],
+    ];
+    for (const [a, expected] of reads) {
+      const answer = await driver.sendRaw(`{"id":"r","m":"read","a":${a}}`, 'r');
+      assert.equal(answer.ok, true, a);
+      assert.equal(Buffer.from(answer.value, 'base64').toString(), expected, a);
+    }
+    assert.deepEqual(await settle(driver.call('read', { path: path.join(dir, 'nope') })), { error: 'No such file or directory (os error 2)' });
+    assert.deepEqual(await settle(driver.call('read', {})), { error: 'No such file or directory (os error 2)' });
+    assert.deepEqual(await settle(driver.call('read', { path: dir, length: 4 })), { error: 'Is a directory (os error 21)' });
+
+    assert.equal(await driver.call('readText', { path: file }), '0123456789');
+    for (const a of [{ path: path.join(dir, 'bad.txt') }, { path: dir }, {}, { path: ['x'] }])
+      assert.equal(await driver.call('readText', a), null, JSON.stringify(a));
+
+    const target = path.join(dir, 'new/deeper/client.json');
+    assert.equal(await driver.call('writeText', { path: target, text: '{"中":1}' }), true);
+    assert.equal(fs.readFileSync(target, 'utf8'), '{"中":1}');
+    assert.deepEqual(fs.readdirSync(path.dirname(target)), ['client.json']);
+    assert.equal(await driver.call('writeText', { path: target }), true);
+    assert.equal(fs.readFileSync(target, 'utf8'), '');
+    assert.deepEqual(await settle(driver.call('writeText', { path: path.join(dir, 'sub'), text: 'x' })), { error: 'Is a directory (os error 21)' });
+    assert.deepEqual(await settle(driver.call('writeText', { text: 'x' })), { error: 'No such file or directory (os error 2)' });
+    assert.ok(fs.statSync(path.join(dir, 'sub')).isDirectory());
+
+    for (const a of [{ path: file }, { path: path.join(dir, 'sub') }, { path: path.join(dir, 'nope') }, {}])
+      assert.equal(await driver.call('remove', a), true);
+    assert.equal(fs.existsSync(file), false);
+    assert.ok(fs.existsSync(path.join(dir, 'sub')));
+  });
+});
+
+test('many overlapping writeText calls leave one complete text and no temporary file', async () => {
+  await withDriver(async ({ sandbox, driver }) => {
+    const dir = path.join(sandbox.root, 'w');
+    const targets = [path.join(dir, 'client.json'), path.join(dir, 'client.txt')];
+    const texts = Array.from({ length: 200 }, (_, i) => String.fromCharCode(97 + (i % 26)).repeat(5000 + i * 37));
+    const answers = await Promise.all(texts.map((text, i) => driver.request('writeText', { path: targets[i % 2], text })));
+    assert.ok(answers.every((answer) => answer.ok && answer.value === true));
+    for (const [k, target] of targets.entries()) {
+      const content = fs.readFileSync(target, 'utf8');
+      assert.ok(texts.some((text, i) => i % 2 === k && text === content), 'the file holds a text nobody wrote');
+    }
+    assert.deepEqual(fs.readdirSync(dir).sort(), ['client.json', 'client.txt']);
+  });
+});
+
+test('desktop commands: copy, shop, reveal, openDir, openCloud', async () => {
+  await withDriver(async ({ sandbox, driver }) => {
+    const opened = recordingCommand(sandbox, 'xdg-open', { status: 3 });
+    const copied = recordingCommand(sandbox, 'xclip', { stdin: true });
+    const dir = path.join(sandbox.root, 'place');
+    fs.mkdirSync(dir);
+    fs.writeFileSync(path.join(dir, 'a.ttf'), 'x');
+    fs.symlinkSync(path.join(dir, 'gone'), path.join(dir, 'broken'));
+
+    assert.equal(await driver.call('copy', { text: '复制 me' }), true);
+    assert.equal(await driver.call('copy', {}), true);
+    assert.equal(copied(), '-selection clipboard\n复制 me\n-selection clipboard\n\n');
+
+    // The exit status of xdg-open is never examined.
+    assert.equal(await driver.call('shop', { url: 'https://example.test/x?a=1&b=2' }), true);
+    assert.equal(await driver.call('shop', { url: 7 }), true);
+    assert.equal(await driver.call('reveal', { path: path.join(dir, 'a.ttf') }), true);
+    assert.equal(await driver.call('openDir', { path: dir }), true);
+    assert.equal(opened(), `https://example.test/x?a=1&b=2\nhttps://glyphary.app\n${dir}\n${dir}\n`);
+
+    const refusals = [
+      ['reveal', { path: path.join(dir, 'broken') }, '文件不存在'],
+      ['reveal', {}, '文件不存在'],
+      ['openDir', { path: path.join(dir, 'a.ttf') }, '文件夹不存在（可能是移动硬盘没插上）'],
+      ['openDir', { path: path.join(dir, 'nope') }, '文件夹不存在（可能是移动硬盘没插上）'],
+    ];
+    for (const [m, a, error] of refusals) assert.deepEqual(await settle(driver.call(m, a)), { error }, `${m} ${JSON.stringify(a)}`);
+
+    const launched = recordingCommand(sandbox, 'gtk-launch');
+    for (const a of [{ kind: 'baidu' }, { kind: 'quark' }, { kind: 'Baidu' }, {}]) assert.equal(await driver.call('openCloud', a), true);
+    assert.equal(launched(), 'com.baidu.netdisk\ncom.quark.desktop\ncom.quark.desktop\ncom.quark.desktop\n');
+    recordingCommand(sandbox, 'gtk-launch', { status: 1 });
+    assert.deepEqual(await settle(driver.call('openCloud', { kind: 'baidu' })), { error: '没有找到网盘客户端，请先安装' });
+  }, { env: { GLYPHARY_WEBSITE_URL: '' } });
+});
+
+test('a command that cannot be started gives the system\'s text', async () => {
+  const sandbox = makeSandbox();
+  // PATH holds only the empty fake folder: neither xclip nor xdg-open nor gtk-launch exists.
+  const driver = startDriver({ env: { ...sandbox.env, PATH: sandbox.bin } });
+  try {
+    assert.deepEqual(await settle(driver.call('copy', { text: 'x' })), { error: 'No such file or directory (os error 2)' });
+    assert.deepEqual(await settle(driver.call('shop', {})), { error: 'No such file or directory (os error 2)' });
+    assert.deepEqual(await settle(driver.call('openCloud', {})), { error: '没有找到网盘客户端，请先安装' });
+    // xclip that ends without reading its input: the program lives on and answers.
+    sandbox.fakeCommand('xclip', '#!/bin/sh\nexit 0\n');
+    const big = 'x'.repeat(4 << 20);
+    const answer = await driver.request('copy', { text: big });
+    assert.ok(answer.ok || /Broken pipe/.test(answer.error), JSON.stringify(answer).slice(0, 200));
+    assert.equal((await driver.call('info', {})).platform, 'linux');
+  } finally {
+    await driver.close();
+    sandbox.remove();
+  }
+});
+
+test('cloudDirs finds the clients and their download folders', async () => {
+  const cases = [
+    {
+      name: 'nothing installed, no folders',
+      setup: () => {},
+      expected: [['baidu', false, ''], ['quark', false, '']],
+    },
+    {
+      name: 'apps under ~/Applications, first existing candidates',
+      setup: (s) => {
+        fs.mkdirSync(path.join(s.home, 'Applications/BaiduNetdisk.app'), { recursive: true });
+        fs.mkdirSync(path.join(s.home, 'Applications/Quark.app'), { recursive: true });
+        fs.mkdirSync(path.join(s.home, 'Downloads/BaiduNetdiskDownload'), { recursive: true });
+        fs.mkdirSync(path.join(s.home, 'BaiduNetdiskDownload'), { recursive: true });
+        fs.mkdirSync(path.join(s.home, 'Downloads/夸克网盘'), { recursive: true });
+      },
+      expected: [['baidu', true, 'Downloads/BaiduNetdiskDownload'], ['quark', true, 'Downloads/夸克网盘']],
+    },
+    {
+      name: 'Quark known by its support folder and its preference',
+      setup: (s) => {
+        const support = path.join(s.dataHome, 'quark-cloud-drive');
+        fs.mkdirSync(path.join(s.root, 'chosen'), { recursive: true });
+        fs.mkdirSync(support, { recursive: true });
+        fs.mkdirSync(path.join(s.home, 'Downloads'), { recursive: true });
+        fs.writeFileSync(path.join(support, 'preference.json'),
+          JSON.stringify({ 'global:setting': { downloadPosition: { where: path.join(s.root, 'chosen') } } }));
+      },
+      expected: [['baidu', false, 'Downloads'], ['quark', true, '../chosen']],
+    },
+    ...[
+      ['a missing folder', (s) => path.join(s.root, 'nowhere')],
+      ['an empty text', () => ''],
+      ['a number', () => 5],
+    ].map(([what, where]) => ({
+      name: `a preference naming ${what} falls back`,
+      setup: (s) => {
+        const support = path.join(s.dataHome, 'quark-cloud-drive');
+        fs.mkdirSync(support, { recursive: true });
+        fs.mkdirSync(path.join(s.home, 'Downloads'), { recursive: true });
+        fs.writeFileSync(path.join(support, 'preference.json'), JSON.stringify({ 'global:setting': { downloadPosition: { where: where(s) } } }));
+      },
+      expected: [['baidu', false, 'Downloads'], ['quark', true, 'Downloads']],
+    })),
+  ];
+  for (const c of cases) {
+    await withDriver(async ({ sandbox, driver }) => {
+      const entries = await driver.call('cloudDirs', {});
+      const rel = (dir) => (dir === '' ? '' : path.relative(sandbox.home, dir));
+      assert.deepEqual(entries.map((e) => [e.kind, e.installed, rel(e.dir)]), c.expected, c.name);
+      assert.deepEqual(entries.map((e) => e.name), ['百度网盘', '夸克网盘']);
+    }, { sandboxSetup: c.setup });
+  }
+});
+
+test('window switches, theme, hotkey, allowDir and the dialogs without a window', async () => {
+  await withDriver(async ({ sandbox, driver }) => {
+    const switches = [
+      ['dock', { on: 'false' }], ['dock', { on: false }], ['closeToBg', {}], ['onTop', { on: 1 }], ['onTop', { on: true }],
+      ['theme', { mode: 'Dark' }], ['theme', { mode: 'dark' }], ['theme', {}], ['allowDir', { path: sandbox.root }],
+    ];
+    for (const [m, a] of switches) assert.equal(await driver.call(m, a), true, `${m} ${JSON.stringify(a)}`);
+    assert.ok((await settle(driver.call('allowDir', {}))).error);
+
+    const hotkeys = [
+      [{ accel: ' Alt+Super+KeyZ ' }, { value: true }],
+      [{ accel: 'Alt+Super+KeyZ' }, { value: true }],
+      [{ accel: '' }, { value: true }],
+      [{}, { value: true }],
+      [{ accel: 'Control+F5' }, { value: true }],
+    ];
+    for (const [a, expected] of hotkeys) assert.deepEqual(await settle(driver.call('hotkey', a)), expected, JSON.stringify(a));
+    const bad = await settle(driver.call('hotkey', { accel: 'Hyper+KeyZ' }));
+    assert.match(bad.error, /^快捷键写法不对：.*"Hyper"/);
+
+    assert.equal(await driver.call('saveDialog', { title: 't', name: 'a.json' }), null);
+    assert.equal(await driver.call('openDialog', { title: 't', types: ['json', 5] }), null);
+    assert.deepEqual(await driver.call('pickFolders', { dir: sandbox.root }), []);
+  });
+});
+
+test('wrong argument types never break a method', async () => {
+  await withDriver(async ({ sandbox, driver }) => {
+    // Standard input is inherited from the driver: only xclip, which gets a pipe, reads it.
+    sandbox.fakeCommand('xclip', '#!/bin/sh\ncat >/dev/null\nexit 0\n');
+    for (const name of ['xdg-open', 'gtk-launch']) sandbox.fakeCommand(name, '#!/bin/sh\nexit 0\n');
+    const methods = ['info', 'copy', 'shop', 'dock', 'theme', 'onTop', 'reveal', 'hotkey', 'openDir', 'allowDir', 'closeToBg',
+      'saveDialog', 'openDialog', 'pickFolders', 'cloudDirs', 'openCloud', 'list', 'stat', 'read', 'readText', 'remove'];
+    const odd = [null, 5, 'text', [], [1, 'a'], { path: 5, dir: [], text: {}, on: null, url: false, accel: 3, types: 'json', offset: '1', length: {} }];
+    const answers = await Promise.all(methods.flatMap((m) => odd.map((a) => driver.request(m, a))));
+    for (const answer of answers) assert.equal(typeof answer.ok, 'boolean');
+    // writeText with a text that is not a string writes the empty text.
+    const target = path.join(sandbox.tmp, 'odd.txt');
+    assert.equal(await driver.call('writeText', { path: target, text: 5 }), true);
+    assert.equal(fs.readFileSync(target, 'utf8'), '');
+  });
+});

@@ -1,0 +1,88 @@
+// The real program's file dialogs: a real GTK dialog on window main, answered with xdotool.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { screenshot, startProgram, startXvfb } from '../support/program.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+
+function xdotool(display, args) {
+  return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString().trim();
+}
+
+async function waitForWindow(display, name, ms = 15000) {
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline) {
+    try {
+      const ids = xdotool(display, ['search', '--onlyvisible', '--name', name]).split('\n').filter(Boolean);
+      if (ids.length) return ids[ids.length - 1];
+    } catch {}
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  throw new Error(`no window named ${name}`);
+}
+
+// The chooser maps its window before its widgets take keys: give it a moment.
+function settle(ms = 700) {
+  return new Promise((r) => setTimeout(r, ms));
+}
+
+const PROBE = `
+(async () => {
+  const shell = window.__SHELL__;
+  const ask = (m, a) => shell.invoke('native', { m, a }).then((value) => ({ value }), (error) => ({ error: String(error) }));
+  console.log('DIALOG-UP open');
+  const open = await ask('openDialog', { title: '选择库文件', types: ['json'] });
+  console.log('DIALOG-UP folders');
+  const folders = await ask('pickFolders', { title: '选择字体文件夹' });
+  console.log('DIALOGS ' + JSON.stringify({ open, folders }));
+})();
+`;
+
+test('openDialog and pickFolders show real dialogs and answer the choice or the cancel', async () => {
+  const x = await startXvfb();
+  const sandbox = makeSandbox();
+  const chosen = path.join(sandbox.root, 'library.json');
+  fs.writeFileSync(chosen, '{}');
+  // Settings in memory: the chooser stores its own state, and there is no session bus here.
+  const program = startProgram({ display: x.display, env: { ...sandbox.env, GSETTINGS_BACKEND: 'memory' }, probe: PROBE });
+  try {
+    await program.waitForLine(/DIALOG-UP open/, 30000);
+    const open = await waitForWindow(x.display, '选择库文件');
+    await settle();
+    screenshot(x.display, 'dialog-open');
+    // The chooser's location field (Ctrl+L) takes a whole path; Return chooses the file. A busy
+    // machine may drop keys while the field appears, so the entry is tried again if needed.
+    for (let attempt = 0; attempt < 4; attempt++) {
+      xdotool(x.display, ['windowfocus', '--sync', open]);
+      xdotool(x.display, ['key', 'ctrl+l']);
+      await settle(400);
+      xdotool(x.display, ['key', 'ctrl+a']);
+      xdotool(x.display, ['type', '--delay', '30', chosen]);
+      await settle(600);
+      xdotool(x.display, ['key', 'Return']);
+      try {
+        await program.waitForLine(/DIALOG-UP folders/, 4000);
+        break;
+      } catch (e) {
+        if (attempt === 3) throw e;
+      }
+    }
+    await program.waitForLine(/DIALOG-UP folders/, 15000);
+    const folders = await waitForWindow(x.display, '选择字体文件夹');
+    await settle();
+    xdotool(x.display, ['windowfocus', '--sync', folders]);
+    xdotool(x.display, ['key', 'Escape']);
+
+    const line = await program.waitForLine(/DIALOGS /, 15000);
+    const report = JSON.parse(line.slice(line.indexOf('DIALOGS ') + 8));
+    assert.deepEqual(report.open, { value: chosen });
+    assert.deepEqual(report.folders, { value: [] });
+  } finally {
+    await program.stop();
+    x.stop();
+    sandbox.remove();
+  }
+});
