@@ -1,19 +1,135 @@
-// The font catalogue: scanning, the family list, coverage and activation before an apply.
-// This build does not carry it yet; its entry points answer that the font list is not ready.
+// The font catalogue: scans the system font folders and the user's enabled folders, keeps the scan
+// cache file, builds the family list the panel shows and marks the families that come from the
+// user's folders. Folder fonts are never installed; they are previewed through the asset protocol
+// (font_preview.js) and activated for the session only when used (font_activation.js).
+
+const SCAN_CACHE_NAME = 'client-scan-cache.json';
+
+// The current family list, scan map (PostScript name -> scanned face) and PostScript name -> family.
+let fams = [];
+let scanned = new Map();
+let famOf = new Map();
+// The load in progress; later callers share it.
+let scanning = null;
+// "added" counts new family ids against the previous list, so the first load of the run adds none.
+let loadedOnce = false;
+
+// The user's folders as the settings hold them; entries without a usable path are skipped.
+function fontFolders() {
+  const folders = Array.isArray(settings.folders) ? settings.folders : [];
+  return folders.filter((folder) => folder && typeof folder.path === 'string' && folder.path !== '');
+}
+
+function enabledFolders() {
+  return fontFolders().filter((folder) => folder.on === true);
+}
+
+// A folder holds every path that begins with its path, trailing separators dropped, plus "/".
+function folderPrefix(folder) {
+  return folder.path.replace(/[/\\]+$/, '') + '/';
+}
+
+function inFolder(file, folder) {
+  return typeof file === 'string' && file.startsWith(folderPrefix(folder));
+}
+
+// The first enabled folder that holds the file; a file outside all of them is not a folder font.
+function folderOf(file) {
+  return enabledFolders().find((folder) => inFolder(file, folder)) || null;
+}
+
+// The files this program activated for the session. A value of the wrong type in "client.json"
+// starts an empty list, which the next save writes.
+function activeList() {
+  if (!Array.isArray(settings.active)) settings.active = [];
+  return settings.active;
+}
+
+function addActive(path) {
+  const active = activeList();
+  if (!active.includes(path)) active.push(path);
+}
 
 function loadFonts(force) {
-  return Promise.reject(notBuilt('字体列表'));
+  if (!scanning) {
+    const load = runLoad(Boolean(force));
+    scanning = load;
+    const forget = () => {
+      if (scanning === load) scanning = null;
+    };
+    load.then(forget, forget);
+  }
+  return scanning;
 }
 
-function coverCmd(payload) {
-  return Promise.reject(notBuilt('字体列表'));
+async function runLoad(force) {
+  const started = Date.now();
+  const cacheFile = join(shared, SCAN_CACHE_NAME);
+  // A missing, unreadable or broken cache only makes every file count as new.
+  const cache = force ? null : await readJSON(cacheFile).catch(() => null);
+  statCache.clear();
+  const { scanner, families } = QLCore;
+  const dirs = scanner.fontDirs(info.platform, info.home).concat(enabledFolders().map((folder) => folder.path));
+  const result = await scanner.scan(io, dirs, cache, (i, n) => {
+    event('progress', { i, n, text: '正在读取字体文件 ' + i + ' / ' + n });
+  });
+  if (result.changed) {
+    // The next changed scan writes again.
+    await writeText(cacheFile, JSON.stringify(result.cache)).catch(() => {});
+  }
+
+  const hostFonts = [];
+  for (const [ps, face] of result.scanned) {
+    const family = face.family || face.familyZh;
+    if (ps && family && !ps.startsWith('.') && !family.startsWith('.')) hostFonts.push({ ps, family, style: face.style || '' });
+  }
+  const before = new Set(fams.map((fam) => fam.id));
+  scanned = result.scanned;
+  fams = families.buildFamilies(hostFonts, scanned);
+  famOf = new Map();
+  for (const fam of fams) for (const face of fam.faces) famOf.set(face.ps, fam);
+  coverage = null;
+  markExt();
+  const added = loadedOnce ? fams.filter((fam) => !before.has(fam.id)).length : 0;
+  loadedOnce = true;
+  await buildPreview();
+
+  console.log(
+    '字体：文件 ' + result.total + ' 个（新解析 ' + result.parsed + '），家族 ' + fams.length + ' 个，' + (Date.now() - started) + ' ms',
+  );
+  return { fams, added };
 }
 
-// With no scanned faces every field of the hint is empty.
+// Marks each family with files in an enabled folder: `ext`, and `on` when all those files are
+// active (`off` the opposite). Returns family id -> `on` for the marked families.
+function markExt() {
+  const active = new Set(activeList());
+  // Family ids come from font files, so "__proto__" must stay an ordinary key.
+  const marks = Object.create(null);
+  for (const fam of fams) {
+    const own = fam.files.filter((file) => folderOf(file));
+    if (!own.length) {
+      delete fam.ext;
+      delete fam.on;
+      delete fam.off;
+      continue;
+    }
+    const on = own.every((file) => active.has(file));
+    fam.ext = true;
+    fam.on = on;
+    fam.off = !on;
+    marks[fam.id] = on;
+  }
+  return marks;
+}
+
+function pushExt() {
+  event('extState', markExt());
+}
+
+// What the design-application scripts need to find a font whose PostScript name they changed.
 function hintOf(ps) {
-  return { family: '', familyZh: '', style: '', styleZh: '' };
-}
-
-function ensureActive(ps) {
-  return Promise.reject(notBuilt('字体列表'));
+  const face = scanned.get(ps);
+  const text = (key) => (face && typeof face[key] === 'string' ? face[key] : '');
+  return { family: text('family'), familyZh: text('familyZh'), style: text('style'), styleZh: text('styleZh') };
 }

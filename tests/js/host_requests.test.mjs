@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import { loadHost } from '../support/host_vm.mjs';
+import { loadCore } from './core/load-core.mjs';
 
 const plain = (value) => JSON.parse(JSON.stringify(value));
 const INFO = { home: '/h', support: '/h/.local/share', tmp: '/t/', version: '0.1.5', platform: 'linux' };
@@ -65,15 +66,12 @@ test('requests wait for start-up, and fail with its error when it fails', async 
 
 test('requests whose work this build does not carry fail with that fact, never a made-up success', async () => {
   const h = host({ stat: { dir: false, size: 2, mtime: 1, mtimeMs: 1000 }, readText: '{}' });
-  for (const [method, payload] of [['init', {}], ['cover', { text: 'A' }], ['apply', { ps: 'X' }], ['trial', { on: true }], ['trial', { end: true }], ['theme', {}]]) {
+  h.context.QLCore = loadCore();
+  for (const [method, payload] of [['init', {}], ['apply', { ps: 'X' }], ['trial', { on: true }], ['trial', { end: true }], ['theme', {}]]) {
     const response = await h.request(method, payload);
     assert.equal(response.ok, false, method);
     assert.match(response.error, /还没有做好$/, method);
   }
-  assert.equal((await h.request('rescan')).data, true);
-  await new Promise((resolve) => setTimeout(resolve, 5));
-  assert.ok(h.logs.some((l) => l.kind === 'error'), 'a failed rescan reaches the page log');
-  assert.equal(h.events('fams').length, 0);
   assert.deepEqual(plain(await h.request('docFonts')).data, []);
   assert.equal((await h.request('trial', {})).data, true);
 });
