@@ -1,0 +1,131 @@
+// The font catalogue in the real page, through the `__SHELL__` shim and native-driver, over the
+// machine's font folders plus a temporary HOME whose "client.json" lists two folders of real fonts,
+// one shown and one hidden.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { openPage, ORIGIN } from '../support/page.mjs';
+import { assetsDir } from '../support/paths.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+import { LATIN, makeFonts } from '../js/catalogue_fonts.mjs';
+
+const LOG_LINE = /字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+) 个，\d+ ms/;
+
+// The window chrome is not built yet, and its stand-in colour number fails every `init` after the
+// fonts are loaded; these tests read `init`'s fonts, so the page gets a fixed number meanwhile.
+async function withColourNumber(context) {
+  await context.route(`${ORIGIN}/host.js`, (route) => {
+    const text = fs.readFileSync(path.join(assetsDir, 'host.js'), 'utf8');
+    const body = text.replace(/function themeNo\(\) \{\n\s*throw notBuilt\('窗口外观'\);\n\}/, 'function themeNo() {\n  return 4;\n}');
+    return route.fulfill({ body, contentType: 'text/javascript; charset=utf-8' });
+  });
+}
+
+function setUp() {
+  const sandbox = makeSandbox('catalogue-page-');
+  const on = path.join(sandbox.root, 'fonts on');
+  const off = path.join(sandbox.root, 'fonts off');
+  makeFonts([
+    { file: path.join(on, 'Wide.ttf'), family: 'Catalogue Wide', chars: LATIN + '汉' },
+    { file: path.join(on, 'sub', 'Latin.ttf'), family: 'Catalogue Latin' },
+    { file: path.join(off, 'Hidden.ttf'), family: 'Catalogue Hidden', chars: LATIN + '汉' },
+  ]);
+  const shared = path.join(sandbox.dataHome, 'Quillon');
+  fs.mkdirSync(shared, { recursive: true });
+  const settings = { folders: [{ path: on, on: true }, { path: off, on: false }], active: [] };
+  fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify(settings));
+  return { sandbox, on, off, cacheFile: path.join(shared, 'client-scan-cache.json') };
+}
+
+async function start(sandbox) {
+  const session = await openPage({ env: sandbox.env, beforeLoad: withColourNumber });
+  const init = await session.page.evaluate(() => Host.call('init'));
+  const line = session.console.find((l) => LOG_LINE.test(l));
+  return { session, init, counts: line && line.match(LOG_LINE).slice(1, 4).map(Number) };
+}
+
+test('init lists the system and the shown folder; previews render from the folder files; cover and rescan', async () => {
+  const { sandbox, on, off, cacheFile } = setUp();
+  let session;
+  try {
+    let started = await start(sandbox);
+    session = started.session;
+    const { fams } = started.init;
+    const byId = new Map(fams.map((f) => [f.id, f]));
+    assert.ok(byId.has('DejaVu Sans'), 'the system font folders are scanned');
+    assert.ok(!byId.has('Catalogue Hidden'), 'a hidden folder is not scanned');
+    assert.equal(started.counts[2], fams.length);
+    assert.equal(started.counts[0], started.counts[1], 'a first start parses every file');
+    for (const id of ['Catalogue Wide', 'Catalogue Latin']) {
+      const fam = byId.get(id);
+      assert.deepEqual([fam.ext, fam.on, fam.off], [true, false, true], id);
+    }
+    assert.deepEqual([byId.get('DejaVu Sans').ext, byId.get('DejaVu Sans').on], [undefined, undefined]);
+    assert.equal(JSON.parse(fs.readFileSync(cacheFile, 'utf8')).v, 4);
+
+    // The folder font renders from its file: every character is one em wide in it.
+    const widths = await session.page.evaluate(async () => {
+      const measure = (family) => {
+        const span = document.createElement('span');
+        span.style.font = `20px ${family}`;
+        span.textContent = 'iiiii';
+        document.body.appendChild(span);
+        return span.getBoundingClientRect().width;
+      };
+      await document.fonts.load('20px "Catalogue Wide"');
+      return {
+        rules: document.getElementById('clientFaces').textContent,
+        folder: measure('"Catalogue Wide", serif'),
+        fallback: measure('serif'),
+      };
+    });
+    assert.match(widths.rules, /^@font-face\{font-family:"Catalogue Wide";src:url\(".*Wide\.ttf"\)\}$/m);
+    assert.equal(Math.round(widths.folder), 100);
+    assert.ok(Math.abs(widths.fallback - widths.folder) > 20, JSON.stringify(widths));
+
+    // "A 汉" needs both characters; the space needs nothing.
+    const covered = await session.page.evaluate(() => Host.call('cover', { text: 'A 汉' }));
+    assert.ok(covered.includes('Catalogue Wide'));
+    for (const id of ['Catalogue Latin', 'DejaVu Sans']) assert.ok(!covered.includes(id), id);
+    assert.ok(covered.some((id) => !id.startsWith('Catalogue')), 'system CJK families map both');
+    assert.deepEqual(covered, fams.map((f) => f.id).filter((id) => covered.includes(id)), 'in list order');
+
+    // A new font file in the shown folder: rescan answers at once, the event brings it.
+    makeFonts([{ file: path.join(on, 'New.ttf'), family: 'Catalogue New' }]);
+    const rescanned = await session.page.evaluate(
+      () => new Promise((resolve) => {
+        Host.on('fams', resolve);
+        Host.call('rescan').then((answer) => { if (answer !== true) resolve({ answer }); });
+      }),
+    );
+    assert.equal(rescanned.added, 1);
+    assert.ok(rescanned.fams.some((f) => f.id === 'Catalogue New' && f.ext));
+    await session.close();
+    session = null;
+
+    // A second start reads the cache and parses nothing.
+    started = await start(sandbox);
+    session = started.session;
+    assert.equal(started.counts[1], 0);
+    assert.equal(started.init.fams.length, rescanned.fams.length);
+    await session.close();
+    session = null;
+
+    // The shown folder gone and the cache broken: the list holds what can still be read.
+    fs.rmSync(on, { recursive: true });
+    fs.writeFileSync(cacheFile, '{"v":4,"files":');
+    started = await start(sandbox);
+    session = started.session;
+    const ids = started.init.fams.map((f) => f.id);
+    assert.ok(ids.includes('DejaVu Sans'));
+    assert.ok(!ids.some((id) => id.startsWith('Catalogue')));
+    assert.equal(started.counts[0], started.counts[1]);
+    assert.deepEqual(session.console.filter((l) => /pageerror|REJ|Uncaught/.test(l)), []);
+    assert.ok(fs.existsSync(off));
+  } finally {
+    if (session) await session.close();
+    sandbox.remove();
+  }
+});
