@@ -5,6 +5,8 @@ const scanner = (() => {
   const CACHE_VERSION = 4;
   const MAX_DEPTH = 6;
   const PROGRESS_EVERY = 25;
+  // Files examined at once by a scan.
+  const READ_AHEAD = 8;
   // Application bundles hold fonts for their own use; they are not the user's fonts.
   const BUNDLE = /\.(?:app|bundle|framework)$/i;
   // Fonts that come with the system never count as newly installed.
@@ -110,40 +112,87 @@ const scanner = (() => {
     return cache !== null && typeof cache === 'object' && cache.v === CACHE_VERSION && cache.files !== null && typeof cache.files === 'object';
   }
 
+  // Stats, then parses a file that is new or changed; keeps the reader open so the scan closes the
+  // readers in listing order. Never fails.
+  async function parseEntry(io, path, st) {
+    let reader = null;
+    let faces = [];
+    try {
+      reader = await io.reader(path, st.size);
+      faces = (await fontscan.parseFontFile((offset, length) => reader.read(offset, length), st.size)).map(toFontFace);
+    } catch {
+      faces = [];
+    }
+    return { entry: { size: st.size, mtime: st.mtime, faces }, parsed: true, reader };
+  }
+
+  async function closeReader(reader) {
+    if (!reader || typeof reader.close !== 'function') return;
+    try {
+      await reader.close();
+    } catch {
+      // Nothing to do: the bytes are already read.
+    }
+  }
+
   // Returns {cache, scanned, changed, total, parsed}; never fails because of a file or folder.
+  //
+  // Each file costs a few round trips to the host's file methods, so up to READ_AHEAD files are
+  // examined at once while the results are taken strictly in listing order: the cache, the counts
+  // and the progress calls are those of a scan that waits on every file. Whether a file needs a
+  // parse is decided in listing order too, and no parse past the next progress call starts before
+  // that call has finished, so progress still sees exactly the files parsed up to its position.
   async function scan(io, dirs, cache, progress) {
     const old = validCache(cache) ? cache.files : {};
     const paths = await listFonts(io, dirs);
     const n = paths.length;
+    const report = typeof progress === 'function';
     const files = {};
     let parsed = 0;
+
+    const outcomes = new Array(n);
+    let decided = Promise.resolve();
+    let ordinal = 0; // parses decided so far
+    let allowance = report ? PROGRESS_EVERY : Infinity; // parses that may start before the next progress call ends
+    const held = []; // {ordinal, start} of parses waiting for the allowance, in listing order
+
+    function launch(k) {
+      const path = paths[k];
+      const stat = Promise.resolve()
+        .then(() => io.stat(path))
+        .then((st) => st || null, () => null);
+      // The decision is wrapped so that `decided` does not wait for the parse itself.
+      const decision = decided
+        .then(() => stat)
+        .then((st) => {
+          if (!st) return { outcome: null };
+          if (own(old, path) && reusable(old[path], st)) return { outcome: { entry: old[path], parsed: false } };
+          const mine = ordinal++;
+          if (mine < allowance) return { outcome: parseEntry(io, path, st) };
+          return { outcome: new Promise((resolve) => held.push({ ordinal: mine, start: () => resolve(parseEntry(io, path, st)) })) };
+        });
+      decided = decision;
+      outcomes[k] = decision.then((d) => d.outcome);
+    }
+
+    let next = 0;
     for (let i = 1; i <= n; i++) {
-      const path = paths[i - 1];
-      let st;
-      try {
-        st = await io.stat(path);
-      } catch {
-        continue;
-      }
-      if (!st) continue;
-      if (own(old, path) && reusable(old[path], st)) {
-        files[path] = old[path];
-        continue;
-      }
-      let faces = [];
-      try {
-        faces = (await parseFile(io, path, st.size)).map(toFontFace);
-      } catch {
-        faces = [];
-      }
-      files[path] = { size: st.size, mtime: st.mtime, faces };
+      while (next < n && next < i - 1 + READ_AHEAD) launch(next++);
+      const outcome = await outcomes[i - 1];
+      outcomes[i - 1] = undefined;
+      if (!outcome) continue;
+      files[paths[i - 1]] = outcome.entry;
+      if (!outcome.parsed) continue;
+      await closeReader(outcome.reader);
       parsed++;
-      if (parsed % PROGRESS_EVERY === 0 && typeof progress === 'function') {
+      if (report && parsed % PROGRESS_EVERY === 0) {
         try {
           await progress(i, n);
         } catch {
           // Progress is only shown; a failing display must not end the scan.
         }
+        allowance += PROGRESS_EVERY;
+        while (held.length && held[0].ordinal < allowance) held.shift().start();
       }
     }
 

@@ -1,0 +1,88 @@
+#!/usr/bin/env node
+// Font list at start-up in the real program under Xvfb, over every font file of the installed Debian
+// font packages (the system folders of an empty HOME): the time of the catalogue's load from the
+// page-log line "字体：文件 …", the page's time from navigation to the `init` answer, and the wall
+// time from starting the program to that answer; warm (the scan cache present) and cold (removed),
+// beside fontconfig's fc-scan over the same files in the same go.
+//   node bench/catalogue_startup.mjs [runs]        (default 5; medians are printed)
+import fs from 'node:fs';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+
+import { startProgram, startXvfb } from '../tests/support/program.mjs';
+import { makeSandbox } from '../tests/support/sandbox.mjs';
+import { loadCore } from '../tests/js/core/load-core.mjs';
+import { fsScanIo } from './scan-io.mjs';
+
+const runs = Number(process.argv[2]) || 5;
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const ms = (x) => x.toFixed(0).padStart(6) + ' ms';
+const LOG_LINE = /字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+) 个，(\d+) ms/;
+
+// `init` still fails while the window chrome's colour number is a stand-in, but only after the
+// fonts are loaded; either answer ends the measured span.
+const PROBE = `
+(async () => {
+  await Host.ready;
+  let ok = true;
+  try { await Host.call('init'); } catch (e) { ok = String(e && e.message || e); }
+  console.log('BENCH ' + JSON.stringify({ page: performance.now(), ok }));
+})();`;
+
+async function once(display, sandbox) {
+  const begun = performance.now();
+  const program = startProgram({ display, env: sandbox.env, probe: PROBE });
+  try {
+    const line = await program.waitForLine(/BENCH /, 120000);
+    const wall = performance.now() - begun;
+    const report = JSON.parse(line.slice(line.indexOf('BENCH ') + 6));
+    const logged = program.lines.find((l) => LOG_LINE.test(l));
+    if (!logged) throw new Error(`no font line in:\n${program.lines.join('\n')}`);
+    const [, total, parsed, families, load] = logged.match(LOG_LINE).map(Number);
+    return { wall, page: report.page, ok: report.ok, total, parsed, families, load };
+  } finally {
+    await program.stop();
+  }
+}
+
+const sandbox = makeSandbox('catalogue-bench-');
+const x = await startXvfb();
+try {
+  const { scanner } = loadCore();
+  const files = await scanner.listFonts(fsScanIo(), scanner.fontDirs('linux', sandbox.home));
+  const cacheFile = path.join(sandbox.dataHome, 'Quillon', 'client-scan-cache.json');
+  const times = { fc: [], cold: [], warm: [] };
+  let last = null;
+  // One start to settle the machine's own caches (program, page, font files) before measuring.
+  await once(x.display, sandbox);
+  for (let round = 0; round < runs; round++) {
+    const fcStart = performance.now();
+    const fc = spawnSync('fc-scan', files, { stdio: 'ignore' });
+    if (fc.error) throw fc.error;
+    times.fc.push(performance.now() - fcStart);
+    fs.rmSync(cacheFile, { force: true });
+    const cold = await once(x.display, sandbox);
+    if (cold.parsed !== cold.total) throw new Error(`the cold start parsed ${cold.parsed} of ${cold.total} files`);
+    times.cold.push(cold);
+    const warm = await once(x.display, sandbox);
+    if (warm.parsed !== 0) throw new Error(`the warm start parsed ${warm.parsed} files`);
+    times.warm.push(warm);
+    last = warm;
+  }
+  const fc = median(times.fc);
+  const of = (list, key) => median(list.map((r) => r[key]));
+  console.log(`${last.total} font files, ${last.families} families; medians of ${runs} runs; init answered: ${last.ok}`);
+  console.log(`fc-scan, same files                ${ms(fc)}`);
+  for (const kind of ['warm', 'cold']) {
+    const list = times[kind];
+    const ratio = kind === 'cold' ? `   ratio to fc-scan ${(of(list, 'load') / fc).toFixed(2)}` : '';
+    console.log(`${kind}: catalogue load (page log)     ${ms(of(list, 'load'))}${ratio}`);
+    console.log(`${kind}: page start to init answer     ${ms(of(list, 'page'))}`);
+    console.log(`${kind}: program start to init answer  ${ms(of(list, 'wall'))}`);
+  }
+  const perThousand = (of(times.warm, 'load') * 1000) / last.total;
+  console.log(`warm load scaled to 1,000 files      ${ms(perThousand)}   (aim: under 300 ms)`);
+} finally {
+  x.stop();
+  sandbox.remove();
+}
