@@ -1,0 +1,68 @@
+// The font catalogue in the real program under Xvfb: the page log gets the font line with the
+// counts, and the scan cache file is written with version 4; a second start parses nothing.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { startProgram, startXvfb } from '../support/program.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+import { makeFonts } from '../js/catalogue_fonts.mjs';
+import { loadCore } from '../js/core/load-core.mjs';
+import { fsScanIo } from '../../bench/scan-io.mjs';
+
+const LOG_LINE = /^\d\d:\d\d:\d\d log 字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+) 个，\d+ ms$/m;
+// `init` loads the fonts; its answer does not matter here.
+const PROBE = `Host.call('init').catch(() => {});`;
+
+async function waitForLine(file, ms) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const text = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
+    const found = text.match(LOG_LINE);
+    if (found) return found.slice(1, 4).map(Number);
+    if (Date.now() > deadline) throw new Error(`no font line in ${file}:\n${text.slice(-2000)}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+test('the program logs the font counts and keeps the scan cache', async () => {
+  const x = await startXvfb();
+  const sandbox = makeSandbox('catalogue-program-');
+  const on = path.join(sandbox.root, 'fonts on');
+  const off = path.join(sandbox.root, 'fonts off');
+  makeFonts([
+    { file: path.join(on, 'One.ttf'), family: 'Program One' },
+    { file: path.join(on, 'Two.ttf'), family: 'Program Two' },
+    { file: path.join(off, 'Hidden.ttf'), family: 'Program Hidden' },
+  ]);
+  const shared = path.join(sandbox.dataHome, 'Quillon');
+  fs.mkdirSync(shared, { recursive: true });
+  fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ folders: [{ path: on, on: true }, { path: off, on: false }] }));
+  const cacheFile = path.join(shared, 'client-scan-cache.json');
+  const webLog = path.join(sandbox.tmp, 'quillon-client', 'web.log');
+
+  const { scanner } = loadCore();
+  const listed = await scanner.listFonts(fsScanIo(), [...scanner.fontDirs('linux', sandbox.home), on]);
+  try {
+    for (const [round, parsed] of [['first', listed.length], ['second', 0]]) {
+      fs.rmSync(webLog, { force: true });
+      const program = startProgram({ display: x.display, env: sandbox.env, probe: PROBE });
+      try {
+        const [total, newlyParsed, families] = await waitForLine(webLog, 60000);
+        assert.equal(total, listed.length, round);
+        assert.equal(newlyParsed, parsed, round);
+        assert.ok(families > 2, round);
+      } finally {
+        await program.stop();
+      }
+      const cache = JSON.parse(fs.readFileSync(cacheFile, 'utf8'));
+      assert.equal(cache.v, 4);
+      assert.ok(path.join(on, 'One.ttf') in cache.files);
+      assert.ok(!(path.join(off, 'Hidden.ttf') in cache.files));
+    }
+  } finally {
+    x.stop();
+    sandbox.remove();
+  }
+});
