@@ -1,7 +1,12 @@
-// The window chrome the host layer draws: title bar, toast, theme. This build does not carry it yet.
+// The window chrome the host layer draws: title bar, toast, theme. This build carries only the page
+// colour number; the bar itself comes with the window chrome.
 
+// 2 is the dark scheme, 4 the light one; "auto" follows the system's colour scheme.
 function themeNo() {
-  throw notBuilt('窗口外观');
+  if (settings.theme === 'dark') return 2;
+  if (settings.theme === 'light') return 4;
+  const dark = typeof matchMedia === 'function' && matchMedia('(prefers-color-scheme: dark)').matches;
+  return dark ? 2 : 4;
 }
 
 // Without the title bar a toast's text still reaches the page log.

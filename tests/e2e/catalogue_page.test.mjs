@@ -6,22 +6,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { openPage, ORIGIN } from '../support/page.mjs';
-import { assetsDir } from '../support/paths.mjs';
+import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { LATIN, makeFonts } from '../js/catalogue_fonts.mjs';
 
 const LOG_LINE = /字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+) 个，\d+ ms/;
-
-// The window chrome is not built yet, and its stand-in colour number fails every `init` after the
-// fonts are loaded; these tests read `init`'s fonts, so the page gets a fixed number meanwhile.
-async function withColourNumber(context) {
-  await context.route(`${ORIGIN}/host.js`, (route) => {
-    const text = fs.readFileSync(path.join(assetsDir, 'host.js'), 'utf8');
-    const body = text.replace(/function themeNo\(\) \{\n\s*throw notBuilt\('窗口外观'\);\n\}/, 'function themeNo() {\n  return 4;\n}');
-    return route.fulfill({ body, contentType: 'text/javascript; charset=utf-8' });
-  });
-}
 
 function setUp() {
   const sandbox = makeSandbox('catalogue-page-');
@@ -40,7 +29,7 @@ function setUp() {
 }
 
 async function start(sandbox) {
-  const session = await openPage({ env: sandbox.env, beforeLoad: withColourNumber });
+  const session = await openPage({ env: sandbox.env });
   const init = await session.page.evaluate(() => Host.call('init'));
   const line = session.console.find((l) => LOG_LINE.test(l));
   return { session, init, counts: line && line.match(LOG_LINE).slice(1, 4).map(Number) };

@@ -67,13 +67,20 @@ test('requests wait for start-up, and fail with its error when it fails', async 
 test('requests whose work this build does not carry fail with that fact, never a made-up success', async () => {
   const h = host({ stat: { dir: false, size: 2, mtime: 1, mtimeMs: 1000 }, readText: '{}' });
   h.context.QLCore = loadCore();
-  for (const [method, payload] of [['init', {}], ['apply', { ps: 'X' }], ['trial', { on: true }], ['trial', { end: true }], ['theme', {}]]) {
+  for (const [method, payload] of [['apply', { ps: 'X' }], ['trial', { on: true }], ['trial', { end: true }]]) {
     const response = await h.request(method, payload);
     assert.equal(response.ok, false, method);
     assert.match(response.error, /还没有做好$/, method);
   }
   assert.deepEqual(plain(await h.request('docFonts')).data, []);
   assert.equal((await h.request('trial', {})).data, true);
+});
+
+test('theme answers the page colour number of the stored choice', async () => {
+  for (const [theme, number] of [['dark', 2], ['light', 4], ['auto', 4]]) {
+    const h = host({ readText: JSON.stringify({ theme }) });
+    assert.equal((await h.request('theme')).data, number, theme);
+  }
 });
 
 test('exportLib offers a dated name, keeps a .json ending in any case and writes the text whole', async () => {
