@@ -29,6 +29,8 @@ function sleep(ms) {
 // Standard base64 to bytes; the native `read` answers its bytes this way.
 function b64bytes(text) {
   if (!text) return new Uint8Array(0);
+  // The engine's own decoder where it has one: several times faster than atob and a byte loop.
+  if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
   const binary = atob(text);
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);

@@ -1,5 +1,7 @@
 // The process entry: assembles the framework application, builds the context on a thread of its
 // own, then gives the main thread to the event loop.
+#include <malloc.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -26,6 +28,10 @@ constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
 int main() {
   using namespace glyphary;
+  // Font reads hand megabytes back and forth; keep freed buffers in the heap instead of returning
+  // them to the system, so each reply does not fault its pages in afresh.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
   ProgramServices services;
 
   // 1. The builder with its default settings.
