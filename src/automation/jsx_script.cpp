@@ -9,7 +9,9 @@
 
 #include "automation/applescript_escape.h"
 #include "automation/command_run.h"
+#include "platform/fd_io.h"
 #include "platform/os_error.h"
+#include "platform/unique_fd.h"
 #include "automation/output_text.h"
 #include "platform/folders.h"
 
@@ -18,20 +20,6 @@ namespace glyphary {
 std::atomic<std::uint64_t> JSX_COUNTER{0};
 
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
 
 std::unexpected<std::string> os_failure(int error_number) { return std::unexpected(os_error_text(error_number)); }
 
@@ -55,17 +43,6 @@ std::expected<int, std::string> open_script_folder(const std::string& folder) {
     return os_failure(error_number);
   }
   return fd;
-}
-
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    done += static_cast<std::size_t>(wrote);
-  }
-  return true;
 }
 
 // Replaces any entry of that name by a fresh file of ours holding `code`.
@@ -105,7 +82,7 @@ std::expected<std::string, std::string> run_jsx_script(const TargetApp& target, 
   const std::string folder_path = script_folder();
   auto opened = open_script_folder(folder_path);
   if (!opened) return std::unexpected(opened.error());
-  Descriptor folder(*opened);
+  UniqueFd folder(*opened);
 
   const std::uint64_t n = JSX_COUNTER.fetch_add(1);
   const std::string name = "jsx-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".jsx";

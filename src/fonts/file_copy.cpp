@@ -8,23 +8,11 @@
 
 #include <cerrno>
 
+#include "platform/unique_fd.h"
+
 namespace glyphary {
 
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : m_fd(fd) {}
-  ~Fd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
 
 std::expected<void, int> copy_contents(int in, int out) {
   if (::ioctl(out, FICLONE, in) == 0) return {};
@@ -47,14 +35,14 @@ std::expected<void, int> copy_contents(int in, int out) {
 
 std::expected<void, int> copy_file(const std::string& source, const std::string& target) {
   // O_NONBLOCK: opening a pipe must not wait for a writer; only regular files are copied.
-  Fd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (in.get() < 0) return std::unexpected(errno);
   struct stat info {};
   if (::fstat(in.get(), &info) != 0) return std::unexpected(errno);
   if (S_ISDIR(info.st_mode)) return std::unexpected(EISDIR);
   if (!S_ISREG(info.st_mode)) return std::unexpected(EINVAL);
   // O_NOFOLLOW: a link planted under the target's name must not redirect the write.
-  Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (out.get() < 0) return std::unexpected(errno);
   if (auto copied = copy_contents(in.get(), out.get()); !copied) return copied;
   ::fchmod(out.get(), info.st_mode & 07777);

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "methods/fail_errno.h"
-#include "methods/unique_fd.h"
+#include "platform/unique_fd.h"
 #include "platform/folders.h"
 
 namespace glyphary {

@@ -9,7 +9,8 @@
 #include <random>
 
 #include "methods/fail_errno.h"
-#include "methods/unique_fd.h"
+#include "platform/fd_io.h"
+#include "platform/unique_fd.h"
 
 namespace glyphary {
 namespace {
@@ -28,21 +29,6 @@ bool make_folders(const std::string& dir) {
   if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;  // made meanwhile
   errno = error;
   return false;
-}
-
-bool write_all(int fd, const std::string& text) {
-  const char* data = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // Unique within this process by the counter and across processes by the pid; the random part
