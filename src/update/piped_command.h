@@ -1,0 +1,24 @@
+#pragma once
+// Runs an external command with an argument vector (never through a shell), its standard input,
+// output and error all pipes: the input is written and closed, output and error are collected
+// while the command runs, and the command is waited for.
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace glyphary {
+
+struct PipedOutput {
+  int status = -1;           // the exit status; -1 when a signal ended the command
+  std::string out;           // standard output, up to the limit
+  bool out_overflow = false; // the command printed more than the limit; the rest was read and dropped
+};
+
+// argv[0] is looked up on PATH. A failed write of `input` is ignored (the command may not read
+// it). Fails with the system's text when the command cannot be started or waited for.
+std::expected<PipedOutput, std::string> run_piped_command(const std::vector<std::string>& argv,
+                                                          const std::string& input,
+                                                          std::size_t out_limit);
+
+}  // namespace glyphary

@@ -1,0 +1,32 @@
+#include "update/service_request.h"
+
+#include <limits>
+
+#include "update/piped_command.h"
+#include "update/service_address.h"
+
+namespace glyphary {
+
+std::optional<Json> post_service_request(const std::string& path, const Json& members) {
+  std::optional<std::string> base = service_base_address();
+  if (!base) return std::nullopt;
+
+  Json body = {{"platform", "mac"}, {"product", "quillon-app"}};
+  if (members.is_object())
+    for (const auto& [key, value] : members.items()) body[key] = value;
+
+  // The HTTP status is not looked at: the service's answer body decides.
+  auto ran = run_piped_command({"curl", "-sS", "--max-time", "15", "-X", "POST", "-H", "Content-Type: application/json",
+                                "--data-binary", "@-", *base + path},
+                               body.dump(-1, ' ', false, Json::error_handler_t::replace),
+                               std::numeric_limits<std::size_t>::max());
+  if (!ran) return std::nullopt;
+
+  Json reply = Json::parse(ran->out, nullptr, false);
+  if (reply.is_discarded() || !reply.is_object()) return std::nullopt;
+  auto ok = reply.find("ok");
+  if (ok == reply.end() || !ok->is_boolean() || !ok->get<bool>()) return std::nullopt;
+  return reply;
+}
+
+}  // namespace glyphary
