@@ -1,0 +1,122 @@
+// The library: the user's own data about fonts and the panel's view settings, shared through
+// "library.json" with the plug-in editions on the same machine. The panel never touches the file;
+// it gets the stored library with `init`, sends it back whole with `saveLibrary` (library_save.js)
+// and merges what another program wrote when the `library` event arrives.
+
+const NEW_DAYS = 7;
+const DAY_MS = 86400000;
+
+function libraryDefaults() {
+  return { v: 1, tags: [], fonts: {}, first: {}, settings: {} };
+}
+
+let lib = libraryDefaults();
+
+function isObject(value) {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+// Family ids are family names read from font files, so they are looked up and stored as own
+// properties only: an id such as "__proto__" or "constructor" is just another key.
+function own(object, key) {
+  return isObject(object) && Object.prototype.hasOwnProperty.call(object, key) ? object[key] : undefined;
+}
+
+function put(object, key, value) {
+  Object.defineProperty(object, key, { value, writable: true, enumerable: true, configurable: true });
+}
+
+// A stored library laid over the defaults, one level deep: a stored member replaces a default whole,
+// and members this panel does not know travel along.
+function layLibrary(stored) {
+  const library = libraryDefaults();
+  for (const key of Object.keys(stored)) put(library, key, stored[key]);
+  return library;
+}
+
+// Boot: installs the stored library (the `init` reply's `library`, null when there is none) and
+// repairs junk tag ids, saving when that changed anything. Returns the number of records repaired.
+function loadLibrary(stored) {
+  if (isObject(stored)) lib = layLibrary(stored);
+  const changed = dropJunkTags();
+  if (changed) save();
+  return changed;
+}
+
+function record(id) {
+  const found = own(lib.fonts, id);
+  return isObject(found) ? found : null;
+}
+
+// The family's record, created empty when there is none; only for callers about to write a member.
+function meta(id) {
+  const found = record(id);
+  if (found) return found;
+  if (!isObject(lib.fonts)) lib.fonts = {};
+  const created = {};
+  put(lib.fonts, id, created);
+  return created;
+}
+
+function disp(fam) {
+  const alias = record(fam.id)?.alias;
+  return typeof alias === 'string' && alias ? alias : fam.name;
+}
+
+function isFav(fam) {
+  return record(fam.id)?.fav === true;
+}
+
+function tagsOf(fam) {
+  const tags = record(fam.id)?.tags;
+  return Array.isArray(tags) ? tags : [];
+}
+
+function styleOf(fam) {
+  const st = record(fam.id)?.st;
+  return typeof st === 'string' && st ? st : fam.st || '';
+}
+
+function usedOf(fam) {
+  const used = record(fam.id)?.used;
+  return typeof used === 'number' ? used : 0;
+}
+
+function isNew(fam) {
+  const t = own(lib.first, fam.id);
+  return typeof t === 'number' && t !== 0 && Date.now() - t < NEW_DAYS * DAY_MS;
+}
+
+function tagById(id) {
+  return Array.isArray(lib.tags) ? lib.tags.find((tag) => isObject(tag) && tag.id === id) : undefined;
+}
+
+// Older editions left the ids "1" to "4" on records without a tag behind them; they are dropped at
+// boot unless a tag of the library really has that id.
+function dropJunkTags() {
+  const known = new Set(Array.isArray(lib.tags) ? lib.tags.filter(isObject).map((tag) => tag.id) : []);
+  let changed = 0;
+  if (!isObject(lib.fonts)) return changed;
+  for (const id of Object.keys(lib.fonts)) {
+    const rec = lib.fonts[id];
+    if (!isObject(rec) || !Array.isArray(rec.tags)) continue;
+    const kept = rec.tags.filter((tag) => !/^[1-4]$/.test(String(tag)) || known.has(tag));
+    if (kept.length === rec.tags.length) continue;
+    changed++;
+    if (kept.length) rec.tags = kept;
+    else delete rec.tags;
+  }
+  return changed;
+}
+
+// Each installed family list: a family without a first-seen time gets one, 1 on the first run (so
+// nothing counts as new then), else now, so that families a scan adds show 新 for seven days.
+function stampFirstSeen(fams) {
+  if (!isObject(lib.first)) lib.first = {};
+  const firstRun = Object.keys(lib.first).length === 0;
+  const now = Date.now();
+  for (const fam of fams) {
+    if (!own(lib.first, fam.id)) put(lib.first, fam.id, firstRun ? 1 : now);
+  }
+  return firstRun;
+}

@@ -1,4 +1,0 @@
-// The panel script.
-(function () {
-  'use strict';
-})();
