@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <gdk/gdkx.h>
 #include <gio/gunixinputstream.h>
 #include <sys/stat.h>
 
@@ -307,6 +308,53 @@ void GtkShell::run_dialog(const DialogRequest& request, std::function<void(Json)
 
 std::expected<void, std::string> GtkShell::replace_hotkey(const std::string& accel) {
   return m_hotkeys->replace_hotkey(accel);
+}
+
+std::expected<bool, std::string> GtkShell::main_window_visible() {
+  if (!m_window) return std::unexpected(std::string("no window main"));
+  return bool(gtk_widget_get_visible(GTK_WIDGET(m_window)));
+}
+
+std::expected<bool, std::string> GtkShell::main_window_minimized() {
+  GdkWindow* gdk = m_window ? gtk_widget_get_window(GTK_WIDGET(m_window)) : nullptr;
+  if (!gdk) return std::unexpected(std::string("window main is not realised"));
+  return bool(gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED);
+}
+
+std::expected<bool, std::string> GtkShell::main_window_focused() {
+  if (!m_window) return std::unexpected(std::string("no window main"));
+  return bool(gtk_window_is_active(m_window));
+}
+
+void GtkShell::show_main_window_now() {
+  if (m_window) gtk_widget_show(GTK_WIDGET(m_window));
+}
+
+void GtkShell::unminimize_main_window() {
+  if (m_window) gtk_window_deiconify(m_window);
+}
+
+void GtkShell::focus_main_window_now() {
+  // A hidden window stays hidden: focusing is no way to show it.
+  if (!m_window || !gtk_widget_get_visible(GTK_WIDGET(m_window))) return;
+  guint32 time = gtk_get_current_event_time();
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
+  // Window managers refuse focus requests without a real timestamp.
+  if (time == GDK_CURRENT_TIME && gdk && GDK_IS_X11_WINDOW(gdk)) time = gdk_x11_get_server_time(gdk);
+  gtk_window_present_with_time(m_window, time);
+}
+
+void GtkShell::hide_main_window_now() {
+  if (m_window) gtk_widget_hide(GTK_WIDGET(m_window));
+}
+
+void GtkShell::set_activation_policy(ActivationPolicy policy) {
+  if (m_window) gtk_window_set_skip_taskbar_hint(m_window, policy == ActivationPolicy::Accessory);
+}
+
+void GtkShell::activate_app() {
+  GdkWindow* gdk = m_window ? gtk_widget_get_window(GTK_WIDGET(m_window)) : nullptr;
+  if (gdk && gtk_widget_get_visible(GTK_WIDGET(m_window))) gdk_window_raise(gdk);
 }
 
 void GtkShell::handle_page_message(JSCValue* message, WebKitScriptMessageReply* reply) {
