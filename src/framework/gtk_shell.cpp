@@ -65,6 +65,45 @@ void finish_with_bytes(WebKitURISchemeRequest* request, GBytes* bytes, const std
   g_object_unref(stream);
 }
 
+// The window directly below the root that holds `window` (its frame when a window manager
+// reparents it); None when the tree cannot be read.
+Window top_of(Display* display, Window window) {
+  for (;;) {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return None;
+    if (children) XFree(children);
+    if (parent == root || parent == None) return window;
+    window = parent;
+  }
+}
+
+// Whether the keyboard goes to `window`, asked of the X server itself. GTK's own idea of focus
+// goes away while any key grab is active, and pressing the global shortcut is exactly such a
+// grab, so the shortcut would never see the window focused.
+bool x11_has_input_focus(GdkWindow* gdk) {
+  Display* display = GDK_WINDOW_XDISPLAY(gdk);
+  const Window ours = GDK_WINDOW_XID(gdk);
+  gdk_x11_display_error_trap_push(gdk_window_get_display(gdk));
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  bool focused = false;
+  if (focus == PointerRoot) {
+    // The keyboard follows the pointer: the top-level window under it has the focus.
+    Window root = None, child = None;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &mask) && child != None)
+      focused = child == top_of(display, ours);
+  } else if (focus != None) {
+    const Window top = top_of(display, ours);
+    focused = focus == ours || (top != None && top_of(display, focus) == top);
+  }
+  gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(gdk));
+  return focused;
+}
+
 }  // namespace
 
 GtkShell::GtkShell(const AppContext& context, AppBuilder builder, AssetScope& scope)
@@ -323,6 +362,8 @@ std::expected<bool, std::string> GtkShell::main_window_minimized() {
 
 std::expected<bool, std::string> GtkShell::main_window_focused() {
   if (!m_window) return std::unexpected(std::string("no window main"));
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
+  if (gdk && GDK_IS_X11_WINDOW(gdk)) return x11_has_input_focus(gdk);
   return bool(gtk_window_is_active(m_window));
 }
 
