@@ -5,7 +5,9 @@
 #include "framework/gtk_shell.h"
 #include "shell/app_menu.h"
 #include "shell/edge_dock.h"
+#include "shell/tray_icon.h"
 #include "shell/window_events.h"
+#include "shell/window_visibility.h"
 
 namespace glyphary {
 
@@ -13,6 +15,7 @@ void ProgramServices::attach(GtkShell& shell) {
   m_shell = &shell;
   m_context.emplace(NativeContext{m_runtime, shell, m_scope, m_platform.services()});
   m_dispatcher = std::make_unique<Dispatcher>(m_runtime, make_native_handlers(*m_context));
+  shell.set_hotkey_handler([&shell] { toggle_main_window(shell); });
 }
 
 void ProgramServices::init_global_shortcuts() {}
@@ -20,13 +23,14 @@ void ProgramServices::init_global_shortcuts() {}
 SetupSteps ProgramServices::setup_steps() {
   NativeContext& context = *m_context;
   GtkShell& shell = *m_shell;
+  MenuEvents& menu_events = m_menu_events;
   return SetupSteps{
       .replay_permission_marker = [&context] { replay_permission_marker(context); },
       .start_target_watcher = [&context] { start_target_watcher(context); },
       .start_edge_dock_thread = [&context] { start_edge_dock_thread(context); },
-      .build_app_menu = [&shell] { return build_app_menu(shell); },
-      .build_tray = [&shell] { return build_tray(shell); },
-      .install_app_menu_handler = [&shell] { return install_app_menu_handler(shell); },
+      .build_app_menu = [&shell, &menu_events] { return build_app_menu(shell, menu_events); },
+      .build_tray = [&shell, &menu_events] { return build_tray(shell, menu_events); },
+      .install_app_menu_handler = [&shell, &menu_events] { return install_app_menu_handler(shell, menu_events); },
   };
 }
 

@@ -11,6 +11,7 @@
 #include "native/dispatcher.h"
 #include "native/runtime.h"
 #include "platform/linux/linux_platform.h"
+#include "shell/menu_events.h"
 
 namespace glyphary {
 
@@ -37,6 +38,7 @@ class ProgramServices {
   GtkShell* m_shell = nullptr;
   std::optional<NativeContext> m_context;
   std::unique_ptr<Dispatcher> m_dispatcher;
+  MenuEvents m_menu_events;
 };
 
 }  // namespace glyphary

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <gdk/gdkx.h>
 #include <gio/gunixinputstream.h>
 #include <sys/stat.h>
 
@@ -62,6 +63,45 @@ void finish_with_bytes(WebKitURISchemeRequest* request, GBytes* bytes, const std
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   finish_with_stream(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)), mime);
   g_object_unref(stream);
+}
+
+// The window directly below the root that holds `window` (its frame when a window manager
+// reparents it); None when the tree cannot be read.
+Window top_of(Display* display, Window window) {
+  for (;;) {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return None;
+    if (children) XFree(children);
+    if (parent == root || parent == None) return window;
+    window = parent;
+  }
+}
+
+// Whether the keyboard goes to `window`, asked of the X server itself. GTK's own idea of focus
+// goes away while any key grab is active, and pressing the global shortcut is exactly such a
+// grab, so the shortcut would never see the window focused.
+bool x11_has_input_focus(GdkWindow* gdk) {
+  Display* display = GDK_WINDOW_XDISPLAY(gdk);
+  const Window ours = GDK_WINDOW_XID(gdk);
+  gdk_x11_display_error_trap_push(gdk_window_get_display(gdk));
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  bool focused = false;
+  if (focus == PointerRoot) {
+    // The keyboard follows the pointer: the top-level window under it has the focus.
+    Window root = None, child = None;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &mask) && child != None)
+      focused = child == top_of(display, ours);
+  } else if (focus != None) {
+    const Window top = top_of(display, ours);
+    focused = focus == ours || (top != None && top_of(display, focus) == top);
+  }
+  gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(gdk));
+  return focused;
 }
 
 }  // namespace
@@ -307,6 +347,55 @@ void GtkShell::run_dialog(const DialogRequest& request, std::function<void(Json)
 
 std::expected<void, std::string> GtkShell::replace_hotkey(const std::string& accel) {
   return m_hotkeys->replace_hotkey(accel);
+}
+
+std::expected<bool, std::string> GtkShell::main_window_visible() {
+  if (!m_window) return std::unexpected(std::string("no window main"));
+  return bool(gtk_widget_get_visible(GTK_WIDGET(m_window)));
+}
+
+std::expected<bool, std::string> GtkShell::main_window_minimized() {
+  GdkWindow* gdk = m_window ? gtk_widget_get_window(GTK_WIDGET(m_window)) : nullptr;
+  if (!gdk) return std::unexpected(std::string("window main is not realised"));
+  return bool(gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED);
+}
+
+std::expected<bool, std::string> GtkShell::main_window_focused() {
+  if (!m_window) return std::unexpected(std::string("no window main"));
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
+  if (gdk && GDK_IS_X11_WINDOW(gdk)) return x11_has_input_focus(gdk);
+  return bool(gtk_window_is_active(m_window));
+}
+
+void GtkShell::show_main_window_now() {
+  if (m_window) gtk_widget_show(GTK_WIDGET(m_window));
+}
+
+void GtkShell::unminimize_main_window() {
+  if (m_window) gtk_window_deiconify(m_window);
+}
+
+void GtkShell::focus_main_window_now() {
+  // A hidden window stays hidden: focusing is no way to show it.
+  if (!m_window || !gtk_widget_get_visible(GTK_WIDGET(m_window))) return;
+  guint32 time = gtk_get_current_event_time();
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
+  // Window managers refuse focus requests without a real timestamp.
+  if (time == GDK_CURRENT_TIME && gdk && GDK_IS_X11_WINDOW(gdk)) time = gdk_x11_get_server_time(gdk);
+  gtk_window_present_with_time(m_window, time);
+}
+
+void GtkShell::hide_main_window_now() {
+  if (m_window) gtk_widget_hide(GTK_WIDGET(m_window));
+}
+
+void GtkShell::set_activation_policy(ActivationPolicy policy) {
+  if (m_window) gtk_window_set_skip_taskbar_hint(m_window, policy == ActivationPolicy::Accessory);
+}
+
+void GtkShell::activate_app() {
+  GdkWindow* gdk = m_window ? gtk_widget_get_window(GTK_WIDGET(m_window)) : nullptr;
+  if (gdk && gtk_widget_get_visible(GTK_WIDGET(m_window))) gdk_window_raise(gdk);
 }
 
 void GtkShell::handle_page_message(JSCValue* message, WebKitScriptMessageReply* reply) {

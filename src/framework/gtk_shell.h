@@ -16,10 +16,11 @@
 #include "native/shell.h"
 #include "shell/hotkey_switch.h"
 #include "shell/keybinder_hotkey_registry.h"
+#include "shell/window_host.h"
 
 namespace glyphary {
 
-class GtkShell final : public Shell {
+class GtkShell final : public Shell, public WindowHost {
  public:
   // Opens the display and builds window `main`; fails with the framework's description.
   static std::expected<std::unique_ptr<GtkShell>, std::string> build(const AppContext& context, AppBuilder builder,
@@ -33,6 +34,7 @@ class GtkShell final : public Shell {
   // Main thread.
   GtkWindow* main_window() const { return m_window; }
   WebKitWebView* web_view() const { return m_view; }
+  const AppContext& context() const { return m_context; }
 
   bool post_to_main(std::function<void()> task) override;
   void emit_native_event(const Json& payload) override;
@@ -42,6 +44,16 @@ class GtkShell final : public Shell {
   void set_keep_above(bool above) override;
   void run_dialog(const DialogRequest& request, std::function<void(Json)> answer) override;
   std::expected<void, std::string> replace_hotkey(const std::string& accel) override;
+
+  std::expected<bool, std::string> main_window_visible() override;
+  std::expected<bool, std::string> main_window_minimized() override;
+  std::expected<bool, std::string> main_window_focused() override;
+  void show_main_window_now() override;
+  void unminimize_main_window() override;
+  void focus_main_window_now() override;
+  void hide_main_window_now() override;
+  void set_activation_policy(ActivationPolicy policy) override;
+  void activate_app() override;
 
   // Main thread. What a press of the global shortcut does; the handler runs on the main thread.
   void set_hotkey_handler(std::function<void()> handler) { m_hotkey_handler = std::move(handler); }

@@ -1,0 +1,37 @@
+#pragma once
+// What the window code needs of the framework: window `main`, the application's task-bar presence
+// (the activation policy), the main thread and the exit request. The GTK layer implements it; the
+// tests fake it.
+#include <expected>
+#include <functional>
+#include <string>
+
+namespace glyphary {
+
+// Regular: the application shows in the task bar; Accessory: only its tray icon remains.
+enum class ActivationPolicy { Regular, Accessory };
+
+class WindowHost {
+ public:
+  virtual ~WindowHost() = default;
+
+  // Any thread. Runs `task` on the main thread; false when it cannot be posted.
+  virtual bool post_to_main(std::function<void()> task) = 0;
+  // Any thread. Asks the event loop to end and the process to exit with `code`.
+  virtual void request_exit(int code) = 0;
+
+  // Main thread only, from here on. The window calls do nothing when window `main` is gone.
+  virtual bool has_main_window() = 0;
+  virtual std::expected<bool, std::string> main_window_visible() = 0;
+  virtual std::expected<bool, std::string> main_window_minimized() = 0;
+  virtual std::expected<bool, std::string> main_window_focused() = 0;
+  virtual void show_main_window_now() = 0;
+  virtual void unminimize_main_window() = 0;
+  virtual void focus_main_window_now() = 0;
+  virtual void hide_main_window_now() = 0;
+  virtual void set_activation_policy(ActivationPolicy policy) = 0;
+  // Brings the application's windows in front of other applications'.
+  virtual void activate_app() = 0;
+};
+
+}  // namespace glyphary

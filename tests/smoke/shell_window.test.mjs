@@ -1,0 +1,133 @@
+// The real program under Xvfb: closing window main hides it while close-to-background is on, the
+// global shortcut and the quit key show and hide it, and quitting ends the process with code 0.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { findWindows, screenshot, startProgram, startXvfb } from '../support/program.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+
+// The page walks through its part and waits, by polling the window, for each step the test takes.
+const PROBE = `
+(async () => {
+  const shell = window.__SHELL__;
+  const visible = () => shell.invoke('plugin:window|is_visible', {});
+  const until = async (wanted) => { while ((await visible()) !== wanted) await new Promise((r) => setTimeout(r, 100)); };
+  await shell.invoke('native', { m: 'hotkey', a: { accel: 'Control+Alt+KeyG' } });
+  console.log('STEP ready');
+  await shell.invoke('plugin:window|close', {});
+  console.log('STEP closed ' + (await visible()));
+  await until(true);
+  console.log('STEP shown');
+  await until(false);
+  console.log('STEP toggled off');
+  await until(true);
+  console.log('STEP toggled on');
+  await until(false);
+  console.log('STEP hidden');
+  await until(true);
+  console.log('STEP shown again');
+  await shell.invoke('native', { m: 'closeToBg', a: { on: false } });
+  console.log('STEP closing');
+  shell.invoke('plugin:window|close', {});
+})();
+`;
+
+const QUIT_PROBE = `
+(async () => {
+  console.log('STEP quitting');
+  console.log('QUIT ' + JSON.stringify(await window.__SHELL__.invoke('native', { m: 'quit', a: {} })));
+})();
+`;
+
+function mainWindow(display) {
+  return findWindows(display, '^Glyphary$').find((w) => w.role === 'main');
+}
+
+// Waits until window main's mapped state is `mapped` (the X server catches up with GTK's request).
+async function expectMapped(display, mapped, what) {
+  for (let i = 0; i < 100; i++) {
+    if (Boolean(mainWindow(display)?.mapped) === mapped) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.fail(`window main is ${mapped ? 'not shown' : 'still shown'} ${what}`);
+}
+
+function press(display, keys) {
+  execFileSync('xdotool', ['key', keys], { env: { ...process.env, DISPLAY: display } });
+}
+
+test('closing hides while close-to-background is on; the shortcut, the quit key and a later close act on it', async () => {
+  const x = await startXvfb();
+  const sandbox = makeSandbox();
+  const program = startProgram({ display: x.display, env: sandbox.env, probe: PROBE });
+  try {
+    await program.waitForLine(/STEP ready/, 30000);
+    assert.match(await program.waitForLine(/STEP closed/), /STEP closed false/);
+    await expectMapped(x.display, false, 'after the close request');
+    assert.equal(program.child.exitCode, null, 'the program ended on a close with close-to-background on');
+
+    press(x.display, 'ctrl+alt+g');
+    await program.waitForLine(/STEP shown/);
+    await expectMapped(x.display, true, 'after the shortcut');
+    screenshot(x.display, 'shell-window-shown-again');
+
+    // In front and focused: the shortcut hides it; pressed again it comes back.
+    await new Promise((r) => setTimeout(r, 500));
+    press(x.display, 'ctrl+alt+g');
+    await program.waitForLine(/STEP toggled off/);
+    await expectMapped(x.display, false, 'after the shortcut on the focused window');
+    press(x.display, 'ctrl+alt+g');
+    await program.waitForLine(/STEP toggled on/);
+    await expectMapped(x.display, true, 'after the shortcut on the hidden window');
+
+    // The quit key reaches the focused window's menu accelerator: hidden, not quit.
+    await new Promise((r) => setTimeout(r, 500));
+    press(x.display, 'ctrl+q');
+    await program.waitForLine(/STEP hidden/);
+    await expectMapped(x.display, false, 'after the quit key');
+    assert.equal(program.child.exitCode, null, 'the quit key ended the program with close-to-background on');
+
+    press(x.display, 'ctrl+alt+g');
+    await program.waitForLine(/STEP shown again/);
+    await program.waitForLine(/STEP closing/);
+    const { code } = await Promise.race([
+      program.exited,
+      new Promise((_, reject) => setTimeout(() => reject(new Error('the close did not end the program')), 15000)),
+    ]);
+    assert.equal(code, 0);
+    assert.ok(!program.lines.some((l) => /启动设置失败/.test(l)), program.lines.join('\n'));
+  } finally {
+    await program.stop();
+    x.stop();
+    sandbox.remove();
+  }
+});
+
+test('the native quit ends the program with code 0 although close-to-background is on; menus and tray build without a tray host', async () => {
+  const x = await startXvfb();
+  const sandbox = makeSandbox();
+  // No session bus, so no status-notifier host: the tray must still come up.
+  const env = { ...sandbox.env };
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  const program = startProgram({ display: x.display, env, probe: QUIT_PROBE });
+  try {
+    await program.waitForLine(/STEP quitting/, 30000);
+    const { code } = await Promise.race([
+      program.exited,
+      new Promise((_, reject) => setTimeout(() => reject(new Error('quit did not end the program')), 15000)),
+    ]);
+    assert.equal(code, 0);
+    assert.ok(!program.lines.some((l) => /启动设置失败/.test(l)), program.lines.join('\n'));
+    const icon = path.join(env.XDG_RUNTIME_DIR, 'glyphary', 'glyphary-tray.png');
+    const png = fs.readFileSync(icon);
+    assert.equal(png.subarray(1, 4).toString(), 'PNG');
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20), png[24], png[25]], [36, 36, 8, 6]);
+  } finally {
+    await program.stop();
+    x.stop();
+    sandbox.remove();
+  }
+});
