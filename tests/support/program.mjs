@@ -40,6 +40,8 @@ export function startProgram({ display, env, probe, binary = 'glyphary-test' }) 
   const child = spawn(path.join(binDir, binary), [], {
     env: { ...env, ...extra, DISPLAY: display, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' },
     stdio: ['ignore', 'pipe', 'pipe'],
+    // Its own process group, so stopping it also ends the web processes it started.
+    detached: true,
   });
   const lines = [];
   const waiters = [];
@@ -74,7 +76,13 @@ export function startProgram({ display, env, probe, binary = 'glyphary-test' }) 
       });
     },
     stop() {
-      if (child.exitCode === null) child.kill();
+      if (child.exitCode === null && child.signalCode === null) {
+        try {
+          process.kill(-child.pid, 'SIGTERM');
+        } catch {
+          child.kill();
+        }
+      }
       return exited;
     },
   };

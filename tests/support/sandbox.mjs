@@ -37,7 +37,8 @@ export function makeSandbox(prefix = 'glyphary-') {
       return file;
     },
     remove() {
-      fs.rmSync(root, { recursive: true, force: true });
+      // The program's web processes may still be writing caches for a moment after it ends.
+      fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
 }
