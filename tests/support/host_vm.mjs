@@ -31,7 +31,12 @@ export function loadHost({ native = () => null, names = [] } = {}) {
     atob,
   });
   context.window = context;
+  const listeners = [];
   context.__SHELL__ = {
+    listen(name, handler) {
+      listeners.push({ name, handler });
+      return Promise.resolve(() => {});
+    },
     invoke(command, args) {
       const { m, a } = JSON.parse(JSON.stringify(args));
       calls.push({ m, a });
@@ -55,6 +60,10 @@ export function loadHost({ native = () => null, names = [] } = {}) {
     intervals,
     messages,
     events: (name) => messages.filter((m) => m.kind === 'event' && m.name === name),
+    // Delivers an application event as the framework does, e.g. ("quillon-native", {event, data}).
+    deliver(name, payload) {
+      for (const l of listeners.filter((entry) => entry.name === name)) l.handler({ event: name, payload });
+    },
     // Sends a request as the bridge does and resolves with its response.
     async request(method, payload = {}) {
       const id = `t${nextId++}`;
