@@ -31,6 +31,11 @@ export function loadHost({ native = () => null, names = [] } = {}) {
     atob,
   });
   context.window = context;
+  // The ExtendScript sources the build puts in front of the host layer.
+  context.QLS = Object.fromEntries(['common', 'ps', 'ai', 'id'].map((kind) => {
+    const file = path.join(clientDir, 'hosts', `${kind}.jsx`);
+    return [kind, fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : ''];
+  }));
   const listeners = [];
   context.__SHELL__ = {
     listen(name, handler) {
