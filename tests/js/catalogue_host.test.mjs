@@ -377,8 +377,8 @@ test('apply makes a folder family active first: one fontOn with the missing file
       return setTimeout(fn, 0, ...args);
     };
 
-    // A system font: nothing to activate, straight to the application.
-    assert.equal((await c.h.request('apply', { ps: 'PlainSys-Regular' })).error, '设计软件调用还没有做好');
+    // A system font: nothing to activate, straight to the application (none runs here).
+    assert.equal((await c.h.request('apply', { ps: 'PlainSys-Regular' })).error, '没有找到正在运行的 Photoshop、Illustrator 或 InDesign。');
     assert.equal(fontOnCalls.length, 0);
 
     // A folder font: the two files not yet active in one call; the application never lists it.

@@ -64,16 +64,12 @@ test('requests wait for start-up, and fail with its error when it fails', async 
   assert.equal((await broken.request('uiResult')).error, 'no info');
 });
 
-test('requests whose work this build does not carry fail with that fact, never a made-up success', async () => {
+test('without a target docFonts answers [] and a trial request with neither member answers true', async () => {
   const h = host({ stat: { dir: false, size: 2, mtime: 1, mtimeMs: 1000 }, readText: '{}' });
   h.context.QLCore = loadCore();
-  for (const [method, payload] of [['apply', { ps: 'X' }], ['trial', { on: true }], ['trial', { end: true }]]) {
-    const response = await h.request(method, payload);
-    assert.equal(response.ok, false, method);
-    assert.match(response.error, /还没有做好$/, method);
-  }
   assert.deepEqual(plain(await h.request('docFonts')).data, []);
   assert.equal((await h.request('trial', {})).data, true);
+  assert.equal(h.calls.filter((c) => c.m === 'jsx').length, 0);
 });
 
 test('theme answers the page colour number of the stored choice', async () => {

@@ -31,7 +31,17 @@ export function loadHost({ native = () => null, names = [] } = {}) {
     atob,
   });
   context.window = context;
+  // The ExtendScript sources the build puts in front of the host layer.
+  context.QLS = Object.fromEntries(['common', 'ps', 'ai', 'id'].map((kind) => {
+    const file = path.join(clientDir, 'hosts', `${kind}.jsx`);
+    return [kind, fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : ''];
+  }));
+  const listeners = [];
   context.__SHELL__ = {
+    listen(name, handler) {
+      listeners.push({ name, handler });
+      return Promise.resolve(() => {});
+    },
     invoke(command, args) {
       const { m, a } = JSON.parse(JSON.stringify(args));
       calls.push({ m, a });
@@ -55,6 +65,10 @@ export function loadHost({ native = () => null, names = [] } = {}) {
     intervals,
     messages,
     events: (name) => messages.filter((m) => m.kind === 'event' && m.name === name),
+    // Delivers an application event as the framework does, e.g. ("quillon-native", {event, data}).
+    deliver(name, payload) {
+      for (const l of listeners.filter((entry) => entry.name === name)) l.handler({ event: name, payload });
+    },
     // Sends a request as the bridge does and resolves with its response.
     async request(method, payload = {}) {
       const id = `t${nextId++}`;
