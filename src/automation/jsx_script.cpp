@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "automation/applescript_escape.h"
-#include "automation/command_run.h"
+#include "platform/captured_command.h"
 #include "platform/fd_io.h"
 #include "platform/os_error.h"
 #include "platform/unique_fd.h"
@@ -88,7 +88,7 @@ std::expected<std::string, std::string> run_jsx_script(const TargetApp& target, 
   const std::string name = "jsx-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".jsx";
   if (auto written = write_script_file(folder.get(), name, code); !written) return std::unexpected(written.error());
 
-  auto ran = run_command({"osascript", "-e", jsx_applescript(target.kind, join_path(folder_path, name), target.path)});
+  auto ran = run_captured_command({"osascript", "-e", jsx_applescript(target.kind, join_path(folder_path, name), target.path)});
   ::unlinkat(folder.get(), name.c_str(), 0);
   if (!ran) return std::unexpected(ran.error());
 

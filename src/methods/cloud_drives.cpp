@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "methods/child_process.h"
+#include "platform/inherited_command.h"
 #include "platform/folders.h"
 
 namespace glyphary {
@@ -70,7 +70,7 @@ Json cloud_dirs() {
 
 Reply open_cloud(const std::string& kind) {
   const char* id = kind == "baidu" ? "com.baidu.netdisk" : "com.quark.desktop";
-  auto status = run_command({"gtk-launch", id});
+  auto status = run_inherited_command({"gtk-launch", id});
   if (!status || *status != 0) return fail("没有找到网盘客户端，请先安装");
   return Json(true);
 }

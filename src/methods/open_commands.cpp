@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "methods/child_process.h"
+#include "platform/inherited_command.h"
 #include "methods/website_address.h"
 
 namespace glyphary {
@@ -26,13 +26,13 @@ std::string containing_folder(const std::string& path) {
 Reply run_open(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"xdg-open"};
   argv.insert(argv.end(), args.begin(), args.end());
-  auto status = run_command(argv);
+  auto status = run_inherited_command(argv);
   if (!status) return fail(status.error());
   return Json(true);
 }
 
 Reply copy_text(const std::string& text) {
-  auto status = run_command({"xclip", "-selection", "clipboard"}, text);
+  auto status = run_inherited_command({"xclip", "-selection", "clipboard"}, text);
   if (!status) return fail(status.error());
   return Json(true);
 }

@@ -1,7 +1,7 @@
 #include "update/commercial_list.h"
 
 #include "platform/folders.h"
-#include "update/piped_command.h"
+#include "platform/captured_command.h"
 #include "update/service_address.h"
 
 namespace glyphary {
@@ -17,7 +17,7 @@ Json fetch_commercial_list() {
   std::optional<std::string> base = service_base_address();
   if (!base) return nothing;
   // "-f" turns an HTTP error status into a failed exit.
-  auto ran = run_piped_command({"curl", "-sfL", "--max-time", "15", *base + "/quillon/commercial.json"}, "", kListLimit);
+  auto ran = run_captured_command({"curl", "-sfL", "--max-time", "15", *base + "/quillon/commercial.json"}, "", kListLimit);
   if (!ran || ran->status != 0 || ran->out_overflow || !is_valid_utf8(ran->out)) return nothing;
   return {{"text", std::move(ran->out)}};
 }

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "update/piped_command.h"
+#include "platform/captured_command.h"
 #include "update/service_address.h"
 
 namespace glyphary {
@@ -16,7 +16,7 @@ std::optional<Json> post_service_request(const std::string& path, const Json& me
     for (const auto& [key, value] : members.items()) body[key] = value;
 
   // The HTTP status is not looked at: the service's answer body decides.
-  auto ran = run_piped_command({"curl", "-sS", "--max-time", "15", "-X", "POST", "-H", "Content-Type: application/json",
+  auto ran = run_captured_command({"curl", "-sS", "--max-time", "15", "-X", "POST", "-H", "Content-Type: application/json",
                                 "--data-binary", "@-", *base + path},
                                body.dump(-1, ' ', false, Json::error_handler_t::replace),
                                std::numeric_limits<std::size_t>::max());

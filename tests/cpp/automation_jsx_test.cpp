@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "automation/applescript_escape.h"
-#include "automation/command_run.h"
+#include "platform/captured_command.h"
 #include "automation/jsx_method.h"
 #include "automation/jsx_script.h"
 #include "automation/output_text.h"
@@ -116,24 +116,24 @@ TEST(OutputText, ReplacesInvalidBytesAndTrimsUnicodeWhiteSpace) {
 }
 
 TEST(RunCommand, CapturesBothOutputsAndTheStatusWithoutAShell) {
-  auto ran = run_command({"sh", "-c", "printf 'out'; printf 'err' >&2; exit 3"});
+  auto ran = run_captured_command({"sh", "-c", "printf 'out'; printf 'err' >&2; exit 3"});
   ASSERT_TRUE(ran) << ran.error();
   EXPECT_EQ(ran->status, 3);
   EXPECT_EQ(ran->out, "out");
   EXPECT_EQ(ran->err, "err");
 
   // Both pipes full at once must not block the command.
-  auto big = run_command({"sh", "-c", "head -c 3000000 /dev/zero; head -c 3000000 /dev/zero >&2"});
+  auto big = run_captured_command({"sh", "-c", "head -c 3000000 /dev/zero; head -c 3000000 /dev/zero >&2"});
   ASSERT_TRUE(big) << big.error();
   EXPECT_EQ(big->out.size(), 3000000u);
   EXPECT_EQ(big->err.size(), 3000000u);
 
   // An argument is one argument, whatever it holds.
-  auto literal = run_command({"printf", "%s", "$(touch /tmp/x); `id` \"q\""});
+  auto literal = run_captured_command({"printf", "%s", "$(touch /tmp/x); `id` \"q\""});
   ASSERT_TRUE(literal);
   EXPECT_EQ(literal->out, "$(touch /tmp/x); `id` \"q\"");
 
-  auto missing = run_command({"glyphary-no-such-command"});
+  auto missing = run_captured_command({"glyphary-no-such-command"});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 }

@@ -1,4 +1,4 @@
-#include "update/piped_command.h"
+#include "platform/captured_command.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/os_error.h"
+#include "platform/spawn_settings.h"
 
 extern char** environ;
 
@@ -43,62 +44,10 @@ class Pipe {
   int m_ends[2];
 };
 
-class SpawnSettings {
- public:
-  SpawnSettings() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    // The child starts with no blocked signal and the default SIGPIPE, whatever this thread has.
-    sigset_t none, pipe;
-    sigemptyset(&none);
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &pipe);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  ~SpawnSettings() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  SpawnSettings(const SpawnSettings&) = delete;
-  SpawnSettings& operator=(const SpawnSettings&) = delete;
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-};
-
-// Holds SIGPIPE back on this thread only while the input is written, so a command that ends
-// without reading it gives EPIPE instead of ending the program.
-class HeldSigpipe {
- public:
-  HeldSigpipe() {
-    sigemptyset(&m_pipe);
-    sigaddset(&m_pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &m_pipe, &m_previous);
-  }
-  ~HeldSigpipe() {
-    if (m_raised) {
-      const struct timespec zero{};
-      while (sigtimedwait(&m_pipe, nullptr, &zero) < 0 && errno == EINTR) {
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
-  }
-  HeldSigpipe(const HeldSigpipe&) = delete;
-  HeldSigpipe& operator=(const HeldSigpipe&) = delete;
-
-  void raised() { m_raised = true; }
-
- private:
-  sigset_t m_pipe;
-  sigset_t m_previous;
-  bool m_raised = false;
-};
-
 // Feeds the input and reads output and error at once, so the command never blocks on a full pipe.
+// Each of output and error keeps at most `out_limit` bytes.
 void exchange(Pipe& in_pipe, Pipe& out_pipe, Pipe& err_pipe, const std::string& input, std::size_t out_limit,
-              PipedOutput& output) {
+              CapturedOutput& output) {
   HeldSigpipe held;
   std::size_t written = 0;
   if (input.empty()) in_pipe.close_write();
@@ -134,18 +83,18 @@ void exchange(Pipe& in_pipe, Pipe& out_pipe, Pipe& err_pipe, const std::string& 
         else err_pipe.close_read();
         continue;
       }
-      if (i == 2) continue;  // the command's complaints are not used; read only to keep it going
-      std::size_t room = out_limit - output.out.size();
+      std::string& sink = i == 1 ? output.out : output.err;
+      std::size_t room = out_limit - sink.size();
       std::size_t count = static_cast<std::size_t>(got);
-      if (count > room) output.out_overflow = true;
-      output.out.append(buffer, count > room ? room : count);
+      if (count > room && i == 1) output.out_overflow = true;
+      sink.append(buffer, count > room ? room : count);
     }
   }
 }
 
 }  // namespace
 
-std::expected<PipedOutput, std::string> run_piped_command(const std::vector<std::string>& argv,
+std::expected<CapturedOutput, std::string> run_captured_command(const std::vector<std::string>& argv,
                                                           const std::string& input, std::size_t out_limit) {
   if (argv.empty()) return std::unexpected(os_error_text(EINVAL));
   Pipe in_pipe, out_pipe, err_pipe;
@@ -167,7 +116,7 @@ std::expected<PipedOutput, std::string> run_piped_command(const std::vector<std:
   out_pipe.close_write();
   err_pipe.close_write();
 
-  PipedOutput output;
+  CapturedOutput output;
   exchange(in_pipe, out_pipe, err_pipe, input, out_limit, output);
 
   int wait_status = 0;

@@ -1,4 +1,4 @@
-#include "methods/child_process.h"
+#include "platform/inherited_command.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,7 +10,9 @@
 #include <ctime>
 #include <thread>
 
-#include "methods/fail_errno.h"
+#include "platform/fd_io.h"
+#include "platform/os_error.h"
+#include "platform/spawn_settings.h"
 #include "platform/unique_fd.h"
 
 extern char** environ;
@@ -18,63 +20,19 @@ extern char** environ;
 namespace glyphary {
 namespace {
 
-class SpawnSettings {
- public:
-  SpawnSettings() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    // The child starts with no blocked signal and the default SIGPIPE, whatever this thread has.
-    sigset_t none, pipe;
-    sigemptyset(&none);
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &pipe);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  ~SpawnSettings() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-};
-
-// Writes everything to the pipe with SIGPIPE held back on this thread only, so a command that
-// ends without reading gives EPIPE instead of ending the program.
+// Writes everything to the pipe; false with errno set when the command stopped reading.
 bool feed(int fd, const std::string& input) {
-  sigset_t pipe, previous;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe, &previous);
-  const char* data = input.data();
-  std::size_t left = input.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  HeldSigpipe held;
+  if (write_all(fd, input)) return true;
   int error = errno;
-  if (!ok && error == EPIPE) {
-    // Take the SIGPIPE this write raised before the mask is restored.
-    const struct timespec zero{};
-    while (sigtimedwait(&pipe, nullptr, &zero) < 0 && errno == EINTR) {
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (error == EPIPE) held.raised();
   errno = error;
-  return ok;
+  return false;
 }
 
 }  // namespace
 
-std::expected<int, std::string> run_command(const std::vector<std::string>& argv,
+std::expected<int, std::string> run_inherited_command(const std::vector<std::string>& argv,
                                             const std::optional<std::string>& input) {
   if (argv.empty()) return std::unexpected(os_error_text(ENOENT));
   std::vector<char*> args;
