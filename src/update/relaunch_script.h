@@ -1,0 +1,16 @@
+#pragma once
+#include <expected>
+#include <string>
+
+#include "update/running_bundle.h"
+
+namespace glyphary {
+
+// Starts, without waiting, a shell script that waits until this process has ended (polling every
+// 0.1 s) and then starts the executable of the same name in `bundle` again, which now holds the
+// new version. The paths reach the script as arguments, never as script text. The script runs in
+// its own session with no terminal input, so it outlives this process. Fails with the system's
+// text when the shell cannot be started.
+std::expected<void, std::string> start_relaunch_script(const RunningBundle& bundle);
+
+}  // namespace glyphary
