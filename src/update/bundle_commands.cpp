@@ -1,13 +1,13 @@
 #include "update/bundle_commands.h"
 
-#include "update/piped_command.h"
+#include "platform/captured_command.h"
 
 namespace glyphary {
 namespace {
 
 bool succeeds(const std::vector<std::string>& argv) {
   // Output is read and dropped: standard output may be the program's own channel.
-  auto ran = run_piped_command(argv, "", 0);
+  auto ran = run_captured_command(argv, "", 0);
   return ran && ran->status == 0;
 }
 

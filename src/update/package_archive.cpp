@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "platform/os_error.h"
-#include "update/piped_command.h"
+#include "platform/captured_command.h"
 
 namespace glyphary {
 namespace {
@@ -29,7 +29,7 @@ std::string sha256_hex(const std::string& bytes) {
 
 bool download_archive(const std::string& url, const std::string& archive) {
   // curl prints nothing on standard output with "-o"; its complaints are read and dropped.
-  auto ran = run_piped_command({"curl", "-sSfL", "--max-time", "900", "-o", archive, url}, "", 0);
+  auto ran = run_captured_command({"curl", "-sSfL", "--max-time", "900", "-o", archive, url}, "", 0);
   return ran && ran->status == 0;
 }
 
