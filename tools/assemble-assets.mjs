@@ -3,6 +3,7 @@
 //   node tools/assemble-assets.mjs <repo> <assets-out-dir> <generated-cpp>
 // Writes every asset uncompressed under its key in <assets-out-dir> (for tests and people to read)
 // and a C++ source with each asset Brotli-compressed, plus the 32 x 32 window icon as raw RGBA.
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -33,6 +34,10 @@ function extendScriptLine() {
     const rel = path.join('client', 'hosts', `${kind}.jsx`);
     sources[kind] = fs.existsSync(path.join(repo, rel)) ? read(rel) : '';
   }
+  // A running Illustrator keeps the script's host object until the stamp changes: derive the stamp
+  // from the source, so every change of the source replaces it.
+  const digest = crypto.createHash('sha256').update(sources.ai).digest('hex').slice(0, 12);
+  sources.ai = sources.ai.replace(/var QL_STAMP = '[^']*';/, `var QL_STAMP = 'ai-${digest}';`);
   return `var QLS = ${JSON.stringify(sources).replace(/\u2028/g, '\\u2028').replace(/\u2029/g, '\\u2029')};`;
 }
 

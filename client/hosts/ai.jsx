@@ -1,6 +1,6 @@
 // Illustrator entries (ExtendScript, ES3). Illustrator keeps script globals between calls, so the
 // host object QL (try-font snapshot, font index cache) is defined once and kept; a script with
-// another stamp replaces it. Change QL_STAMP whenever this file changes.
+// another stamp replaces it. The build sets QL_STAMP from this file's content.
 var QL_STAMP = 'ai-1';
 var QL;
 if (!QL || QL.__cv !== QL_STAMP) {
