@@ -1,7 +1,6 @@
 #include "update/relaunch_script.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/os_error.h"
+#include "platform/spawn_settings.h"
 
 extern char** environ;
 
@@ -19,30 +19,6 @@ namespace {
 constexpr const char* kScript =
     "while kill -0 \"$1\" 2>/dev/null; do sleep 0.1; done; exec \"$0/Contents/MacOS/$2\"";
 
-class SpawnSettings {
- public:
-  SpawnSettings() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
-    // Standard output may be the channel this process answers on; the script must not hold it.
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  }
-  ~SpawnSettings() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  SpawnSettings(const SpawnSettings&) = delete;
-  SpawnSettings& operator=(const SpawnSettings&) = delete;
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-};
-
 }  // namespace
 
 std::expected<void, std::string> start_relaunch_script(const RunningBundle& bundle) {
@@ -51,6 +27,13 @@ std::expected<void, std::string> start_relaunch_script(const RunningBundle& bund
   std::vector<char*> argv = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(kScript),
                              bundle_path.data(), pid.data(), const_cast<char*>(bundle.executable.c_str()), nullptr};
   SpawnSettings settings;
+  // A session of its own, so it outlives this process; standard output may be the channel this
+  // process answers on, so the script must not hold it.
+  short flags = 0;
+  posix_spawnattr_getflags(&settings.attributes, &flags);
+  posix_spawnattr_setflags(&settings.attributes, flags | POSIX_SPAWN_SETSID);
+  posix_spawn_file_actions_addopen(&settings.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&settings.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t child = 0;
   if (int error = ::posix_spawnp(&child, "sh", &settings.actions, &settings.attributes, argv.data(), environ);
       error != 0)
