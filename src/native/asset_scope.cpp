@@ -64,9 +64,17 @@ int AssetScope::open_permitted(const std::string& path) const {
     errno = ENOENT;
     return -1;
   }
+  // Nothing outside the grant is opened at all: opening some devices has effects of its own.
+  std::string before = resolved(path);
+  if (before.empty()) return -1;  // errno from realpath: missing, or no way through
+  if (!inside_granted(before)) {
+    errno = EACCES;
+    return -1;
+  }
   // Non-blocking, so a named pipe in a granted folder cannot hang the caller.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return -1;
+  // Checked again on what was opened, in case a link changed in between.
   struct stat st;
   std::string real = path_of_descriptor(fd);
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !inside_granted(real)) {
