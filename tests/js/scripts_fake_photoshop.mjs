@@ -7,18 +7,9 @@ import path from 'node:path';
 import vm from 'node:vm';
 
 import { repoDir } from '../support/paths.mjs';
+import { NOT_ES3 } from './scripts_fake_indesign.mjs';
 
 export const source = (kind) => fs.readFileSync(path.join(repoDir, 'client', 'hosts', `${kind}.jsx`), 'utf8');
-
-// What ES3 does not have; removed from each script context.
-const NOT_ES3 = `
-delete this.JSON;
-delete Object.keys; delete Object.create; delete Object.defineProperty; delete Object.freeze;
-delete Function.prototype.bind; delete String.prototype.trim; delete Date.now;
-['forEach', 'map', 'filter', 'some', 'every', 'reduce', 'reduceRight', 'indexOf', 'lastIndexOf']
-  .forEach(function (name) { delete Array.prototype[name]; });
-delete Array.isArray;
-`;
 
 const TEXT = 'LayerKind.TEXT';
 const NORMAL = 'LayerKind.NORMAL';
