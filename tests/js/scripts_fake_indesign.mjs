@@ -14,6 +14,18 @@ delete Function.prototype.bind; delete String.prototype.trim; delete Date.now;
 delete Array.isArray;
 `;
 
+// A font the application lists under another PostScript name is found by the hint in either language;
+// the same cases hold for every application script.
+export const NO_HINT = { family: '', familyZh: '', style: '', styleZh: '' };
+export const FONT_LOOKUP_CASES = [
+  { ps: 'ArialMT', hint: NO_HINT, found: 'ArialMT' },
+  { ps: 'SourceHanSansSC-Bold-X', hint: { family: 'Source Han Sans SC', familyZh: '思源黑体', style: 'Bold', styleZh: '粗体' }, found: 'SourceHanSansSC-Bold' },
+  { ps: 'FZ', hint: { family: 'FZLanTingHei', familyZh: '方正兰亭黑', style: 'Regular', styleZh: '常规' }, found: 'FZLTHK--GBK1-0' },
+  { ps: 'FZ', hint: { family: 'FZLanTingHei', familyZh: '方正兰亭黑', style: 'Bold', styleZh: '粗体' }, found: null },
+  { ps: 'Missing', hint: NO_HINT, found: null },
+  { ps: 'Missing', hint: null, found: null },
+];
+
 // fonts: [{ps, family, style, unreadable}]. A font object reports its PostScript name, or throws
 // when unreadable.
 export function makeInDesign({ fonts = [] } = {}) {

@@ -5,11 +5,11 @@ import test from 'node:test';
 
 import { loadHost } from '../support/host_vm.mjs';
 import { makeIllustrator } from './scripts_fake_illustrator.mjs';
+import { FONT_LOOKUP_CASES, NO_HINT } from './scripts_fake_indesign.mjs';
 import { source } from './scripts_fake_photoshop.mjs';
 
 const plain = (value) => JSON.parse(JSON.stringify(value));
 const INFO = { home: '/h', support: '/h/.local/share', tmp: '/t/', version: '0.1.5', platform: 'linux' };
-const NO_HINT = { family: '', familyZh: '', style: '', styleZh: '' };
 const UNIT = '个文字对象';
 const FONTS = [
   { name: 'ArialMT', family: 'Arial', style: 'Regular' },
@@ -61,14 +61,7 @@ test('apply sets the font on text frames, groups and a text selection', async ()
 });
 
 test('a font is found by name, by the hint in either language, or by a guarded walk past unreadable fonts', async () => {
-  const cases = [
-    { ps: 'ArialMT', hint: NO_HINT, found: 'ArialMT' },
-    { ps: 'SourceHanSansSC-Bold-X', hint: { family: 'Source Han Sans SC', familyZh: '思源黑体', style: 'Bold', styleZh: '粗体' }, found: 'SourceHanSansSC-Bold' },
-    { ps: 'FZ', hint: { family: 'FZLanTingHei', familyZh: '方正兰亭黑', style: 'Regular', styleZh: '常规' }, found: 'FZLTHK--GBK1-0' },
-    { ps: 'FZ', hint: { family: 'FZLanTingHei', familyZh: '方正兰亭黑', style: 'Bold', styleZh: '粗体' }, found: null },
-    { ps: 'Missing', hint: NO_HINT, found: null },
-    { ps: 'Missing', hint: null, found: null },
-  ];
+  const cases = FONT_LOOKUP_CASES;
   for (const c of cases) {
     const { ai, call, failure } = setup();
     const story = ai.story(['ArialMT']);

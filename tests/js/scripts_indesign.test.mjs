@@ -4,13 +4,12 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import { loadHost } from '../support/host_vm.mjs';
-import { makeInDesign } from './scripts_fake_indesign.mjs';
+import { FONT_LOOKUP_CASES, makeInDesign, NO_HINT } from './scripts_fake_indesign.mjs';
 import { source } from './scripts_fake_photoshop.mjs';
 
 const plain = (value) => JSON.parse(JSON.stringify(value));
 const INFO = { home: '/h', support: '/h/.local/share', tmp: '/t/', version: '0.1.5', platform: 'linux' };
 const QLS = { common: source('common'), ps: '', ai: '', id: source('id') };
-const NO_HINT = { family: '', familyZh: '', style: '', styleZh: '' };
 const FONTS = [
   { ps: 'ArialMT', family: 'Arial', style: 'Regular' },
   { ps: 'SourceHanSansSC-Bold', family: 'Source Han Sans SC', style: 'Bold' },
@@ -66,14 +65,7 @@ test('apply sets a font object on every text target of the selection as one undo
 });
 
 test('a font InDesign lists under another name is found by the hint in either language', async () => {
-  const cases = [
-    { ps: 'ArialMT', hint: NO_HINT, found: 'ArialMT' },
-    { ps: 'SourceHanSansSC-Bold-X', hint: { family: 'Source Han Sans SC', familyZh: '思源黑体', style: 'Bold', styleZh: '粗体' }, found: 'SourceHanSansSC-Bold' },
-    { ps: 'FZ', hint: { family: 'FZLanTingHei', familyZh: '方正兰亭黑', style: 'Regular', styleZh: '常规' }, found: 'FZLTHK--GBK1-0' },
-    { ps: 'FZ', hint: { family: 'FZLanTingHei', familyZh: '方正兰亭黑', style: 'Bold', styleZh: '粗体' }, found: null },
-    { ps: 'Missing', hint: NO_HINT, found: null },
-    { ps: 'Missing', hint: null, found: null },
-  ];
+  const cases = FONT_LOOKUP_CASES;
   for (const c of cases) {
     const { id, call, failure } = setup();
     const story = id.story(['ArialMT']);

@@ -4,12 +4,12 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import { loadHost } from '../support/host_vm.mjs';
+import { NO_HINT } from './scripts_fake_indesign.mjs';
 import { makeDocument, makePhotoshop, source } from './scripts_fake_photoshop.mjs';
 
 const plain = (value) => JSON.parse(JSON.stringify(value));
 const INFO = { home: '/h', support: '/h/.local/share', tmp: '/t/', version: '0.1.5', platform: 'linux' };
 const QLS = { common: source('common'), ps: source('ps'), ai: '', id: '' };
-const NO_HINT = { family: '', familyZh: '', style: '', styleZh: '' };
 const FONTS = [
   { postScriptName: 'ArialMT', family: 'Arial', style: 'Regular' },
   { postScriptName: 'SourceHanSansSC-Bold', family: 'Source Han Sans SC', style: 'Bold' },
