@@ -13,6 +13,33 @@ async function libraryStamp() {
   return (stat && stat.mtimeMs) || 0;
 }
 
+// The stored library for the panel's start: {library} with null when there is none, or {library:
+// null, error} when "library.json" exists but cannot be read as a library, which the panel must
+// then leave alone.
+async function readLibrary() {
+  const unreadable = (why) => ({ library: null, error: '资料库文件 ' + libFile + ' 读不出来：' + why });
+  let text;
+  try {
+    text = await native('readText', { path: libFile });
+  } catch (error) {
+    return unreadable(errorText(error));
+  }
+  if (text === '') return { library: null };
+  if (text === null || text === undefined) {
+    // `readText` answers null both for a missing file and for one it cannot read.
+    const stat = await native('stat', { path: libFile }).catch(() => null);
+    return stat ? unreadable('不是能读的文本文件') : { library: null };
+  }
+  let library;
+  try {
+    library = JSON.parse(String(text).replace(/^\uFEFF/, ''));
+  } catch {
+    return unreadable('内容不是有效的 JSON');
+  }
+  if (!library || typeof library !== 'object' || Array.isArray(library)) return unreadable('内容不是资料库');
+  return { library };
+}
+
 async function watchLibrary() {
   if (!libFile || !libStamp || libSaving) return;
   const writes = libWrites;

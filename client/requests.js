@@ -9,12 +9,13 @@ function today() {
 
 const requests = {
   async init() {
-    // The stamp first: a rewrite between the two reads is then seen by the watch.
-    libStamp = await libraryStamp();
-    const library = await readJSON(libFile);
     const { fams } = await loadFonts(false);
+    // Read after the scan, so a library another program wrote meanwhile is the one the panel
+    // starts from; the stamp first, so a rewrite between the two reads is seen by the watch.
+    libStamp = await libraryStamp();
+    const { library, error } = await readLibrary();
     refreshTarget();
-    return { host: 'Glyphary', version: info.version, theme: themeNo(), fams, library };
+    return { host: 'Glyphary', version: info.version, theme: themeNo(), fams, library, libraryError: error };
   },
   async saveLibrary(library) {
     await saveLibrary(library);

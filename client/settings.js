@@ -15,7 +15,20 @@ function mergeSettings(stored) {
   return merged;
 }
 
-// Writes the whole settings object; callers choose whether to wait for it.
+// The latest write, failed or not: the next one starts only after it, so the native side never
+// sees two writes of the file at once and an older content can never land after a newer one.
+let settingsWrite = Promise.resolve();
+
+// Writes the whole settings object as it is now; the promise settles with this write. Callers
+// choose whether to wait for it.
 function saveSettings() {
-  return writeText(setFile, JSON.stringify(settings, null, 1));
+  const text = JSON.stringify(settings, null, 1);
+  const write = settingsWrite.then(() => writeText(setFile, text));
+  settingsWrite = write.catch(() => {});
+  return write;
+}
+
+// For changes whose save nobody waits for: a failure still reaches the page log.
+function saveSettingsLater() {
+  saveSettings().catch((error) => console.warn('client.json 没有保存：' + failText(error)));
 }

@@ -31,10 +31,13 @@ test('requests carry w1, w2, ... per page load and a JSON copy of the payload', 
     });
     assert.equal(result.ready, 'native');
     assert.equal(result.first, true);
+    // The panel's own start asks first: the theme, then `init`.
     assert.deepEqual(result.posted, [
-      { id: 'w1', method: 'uiResult', payload: { keep: 1 }, payloadKeys: ['keep'] },
-      { id: 'w2', method: 'uiResult', payload: {}, payloadKeys: [] },
-      { id: 'w3', method: 'uiResult', payload: null, payloadKeys: null },
+      { id: 'w1', method: 'theme', payload: {}, payloadKeys: [] },
+      { id: 'w2', method: 'init', payload: {}, payloadKeys: [] },
+      { id: 'w3', method: 'uiResult', payload: { keep: 1 }, payloadKeys: ['keep'] },
+      { id: 'w4', method: 'uiResult', payload: {}, payloadKeys: [] },
+      { id: 'w5', method: 'uiResult', payload: null, payloadKeys: null },
     ]);
 
     await page.reload();
@@ -42,7 +45,7 @@ test('requests carry w1, w2, ... per page load and a JSON copy of the payload', 
       await Host.call('uiResult');
       return window.__channel.posted.map((m) => m.id);
     });
-    assert.deepEqual(again, ['w1']);
+    assert.deepEqual(again, ['w1', 'w2', 'w3']);
   });
 });
 

@@ -20,7 +20,7 @@ test('one event per outside rewrite, none for saveLibrary, none for a broken fil
     await page.evaluate(async () => {
       window.__libraries = [];
       Host.on('library', (library) => window.__libraries.push(library));
-      // Reading the library starts the watch, whatever becomes of the rest of `init`.
+      // `init` reads the library, which starts the watch.
       await Host.call('init').catch(() => {});
     });
 

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { openPage } from '../support/page.mjs';
+import { ORIGIN, openPage } from '../support/page.mjs';
 import { buildDir } from '../support/paths.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
@@ -14,7 +14,10 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function withPage(body, viewport) {
   const sandbox = makeSandbox();
-  const session = await openPage({ env: sandbox.env });
+  // The panel's own page without a host layer: no chrome is added, and nothing boots over what a
+  // test puts into the list.
+  const withoutHost = (context) => context.route(`${ORIGIN}/host.js`, (route) => route.fulfill({ body: '', contentType: 'text/javascript' }));
+  const session = await openPage({ env: sandbox.env, beforeLoad: withoutHost });
   try {
     if (viewport) await session.page.setViewportSize(viewport);
     await body({ ...session, sandbox });
@@ -107,11 +110,11 @@ test('the page holds every region with its fixed texts and loads without a page 
     assert.deepEqual(found.tour, ['欢迎使用Glyphary', '点一下就换字体', '很快找到想要的字体', '整理成自己的字体库', '批量编排，多台电脑同步']);
     assert.equal(found.tourPage2, '试字：点底部「试字」，用 ↑↓ 逐个预览 ↵ 确定，Esc 还原');
     assert.deepEqual(found.tourButtons, ['跳过', '上一步', '下一步']);
-    assert.deepEqual(found.loading, ['正在读取字体…', true]);
+    // With no host to answer `init`, the overlay ends with the failure text in place of "正在读取字体…".
+    assert.deepEqual(found.loading, ['读取字体失败：没有连上宿主软件', true]);
     assert.deepEqual(found.fillIds, []);
 
-    // The host layer has started by now; nothing in the page failed while the scripts loaded.
-    await page.waitForFunction(() => window.NativeHost);
+    // Nothing in the page failed while the scripts loaded.
     await sleep(600);
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
     const log = path.join(sandbox.tmp, 'quillon-client', 'web.log');

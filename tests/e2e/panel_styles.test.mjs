@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { openPage } from '../support/page.mjs';
+import { ORIGIN, openPage } from '../support/page.mjs';
 import { buildDir } from '../support/paths.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
@@ -66,7 +66,10 @@ const SAMPLE = `
 
 async function withPage(body, viewport = { width: 360, height: 640 }) {
   const sandbox = makeSandbox();
-  const session = await openPage({ env: sandbox.env });
+  // The panel's own page without a host layer: no chrome is added, and nothing boots over what a
+  // test puts into the list.
+  const withoutHost = (context) => context.route(`${ORIGIN}/host.js`, (route) => route.fulfill({ body: '', contentType: 'text/javascript' }));
+  const session = await openPage({ env: sandbox.env, beforeLoad: withoutHost });
   try {
     await session.page.setViewportSize(viewport);
     await body(session);

@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import { loadHost } from '../support/host_vm.mjs';
+import { loadCore } from './core/load-core.mjs';
 
 const INFO = { home: '/h', support: '/h/.local/share', tmp: '/t/', version: '0.1.5', platform: 'linux' };
 const LIB = '/h/.local/share/Quillon/library.json';
@@ -20,6 +21,7 @@ function libraryHost() {
         if (file.statGate) await file.statGate;
         return stamp ? { dir: false, size: 7, mtime: Math.floor(stamp / 1000), mtimeMs: stamp } : null;
       }
+      if (m === 'list') return [];
       if (m === 'readText') return a.path === LIB ? file.text : null;
       if (m === 'writeText' && a.path === LIB) {
         file.text = a.text;
@@ -30,6 +32,8 @@ function libraryHost() {
     },
     names: ['watchLibrary'],
   });
+  // `init` scans before it reads the library; there are no font folders here.
+  h.context.QLCore = loadCore();
   return { h, file, tick: () => h.inner.watchLibrary(), settle: () => new Promise((r) => setTimeout(r, 5)) };
 }
 
@@ -61,7 +65,7 @@ test('a rewrite by another program raises one event; a broken or missing file ra
     assert.equal(h.events('library').length - before, raised, JSON.stringify(file));
   }
   assert.deepEqual(h.events('library').map((e) => JSON.parse(JSON.stringify(e.data))), [{ v: 1, tags: [1] }, { v: 2 }]);
-  assert.equal(h.logs.length, 0, 'nothing reaches the page log');
+  assert.deepEqual(h.logs.filter((l) => !/^字体：/.test(l.args[0])), [], 'the watch writes nothing to the page log');
 });
 
 test('the host layer\'s own save raises no event, even when a check overlaps it', async () => {

@@ -183,11 +183,11 @@ test('a failed save shows its toast once and the next change writes everything',
   await settle();
   assert.deepEqual(Object.keys(saves(p)[1].payload.fonts), ['a', 'b']);
 
-  const bare = panel({ answer: () => { throw new Error('x'); } });
+  const bare = panel({ answer: () => { throw new Error('x'); }, extra: 'function toast() {}' });
   bare.inner.save();
   bare.clock.tick(400);
   await settle();
-  assert.deepEqual(bare.logs.map((l) => l.args.join(' ')), ['资料库保存失败：x']);
+  assert.deepEqual(bare.logs.map((l) => l.args.join(' ')), ['资料库保存失败：x'], 'the failure reaches the page log too');
 });
 
 test('the library event is merged only when no save waits and its data is an object', async () => {

@@ -6,14 +6,14 @@ import { loadPanel } from '../support/panel_vm.mjs';
 
 const NAMES = ['S', 'lib', 'loadLibrary', 'initials', 'pyCache', 'knownZh', 'matchQ', 'filtered', 'actCount', 'PY_L', 'PY_B'];
 // Stands in for the boot's family list.
-const FAMS_EXTRA = 'let fams = []; function useFams(list) { fams = list; }';
+const FAMS_EXTRA = 'function useFams(list) { fams = list; }';
 
 function fam(id, fields = {}) {
   return { id, name: fields.zh || fields.en || id, en: '', zh: '', langs: ['zh'], t: 0, n: 1, st: '', faces: [{ ps: id + '-Regular' }], ...fields };
 }
 
-function panel({ fams = [], library = null, extra = '', names = [] } = {}) {
-  const p = loadPanel({ names: [...NAMES, 'useFams', ...names], extra: FAMS_EXTRA + '\n' + extra });
+function panel({ fams = [], library = null, prelude = '', extra = '', names = [] } = {}) {
+  const p = loadPanel({ names: [...NAMES, 'useFams', ...names], prelude, extra: FAMS_EXTRA + '\n' + extra });
   p.inner.loadLibrary(library);
   p.inner.useFams(fams);
   return p;
@@ -41,11 +41,11 @@ test('pinyin initials: Chinese by the boundary table, ASCII letters and digits k
 
 test('without a Chinese collation initials are empty and letter queries match by substring only', () => {
   // The platform falls back to another locale silently; that must not give wrong letters.
-  const extra = `const Intl = { Collator: class {
+  const prelude = `const Intl = { Collator: class {
     resolvedOptions() { return { locale: 'en-US' }; }
     compare(a, b) { return a < b ? -1 : a > b ? 1 : 0; }
   } };`;
-  const p = panel({ extra, fams: [fam('stk', { zh: '华文楷体', en: 'STKaiti' })] });
+  const p = panel({ prelude, fams: [fam('stk', { zh: '华文楷体', en: 'STKaiti' })] });
   assert.equal(p.inner.initials('华文楷体'), '');
   assert.equal(p.inner.matchQ(p.inner.filtered()[0], 'hwkt'), false);
   assert.equal(p.inner.matchQ(p.inner.filtered()[0], 'kaiti'), true);

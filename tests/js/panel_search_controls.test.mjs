@@ -7,7 +7,6 @@ import { loadPanel } from '../support/panel_vm.mjs';
 // Stand-ins for the drawing and for other panel parts; `render` scrolls the list as a redraw
 // that keeps the position would.
 const EXTRA = `
-let fams = [];
 const drawn = [];
 function render() { const list = document.getElementById('list'); drawn.push('render@' + list.scrollTop); list.scrollTop = 77; }
 function renderViews() { drawn.push('views'); }

@@ -16,7 +16,8 @@ function hostSources() {
   return inner.map((file) => fs.readFileSync(path.join(clientDir, file), 'utf8')).join('\n');
 }
 
-export function loadHost({ native = () => null, names = [] } = {}) {
+// `globals` adds page globals the host layer looks for (e.g. `matchMedia`) to the context.
+export function loadHost({ native = () => null, names = [], globals = {} } = {}) {
   const calls = [];
   const logs = [];
   const intervals = [];
@@ -29,6 +30,7 @@ export function loadHost({ native = () => null, names = [] } = {}) {
     // The library watch's timer never fires by itself: tests call its check directly.
     setInterval: (fn, ms) => intervals.push({ fn, ms }),
     atob,
+    ...globals,
   });
   context.window = context;
   // The ExtendScript sources the build puts in front of the host layer.

@@ -42,21 +42,40 @@ function shimScript() {
     assetUrl(file) {
       return location.origin + '/__asset__/' + encodeURIComponent(file);
     },
-    window: {},
+    // The window operations granted to the page; each call is recorded in `__windowOps`.
+    window: (() => {
+      const ops = (window.__windowOps = []);
+      let maximized = false;
+      const op = (name, answer) => () => {
+        ops.push(name);
+        return Promise.resolve(answer());
+      };
+      return {
+        startDragging: op('startDragging', () => null),
+        toggleMaximize: op('toggleMaximize', () => {
+          maximized = !maximized;
+          return null;
+        }),
+        minimize: op('minimize', () => null),
+        close: op('close', () => null),
+        isMaximized: op('isMaximized', () => maximized),
+      };
+    })(),
     __deliver(event, payload) {
       for (const handler of (listeners[event] || []).slice()) handler({ event, payload });
     },
   };
 }
 
-// `intercept` maps a native method name to a function (a) => value that answers it in place of
-// the driver (for dialogs); `log` collects the page's console lines.
+// `intercept` maps a native method name to a function (a, forward) => value that answers it in
+// place of the driver (for dialogs; `forward()` asks the driver after all); `log` collects the page's console lines.
 export async function openPage({ env, intercept = {}, page: pagePath = '/web/index.html', beforeLoad } = {}) {
   // Playwright gives every launch a fresh, empty profile of its own.
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
   const context = await browser.newContext();
   const driver = startDriver({ env });
   const calls = [];
+  let forwarded = 0;
   const console = [];
 
   await context.route(`${ORIGIN}/**`, async (route) => {
@@ -81,8 +100,15 @@ export async function openPage({ env, intercept = {}, page: pagePath = '/web/ind
     if (cmd !== 'native') return { ok: false, error: `command ${cmd} not found` };
     calls.push(args);
     if (args && typeof args.m === 'string' && intercept[args.m]) {
+      // `forward` answers the call through the driver, for intercepts that only watch or delay.
+      const id = `f${++forwarded}`;
+      const forward = async () => {
+        const answer = await driver.sendRaw(JSON.stringify({ ...args, id }), id);
+        if (!answer.ok) throw new Error(answer.error);
+        return answer.value;
+      };
       try {
-        return { ok: true, value: await intercept[args.m](args.a) };
+        return { ok: true, value: await intercept[args.m](args.a, forward) };
       } catch (e) {
         return { ok: false, error: String(e && e.message || e) };
       }

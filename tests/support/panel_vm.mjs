@@ -1,7 +1,8 @@
 // The panel script's page-free sources (those between the scope files of web/app/ORDER) in a Node
 // vm context, with a fake bridge `Host`, a fake clock for timers and Date.now, and getters for the
-// inner names a test asks for. `extra` is source run in the same scope first, standing in for
-// other parts of the script (e.g. a `render` that records its calls).
+// inner names a test asks for. `extra` is source run in the same scope after them, standing in for
+// other parts of the script (e.g. a `render` that records its calls); `prelude` runs before them
+// (e.g. to replace a global they use while loading).
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
@@ -13,7 +14,8 @@ const appDir = path.join(repoDir, 'web', 'app');
 function panelSources() {
   const entries = fs.readFileSync(path.join(appDir, 'ORDER'), 'utf8')
     .split('\n').map((line) => line.trim()).filter((line) => line && !line.startsWith('#'));
-  const inner = entries.slice(entries.indexOf('scope_begin.js') + 1, entries.indexOf('scope_end.js'));
+  // page_start.js starts the panel on a real page; tests call what they need themselves.
+  const inner = entries.slice(entries.indexOf('scope_begin.js') + 1, entries.indexOf('scope_end.js')).filter((file) => file !== 'page_start.js');
   return inner.map((file) => fs.readFileSync(path.join(appDir, file), 'utf8')).join('\n');
 }
 
@@ -48,7 +50,7 @@ function fakeClock(start) {
   };
 }
 
-export function loadPanel({ names = [], extra = '', answer = () => true, now = Date.UTC(2026, 0, 10) } = {}) {
+export function loadPanel({ names = [], prelude = '', extra = '', answer = () => true, now = Date.UTC(2026, 0, 10) } = {}) {
   const clock = fakeClock(now);
   const calls = [];
   const handlers = new Map();
@@ -78,7 +80,7 @@ export function loadPanel({ names = [], extra = '', answer = () => true, now = D
     },
   });
   const exported = names.map((name) => `${JSON.stringify(name)}: () => ${name}`).join(', ');
-  const getters = vm.runInContext(`(function () {\n'use strict';\n${extra}\n${panelSources()}\nreturn { ${exported} };\n})()`, context, {
+  const getters = vm.runInContext(`(function () {\n'use strict';\n${prelude}\n${panelSources()}\n${extra}\nreturn { ${exported} };\n})()`, context, {
     filename: 'app.js',
   });
   const inner = {};

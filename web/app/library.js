@@ -26,18 +26,48 @@ function put(object, key, value) {
   Object.defineProperty(object, key, { value, writable: true, enumerable: true, configurable: true });
 }
 
+// Known members of the wrong type count as absent, so a damaged file cannot break every later start.
+const MEMBER_SHAPES = { tags: Array.isArray, fonts: isObject, first: isObject, settings: isObject };
+
 // A stored library laid over the defaults, one level deep: a stored member replaces a default whole,
 // and members this panel does not know travel along.
 function layLibrary(stored) {
   const library = libraryDefaults();
-  for (const key of Object.keys(stored)) put(library, key, stored[key]);
+  for (const key of Object.keys(stored)) {
+    const fits = own(MEMBER_SHAPES, key);
+    if (fits && !fits(stored[key])) continue;
+    put(library, key, stored[key]);
+  }
   return library;
 }
 
-// Boot: installs the stored library (the `init` reply's `library`, null when there is none) and
-// repairs junk tag ids, saving when that changed anything. Returns the number of records repaired.
-function loadLibrary(stored) {
+// Why "library.json" could not be read, while it could not: the panel then works on the defaults
+// and writes nothing, so the file stays as it is until a readable version arrives.
+let libUnreadable = '';
+// False until boot installs the stored library; a library event before that is held, then taken over.
+let libInstalled = false;
+let heldLibrary = null;
+
+// Another program's library replaces ours, except for our own view settings.
+function takeOver(data) {
+  const settings = lib.settings;
+  lib = layLibrary(data);
+  lib.settings = settings;
+  libUnreadable = '';
+}
+
+// Boot: installs the stored library (the `init` reply's `library`, null when there is none, with
+// `unreadable` saying why when the file exists but could not be read) and repairs junk tag ids,
+// saving when that changed anything. Returns the number of records repaired.
+function loadLibrary(stored, unreadable) {
+  libUnreadable = unreadable ? String(unreadable) : '';
   if (isObject(stored)) lib = layLibrary(stored);
+  libInstalled = true;
+  if (heldLibrary) {
+    const held = heldLibrary;
+    heldLibrary = null;
+    takeOver(held);
+  }
   const changed = dropJunkTags();
   if (changed) save();
   return changed;

@@ -5,16 +5,18 @@ const SAVE_DELAY = 400;
 let saveTimer = null; // set while a save waits
 
 // Every change to the library is followed by `save`; the library sent is the state when the timer
-// runs out. A failed write is not retried: the next change writes everything again.
+// runs out. A failed write is not retried: the next change writes everything again. Nothing is
+// written over a library file that could not be read.
 function save() {
   clearTimeout(saveTimer);
+  saveTimer = null;
+  if (libUnreadable) return;
   saveTimer = setTimeout(() => {
     saveTimer = null;
     Host.call('saveLibrary', JSON.parse(JSON.stringify(lib))).catch((error) => {
       const text = '资料库保存失败：' + (error && error.message || error);
-      // The toast comes with the list's drawing; without it the text still reaches the page log.
-      if (typeof toast === 'function') toast(text);
-      else console.warn(text);
+      console.warn(text);
+      toast(text);
     });
   }, SAVE_DELAY);
 }
@@ -23,9 +25,12 @@ function save() {
 // the event is dropped; otherwise everything but our own view settings is taken over.
 function mergeLibrary(data) {
   if (saveTimer !== null || !isObject(data)) return false;
-  const settings = lib.settings;
-  lib = layLibrary(data);
-  lib.settings = settings;
+  if (!libInstalled) {
+    // Read after the `init` reply's library, so it is the newer one: boot takes it over.
+    heldLibrary = data;
+    return false;
+  }
+  takeOver(data);
   // The commercial-use marks and the drawing live in their own sources; the merge works without them.
   if (typeof markCom === 'function') {
     comIdx = null;

@@ -1,0 +1,362 @@
+// The host layer's window chrome in the real page: title bar, window buttons, toast, the "⋯" items,
+// the sheet 快捷键与后台运行 and the edge strip, against the real native methods (native-driver) with
+// the shim recording the window operations.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { openPage } from '../support/page.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// `stored`: the content "client.json" starts with.
+async function withChrome({ stored: start, ...options }, body) {
+  const sandbox = makeSandbox();
+  if (start) {
+    const file = path.join(sandbox.dataHome, 'Quillon', 'client.json');
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, JSON.stringify(start));
+  }
+  const session = await openPage({ env: sandbox.env, ...options });
+  try {
+    await session.page.setViewportSize({ width: 400, height: 700 });
+    await session.page.waitForSelector('#cbar');
+    // Start-up has read "client.json" once a request is answered.
+    await session.page.evaluate(() => Host.call('uiResult'));
+    const settingsFile = path.join(sandbox.dataHome, 'Quillon', 'client.json');
+    const stored = () => (fs.existsSync(settingsFile) ? JSON.parse(fs.readFileSync(settingsFile, 'utf8')) : null);
+    await body({ ...session, sandbox, stored });
+    assert.deepEqual(session.console.filter((l) => /host\.js/.test(l)), [], 'the host layer raised an error');
+  } finally {
+    await session.close();
+    sandbox.remove();
+  }
+}
+
+const toastIs = (page, text) =>
+  page.waitForFunction((text) => {
+    const t = document.getElementById('cToast');
+    return t.classList.contains('show') && t.textContent === text;
+  }, text, { timeout: 5000 });
+
+// The window operations since the last look, without the maximise button's state queries.
+const ops = (page) => page.evaluate(() => window.__windowOps.splice(0).filter((op) => op !== 'isMaximized'));
+const nativeCalls = (calls, m) => calls.filter((c) => c.m === m).map((c) => c.a);
+
+// The "⋯" menu as the panel shows it.
+const showMore = (page) =>
+  page.evaluate(() => {
+    const more = document.getElementById('more');
+    more.style.left = '190px';
+    more.style.top = '40px';
+    more.classList.add('show');
+  });
+const shown = (page, id) => page.evaluate((id) => document.getElementById(id).classList.contains('show'), id);
+async function until(check, what) {
+  for (let i = 0; i < 100; i++) {
+    if (await check()) return;
+    await sleep(50);
+  }
+  assert.fail(what);
+}
+
+test('the chrome is built into the page: bar, card, sheets, toast, strip, menu items, palettes and stacking', async () => {
+  await withChrome({}, async ({ page }) => {
+    const found = await page.evaluate(() => {
+      const $ = (id) => document.getElementById(id);
+      const kids = (el) => [...el.children].map((c) => (c.id ? '#' + c.id : c.tagName === 'HR' ? '|' : '.' + c.className));
+      const more = [...$('more').children].slice(0, 5).map((el) => (el.tagName === 'HR' ? '|' : el.dataset.a + ' ' + el.textContent));
+      const z = (el) => Number(getComputedStyle(el).zIndex);
+      const colour = (t, name) => {
+        document.documentElement.dataset.t = t;
+        return getComputedStyle(document.documentElement).getPropertyValue(name).trim();
+      };
+      const scheme = { dark: [colour('2', '--bg'), colour('2', '--ac')], light: [colour('4', '--bg'), colour('4', '--danger')] };
+      return {
+        bodyFirst: document.body.firstElementChild.id,
+        bodyLast: [...document.body.children].slice(-2).map((el) => el.id || '.' + el.className),
+        bar: kids($('cbar')),
+        barText: [$('cTarget').textContent, $('cPermBtn').hidden, $('cTheme').title, $('cPin').title, $('cPin').className],
+        panelFirst: $('panel').firstElementChild.id,
+        panelLast: [...$('panel').children].slice(-2).map((el) => el.id + ' ' + el.className),
+        card: kids($('pcard')).concat(kids($('pcard').querySelector('.row'))),
+        cardShown: getComputedStyle($('pcard')).display,
+        more,
+        dockTitle: $('cDockMi').title,
+        folder: ['cFAdd', 'cClouds', 'cFlist', 'cFDone'].map((id) => Boolean($(id))),
+        folderText: $('cSettings').querySelector('h3').textContent + ' ' + $('cFAdd').textContent,
+        win: ['hkBtn', 'hkClr', 'hkMsg', 'bgChk', 'cQuit', 'cWDone'].map((id) => Boolean($(id))),
+        winText: $('cWinSet').querySelector('label.toggle').textContent,
+        scheme,
+        paddingTop: getComputedStyle(document.body).paddingTop,
+        barBox: (({ top, height, width }) => [top, height, width])($('cbar').getBoundingClientRect()),
+        zBar: z($('cbar')),
+        zAbove: ['loading', 'dialog', 'more', 'toast'].map((id) => z($(id))),
+        styleLast: document.head.lastElementChild.id,
+      };
+    });
+    assert.equal(found.bodyFirst, 'cbar');
+    assert.deepEqual(found.bodyLast, ['cToast', '.cdock']);
+    assert.deepEqual(found.bar, ['#cWinBtns', '#cDot', '#cTarget', '#cPermBtn', '#cTheme', '#cPin']);
+    assert.deepEqual(found.barText, ['没有检测到 Photoshop、Illustrator、InDesign 或 CorelDRAW', true, '外观：跟随系统（点一下切换）', '窗口置顶', 'pin']);
+    assert.equal(found.panelFirst, 'pcard');
+    assert.deepEqual(found.panelLast, ['cSettings sheet center cset', 'cWinSet sheet center cwin']);
+    assert.deepEqual(found.card, ['#pcardMsg', '.row', '#pcHint', '#pcAsk', '#pcSet', '#pcClose']);
+    assert.equal(found.cardShown, 'none');
+    assert.deepEqual(found.more, ['clientSettings 字体添加…', 'clientDock 贴边自动隐藏已开', 'clientWin 快捷键与后台运行…', '|', 'tags 管理标签…']);
+    assert.match(found.dockTitle, /^窗口拖到屏幕左右边缘/);
+    assert.deepEqual(found.folder, [true, true, true, true]);
+    assert.equal(found.folderText, '字体添加 本地文件夹电脑、移动硬盘、NAS 里的字体');
+    assert.deepEqual(found.win, [true, true, true, true, true, true]);
+    assert.equal(found.winText, '在菜单栏里继续运行');
+    assert.deepEqual(found.scheme, { dark: ['#0e0e0f', '#ee5a40'], light: ['#fff', '#c8361f'] });
+    assert.equal(found.paddingTop, '30px');
+    assert.deepEqual(found.barBox, [0, 30, 400]);
+    assert.equal(found.styleLast, 'clientStyle');
+    assert.equal(found.zBar, 60);
+    assert.ok(found.zAbove.every((z) => z < found.zBar), `the bar lies under something: ${found.zAbove}`);
+  });
+});
+
+test('the chrome shows what "client.json" holds once start-up has read it', async () => {
+  await withChrome({ stored: { onTop: true, dock: false, theme: 'dark', closeToBg: false, hotkey: 'Alt+Super+KeyZ' } }, async ({ page, calls }) => {
+    await page.waitForFunction(() => document.getElementById('cPin').classList.contains('on'));
+    const drawn = await page.evaluate(() => {
+      const $ = (id) => document.getElementById(id);
+      return [$('cPin').title, $('cTheme').title, $('cDockMi').textContent, $('cWinMi').textContent, $('bgChk').checked, $('hkBtn').textContent];
+    });
+    assert.deepEqual(drawn, ['取消窗口置顶', '外观：夜间（点一下切换）', '贴边自动隐藏已关', '快捷键与后台运行…⌥⌘Z', false, '⌥⌘Z']);
+    assert.deepEqual(nativeCalls(calls, 'onTop'), [{ on: true }]);
+  });
+});
+
+test('window buttons sit in the slot at the top left and act through the window operations, once per double click', async () => {
+  await withChrome({}, async ({ page }) => {
+    const boxes = await page.evaluate(() =>
+      ['cWinClose', 'cWinMin', 'cWinMax'].map((id) => {
+        const el = document.getElementById(id);
+        const r = el.getBoundingClientRect();
+        return { title: el.title, right: r.right, bottom: r.bottom, left: r.left, top: r.top };
+      }));
+    assert.deepEqual(boxes.map((b) => b.title), ['关闭', '最小化', '最大化']);
+    for (const b of boxes) assert.ok(b.left >= 0 && b.right <= 88 && b.top >= 0 && b.bottom <= 30, JSON.stringify(b));
+    assert.ok(boxes[0].right <= boxes[1].left && boxes[1].right <= boxes[2].left, 'close, minimise, maximise from the left');
+    await ops(page);
+
+    const cases = [
+      ['click close', () => page.click('#cWinClose'), ['close']],
+      ['click minimise', () => page.click('#cWinMin'), ['minimize']],
+      ['click maximise', () => page.click('#cWinMax'), ['toggleMaximize']],
+      ['double click maximise', () => page.dblclick('#cWinMax'), ['toggleMaximize']],
+      ['double click close', () => page.dblclick('#cWinClose'), ['close']],
+      ['press on the theme button', () => page.click('#cTheme'), []],
+      ['press on the pin', () => page.click('#cPin'), []],
+      ['drag from the target text', () => page.click('#cTarget'), ['startDragging']],
+      ['double click the bar', () => page.dblclick('#cTarget'), ['startDragging', 'toggleMaximize']],
+      ['right button on the bar', () => page.click('#cTarget', { button: 'right' }), []],
+    ];
+    for (const [what, act, expected] of cases) {
+      await act();
+      await sleep(100);
+      assert.deepEqual(await ops(page), expected, what);
+    }
+    // Three toggles so far: the window is maximised, and the button says so.
+    assert.equal(await page.getAttribute('#cWinMax', 'title'), '还原');
+  });
+});
+
+test('the theme button cycles auto, light, dark, auto; the panel gets the colour number, also when the system scheme changes', async () => {
+  await withChrome({}, async ({ page, calls, stored }) => {
+    await page.emulateMedia({ colorScheme: 'light' });
+    await page.evaluate(() => {
+      window.themes = [];
+      Host.on('theme', (n) => window.themes.push(n));
+    });
+    // Following the system, which turns dark.
+    await page.emulateMedia({ colorScheme: 'dark' });
+    await page.waitForFunction(() => window.themes.length === 1);
+    assert.deepEqual(await page.evaluate(() => window.themes), [2]);
+    const steps = [['日间', 'light', 4], ['夜间', 'dark', 2], ['跟随系统', 'auto', 2]];
+    for (const [label, mode, number] of steps) {
+      await page.evaluate(() => (window.themes.length = 0));
+      await page.click('#cTheme');
+      await toastIs(page, '外观：' + label);
+      // Once at once, once more when the native call has settled.
+      await page.waitForFunction(() => window.themes.length >= 2);
+      await sleep(100);
+      assert.deepEqual(await page.evaluate(() => window.themes), [number, number], mode);
+      assert.equal(await page.getAttribute('#cTheme', 'title'), '外观：' + label + '（点一下切换）');
+    }
+    assert.deepEqual(nativeCalls(calls, 'theme'), [{ mode: 'light' }, { mode: 'dark' }, { mode: 'auto' }]);
+    await until(() => stored()?.theme === 'auto', 'client.json does not end with theme auto');
+
+    // Following the system: a change of its scheme changes the number.
+    await page.evaluate(() => (window.themes.length = 0));
+    await page.emulateMedia({ colorScheme: 'light' });
+    await page.waitForFunction(() => window.themes.length === 1);
+    // Light chosen: the system going dark still sends an event, carrying 4.
+    await page.click('#cTheme');
+    await page.waitForFunction(() => window.themes.length === 3);
+    await page.emulateMedia({ colorScheme: 'dark' });
+    await page.waitForFunction(() => window.themes.length === 4);
+    assert.deepEqual(await page.evaluate(() => window.themes), [4, 4, 4, 4]);
+  });
+});
+
+test('pin, docking and close-to-background show success only once the native side has taken them', async () => {
+  let answer = null;
+  const intercept = {
+    // Held until the test lets it through, so the page's state in between can be seen.
+    onTop: () => new Promise((resolve) => (answer = resolve)),
+  };
+  await withChrome({ intercept }, async ({ page, calls, stored }) => {
+    await page.click('#cPin');
+    await until(() => answer, 'onTop was not called');
+    await sleep(100);
+    assert.equal(await page.getAttribute('#cPin', 'class'), 'pin', 'the pin shows on before the native answer');
+    answer(true);
+    await toastIs(page, '窗口已置顶');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('cPin').className, document.getElementById('cPin').title]), ['pin on', '取消窗口置顶']);
+    assert.deepEqual(nativeCalls(calls, 'onTop'), [{ on: true }]);
+    await until(() => stored()?.onTop === true, 'onTop was not saved');
+
+    await showMore(page);
+    await page.click('#cDockMi');
+    await toastIs(page, '已关闭贴边隐藏');
+    assert.equal(await page.textContent('#cDockMi'), '贴边自动隐藏已关');
+    assert.equal(await shown(page, 'more'), false);
+    assert.deepEqual(nativeCalls(calls, 'dock'), [{ on: false }]);
+    await until(() => stored()?.dock === false, 'dock was not saved');
+
+    await showMore(page);
+    await page.click('[data-a="clientWin"]');
+    assert.equal(await shown(page, 'cWinSet'), true);
+    assert.equal(await page.isChecked('#bgChk'), true);
+    await page.click('#bgChk');
+    await toastIs(page, '关闭窗口就直接退出');
+    assert.deepEqual(nativeCalls(calls, 'closeToBg'), [{ on: false }]);
+    await until(() => stored()?.closeToBg === false, 'closeToBg was not saved');
+    await page.click('#bgChk');
+    await toastIs(page, '关闭窗口后会在菜单栏里继续运行');
+    await until(() => stored()?.closeToBg === true, 'closeToBg was not saved again');
+  });
+});
+
+test('a refused switch shows the reason and puts back the state the window has', async () => {
+  const refuse = (m) => (a) => {
+    throw `${m} ${a.on} refused`;
+  };
+  const intercept = { onTop: refuse('onTop'), dock: refuse('dock'), closeToBg: refuse('closeToBg') };
+  await withChrome({ intercept }, async ({ page, stored }) => {
+    await page.click('#cPin');
+    await toastIs(page, 'onTop true refused');
+    assert.equal(await page.getAttribute('#cPin', 'class'), 'pin');
+    await showMore(page);
+    await page.click('#cDockMi');
+    await toastIs(page, 'dock false refused');
+    assert.equal(await page.textContent('#cDockMi'), '贴边自动隐藏已开');
+    await showMore(page);
+    await page.click('[data-a="clientWin"]');
+    await page.click('#bgChk');
+    await toastIs(page, 'closeToBg false refused');
+    assert.equal(await page.isChecked('#bgChk'), true);
+    // The last write wins, and it holds what the window has.
+    await sleep(300);
+    const last = stored();
+    assert.deepEqual([last.onTop, last.dock, last.closeToBg], [false, true, true]);
+  });
+});
+
+test('parts not built yet say so, in the toast; the sheet closes by Escape, backdrop and 完成, and Escape still reaches the panel', async () => {
+  await withChrome({ intercept: { quit: () => true } }, async ({ page, calls }) => {
+    // Each with what has to be open for it to be reached.
+    const standIns = [
+      ['[data-a="clientSettings"]', 'more', '字体添加还没有做好'],
+      ['#cFAdd', 'cSettings', '添加字体文件夹还没有做好'],
+      ['#hkBtn', 'cWinSet', '快捷键录入还没有做好'],
+      ['#hkClr', 'cWinSet', '快捷键设置还没有做好'],
+      ['#pcAsk', 'pcard', '重新请求授权还没有做好'],
+      ['#pcSet', 'pcard', '打开系统设置还没有做好'],
+    ];
+    for (const [selector, open, text] of standIns) {
+      if (open === 'more') await showMore(page);
+      else await page.evaluate((id) => document.getElementById(id).classList.add('show'), open);
+      await page.evaluate(() => (document.getElementById('hkClr').hidden = false));
+      await page.click(selector);
+      await toastIs(page, text);
+      if (open === 'more') assert.equal(await shown(page, 'more'), false, selector);
+      else await page.evaluate((id) => document.getElementById(id).classList.remove('show'), open);
+    }
+    assert.equal(await page.textContent('#hkMsg'), '快捷键录入还没有做好');
+    await page.evaluate(() => ['pcard', 'cSettings'].forEach((id) => document.getElementById(id).classList.add('show')));
+    await page.click('#cFDone');
+    await page.click('#pcClose');
+    assert.deepEqual([await shown(page, 'pcard'), await shown(page, 'cSettings')], [false, false]);
+
+    const sheetShown = () => shown(page, 'cWinSet');
+    await page.evaluate(() => {
+      window.keys = [];
+      // Behind the host layer's own listener on the window, so a key it stopped would not arrive.
+      document.addEventListener('keydown', (e) => window.keys.push(e.key), true);
+    });
+    await page.evaluate(() => document.getElementById('cWinSet').classList.add('show'));
+    await page.keyboard.press('Escape');
+    assert.equal(await sheetShown(), false, 'Escape');
+    assert.deepEqual(await page.evaluate(() => window.keys), ['Escape']);
+    const reopen = () => page.evaluate(() => document.getElementById('cWinSet').classList.add('show'));
+    await reopen();
+    await page.click('#cWinSet h4');
+    assert.equal(await sheetShown(), true, 'a press inside the box keeps the sheet');
+    await page.mouse.click(200, 680);
+    assert.equal(await sheetShown(), false, 'a press on the backdrop');
+    await reopen();
+    await page.click('#cWDone');
+    assert.equal(await sheetShown(), false, '完成');
+    await reopen();
+    await page.click('#cQuit');
+    await until(() => nativeCalls(calls, 'quit').length === 1, 'quit was not called');
+  });
+});
+
+test('a newer toast replaces the shown one at once and keeps its full time; the toast sits under the bar', async () => {
+  await withChrome({}, async ({ page }) => {
+    await page.evaluate(() => document.getElementById('pcSet').click());
+    await sleep(1500);
+    await page.evaluate(() => document.getElementById('pcAsk').click());
+    await toastIs(page, '重新请求授权还没有做好');
+    await sleep(1800);
+    const box = await page.evaluate(() => {
+      const t = document.getElementById('cToast');
+      return { shown: t.classList.contains('show'), top: t.getBoundingClientRect().top, events: getComputedStyle(t).pointerEvents };
+    });
+    assert.deepEqual(box, { shown: true, top: 36, events: 'none' });
+    await sleep(1200);
+    assert.equal(await page.evaluate(() => document.getElementById('cToast').classList.contains('show')), false);
+  });
+});
+
+test('the edge strip shows while the window is slid in, without taking the mouse', async () => {
+  await withChrome({}, async ({ page }) => {
+    const strip = (data) =>
+      page.evaluate((data) => {
+        window.__SHELL__.__deliver('quillon-native', { event: 'dock', data });
+        const el = document.querySelector('.cdock');
+        const r = el.getBoundingClientRect();
+        const after = getComputedStyle(el, '::after');
+        const hit = r.width ? document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2) : null;
+        return {
+          shown: getComputedStyle(el).display !== 'none',
+          box: [r.left, r.top, r.width, r.height],
+          handle: [after.width, after.height],
+          hit: hit === el,
+        };
+      }, data);
+    assert.deepEqual(await strip({ side: 'l', hidden: true }), { shown: true, box: [394, 0, 6, 700], handle: ['3px', '64px'], hit: false });
+    assert.deepEqual((await strip({ side: 'r', hidden: true })).box, [0, 0, 6, 700]);
+    assert.deepEqual(await strip({ side: 't', hidden: true }), { shown: true, box: [0, 694, 400, 6], handle: ['64px', '3px'], hit: false });
+    assert.equal((await strip({ side: 'l', hidden: false })).shown, false);
+    assert.equal((await strip({ side: null, hidden: false })).shown, false);
+  });
+});

@@ -1,0 +1,211 @@
+// The font list in Chromium against the real host layer: hostile family, face, alias and tag texts
+// stay text (no element, no script, no request, no colour but #rrggbb), every preview and face rule
+// (style lines of an expanded family included) carries its face's weight and style, the empty-list messages, the collapsed style group's note of
+// hidden choices, and the filter area redrawn after a width change only. The virtual list at scale
+// is tests/e2e/panel_scale.test.mjs.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import test from 'node:test';
+
+import { openPage } from '../support/page.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
+
+const EVIL = {
+  family: 'Evil"></div><img src=x onerror="window.__owned=1">',
+  zh: "恶意');background:url(http://evil.test/zh);x:('",
+  ps: 'Evil")}@import url(http://evil.test/ps);x{a:(',
+  style: '<script>window.__owned=2</script>',
+  lines: 'Evil Lines\n}</style><img src=x onerror="window.__owned=3">',
+  alias: '<img src=x onerror="window.__owned=4">别名',
+  tagId: 'h"1><img src=x onerror=window.__owned=5>',
+  tagName: '<b>标</b>',
+  tagColour: 'red;background:url(http://evil.test/tag)',
+};
+const BOLD_ONLY = 'Evil Bold Only';
+
+// A small catalogue whose first made-up families carry hostile names, and a library with a hostile
+// alias and tag. The scan takes the names from its cache, as from fonts read earlier.
+async function catalogue(sandbox) {
+  const made = await makeSyntheticCatalogue(sandbox, { count: 40, library: false });
+  const cache = JSON.parse(fs.readFileSync(made.cacheFile, 'utf8'));
+  // The first has several faces, so that it can show style lines.
+  const others = made.families.filter((f) => !f.id.startsWith('ST'));
+  const several = others.find((f) => f.n > 2);
+  const picked = [several, ...others.filter((f) => f !== several).slice(0, 2)];
+  const rename = [
+    (face, i) => Object.assign(face, { family: EVIL.family, familyZh: EVIL.zh, ps: EVIL.ps + i, style: EVIL.style, styleZh: EVIL.style }),
+    (face) => Object.assign(face, { family: EVIL.lines, familyZh: '' }),
+    (face) => Object.assign(face, { family: BOLD_ONLY, familyZh: '', weight: 700, italic: true }),
+  ];
+  picked.forEach((f, k) => {
+    const entry = cache.files[f.file];
+    if (k === 2) entry.faces = entry.faces.slice(0, 1);
+    entry.faces.forEach((face, i) => rename[k](face, i));
+  });
+  fs.writeFileSync(made.cacheFile, JSON.stringify(cache));
+  fs.writeFileSync(made.libraryFile, JSON.stringify({
+    tags: [{ id: EVIL.tagId, name: EVIL.tagName, c: EVIL.tagColour }, { id: 't2', name: '好', c: '#00ff00' }],
+    fonts: { [EVIL.family]: { alias: EVIL.alias, tags: [EVIL.tagId, 't2'] } },
+  }));
+}
+
+async function withPanel(body) {
+  const sandbox = makeSandbox('panel-list-');
+  await catalogue(sandbox);
+  const session = await openPage({ env: sandbox.env });
+  const requests = [];
+  session.page.on('request', (request) => requests.push(request.url()));
+  try {
+    await session.page.setViewportSize({ width: 400, height: 780 });
+    await session.page.waitForFunction(() => document.getElementById('loading').classList.contains('hide') &&
+      document.querySelector('#list .row'), null, { timeout: 60000 });
+    await body({ ...session, requests });
+    assert.deepEqual(session.console.filter((line) => /pageerror|Uncaught/.test(line)), []);
+  } finally {
+    await session.close();
+    sandbox.remove();
+  }
+}
+
+async function search(page, text) {
+  await page.fill('#q', text);
+  await page.waitForTimeout(300);
+}
+
+// In the page: the list's empty message, line by line, and the count line.
+function emptyState() {
+  const empty = document.querySelector('#list .empty');
+  return {
+    lines: empty ? empty.innerHTML.split('<br>') : null,
+    count: document.getElementById('count').textContent,
+    clear: Boolean(document.getElementById('clr')),
+  };
+}
+
+test('the font list in the page', async (t) => {
+  await withPanel(async ({ page, requests }) => {
+    await t.test('hostile names, aliases and tags stay text and load nothing', async () => {
+      await search(page, 'evil');
+      await page.evaluate((family) => {
+        const row = [...document.querySelectorAll('#list .row')].find((r) => r.dataset.id === family);
+        row.querySelector('[data-open]').click();
+      }, EVIL.family);
+      await page.waitForTimeout(100);
+      const seen = await page.evaluate(([evil, boldOnly]) => {
+        const rows = [...document.querySelectorAll('#list .row')];
+        const row = rows.find((r) => r.dataset.id === evil.family);
+        const chip = [...document.querySelectorAll('#tags [data-tag]')];
+        const rules = [...document.styleSheets].flatMap((sheet) => [...sheet.cssRules]);
+        return {
+          owned: window.__owned,
+          ids: rows.map((r) => r.dataset.id).sort(),
+          injected: document.querySelectorAll('#panel img, #panel script, #list b, #tags b').length,
+          imports: rules.filter((r) => r instanceof CSSImportRule).length,
+          pv: row.querySelector('.pv').textContent,
+          styleLines: [...row.querySelectorAll('.styles > [data-face]')].map((line) => [...line.children].map((c) => c.textContent)),
+          old: row.querySelector('.old').textContent,
+          dots: [...row.querySelectorAll('.dots > *')].map((dot) => [dot.title, getComputedStyle(dot).getPropertyValue('--c').trim()]),
+          chips: chip.map((c) => [c.dataset.tag, c.textContent, getComputedStyle(c).getPropertyValue('--c').trim()]),
+          bold: (() => {
+            const pv = rows.find((r) => r.dataset.id === boldOnly).querySelector('.pv');
+            const style = getComputedStyle(pv);
+            return [style.fontWeight, style.fontStyle];
+          })(),
+        };
+      }, [EVIL, BOLD_ONLY]);
+      assert.equal(seen.owned, undefined);
+      assert.deepEqual(seen.ids, [BOLD_ONLY, EVIL.family, EVIL.lines].sort());
+      assert.deepEqual([seen.injected, seen.imports], [0, 0]);
+      assert.equal(seen.pv, EVIL.alias);
+      assert.equal(seen.old, '原名 ' + EVIL.zh);
+      assert.ok(seen.styleLines.length > 2, JSON.stringify(seen.styleLines));
+      for (const line of seen.styleLines) assert.deepEqual(line, [EVIL.alias, EVIL.style]);
+      assert.deepEqual(seen.dots, [[EVIL.tagName, ''], ['好', '#00ff00']]);
+      assert.deepEqual(seen.chips, [[EVIL.tagId, EVIL.tagName, ''], ['t2', '好', '#00ff00']]);
+      assert.deepEqual(seen.bold, ['700', 'italic']);
+      assert.deepEqual(requests.filter((url) => /evil/.test(url)), []);
+    });
+
+    await t.test('every face rule and preview names its face by weight and style', async () => {
+      const rules = await page.evaluate(() => [...document.getElementById('faceRules').sheet.cssRules].map((rule) => ({
+        family: rule.style.getPropertyValue('font-family').replace(/"/g, ''),
+        weight: rule.style.getPropertyValue('font-weight'),
+        style: rule.style.getPropertyValue('font-style'),
+        locals: (rule.style.getPropertyValue('src').match(/local\(/g) || []).length,
+      })));
+      assert.ok(rules.length > 3, `${rules.length} rules`);
+      for (const rule of rules) {
+        assert.ok(rule.weight && rule.style && rule.locals >= 2, JSON.stringify(rule));
+      }
+      const previews = await page.evaluate(() => [...document.querySelectorAll('#list .pv, #list .styles > * > :first-child')].map((el) => {
+        const alias = getComputedStyle(el).fontFamily.split(',')[0].replace(/"/g, '').trim();
+        const style = getComputedStyle(el);
+        return { alias, weight: style.fontWeight, style: style.fontStyle };
+      }));
+      for (const preview of previews) {
+        const rule = rules.find((r) => r.family === preview.alias);
+        assert.ok(rule, `a rule for ${preview.alias}`);
+        // A rule keeps the weight as given; the element's computed weight is its number.
+        const weight = { normal: '400', bold: '700' }[rule.weight] || rule.weight;
+        assert.deepEqual([preview.weight, preview.style], [weight, rule.style], preview.alias);
+      }
+      await search(page, '');
+    });
+
+    await t.test('an empty list says why', async () => {
+      const cases = [
+        [() => page.click('#views [data-v="fav"]'), ['还没有收藏的字体', '点字体右边的 ☆ 收藏'], false],
+        [() => search(page, 'zzqqxx'), ['没有符合条件的字体', '试试清除筛选'], true],
+        [() => page.click('#clr'), ['还没有收藏的字体', '点字体右边的 ☆ 收藏'], false],
+        [() => page.click('#views [data-v="recent"]'), ['还没有用过的字体'], false],
+        [() => page.click('#views [data-v="all"]'), null, false],
+      ];
+      for (const [act, lines, clear] of cases) {
+        await act();
+        await page.waitForTimeout(150);
+        const state = await page.evaluate(emptyState);
+        assert.deepEqual([state.lines, state.clear], [lines, clear], JSON.stringify(state));
+        if (lines) assert.equal(state.count, '0 个字体家族' + (clear ? '清除筛选' : ''));
+      }
+      assert.equal(await page.inputValue('#q'), '', '清除筛选 empties the search');
+    });
+
+    await t.test('a collapsed style group names the chosen styles it hides', async () => {
+      const head = () => page.evaluate(() => {
+        const ghs = document.getElementById('ghs');
+        const hid = ghs.querySelector('.hid');
+        return {
+          note: hid && [hid.textContent, hid.title],
+          buttons: [...ghs.querySelectorAll('button')].map((b) => b.textContent),
+          clip: document.getElementById('styles').classList.contains('clip'),
+        };
+      });
+      assert.deepEqual(await head(), { note: null, buttons: ['更多'], clip: true });
+      await page.click('[data-more="st"]');
+      await page.click('[data-st="other"]');
+      assert.deepEqual(await head(), { note: null, buttons: ['清除', '收起'], clip: false });
+      await page.click('[data-more="st"]');
+      assert.deepEqual(await head(), { note: ['已选 其他', '已选（被收起）'], buttons: ['清除', '更多'], clip: true });
+      await page.click('[data-clr="st"]');
+      assert.deepEqual(await head(), { note: null, buttons: ['更多'], clip: true });
+    });
+
+    await t.test('the filter area is drawn again after a width change only', async () => {
+      await page.evaluate(() => {
+        window.__ghsChanges = 0;
+        new MutationObserver((batch) => { window.__ghsChanges += batch.length; })
+          .observe(document.getElementById('ghs'), { childList: true, subtree: true });
+      });
+      const changes = () => page.evaluate(() => window.__ghsChanges);
+      await page.setViewportSize({ width: 400, height: 640 });
+      await page.waitForTimeout(400);
+      assert.equal(await changes(), 0, 'a height change leaves it alone');
+      await page.setViewportSize({ width: 340, height: 640 });
+      await page.waitForTimeout(60);
+      assert.equal(await changes(), 0, 'not before 120 ms');
+      await page.waitForTimeout(400);
+      assert.ok(await changes() > 0, 'redrawn for the new width');
+    });
+  });
+});

@@ -1,0 +1,625 @@
+// The font list's drawing without a browser: escaping into markup and font stacks, the per-face
+// font rules, the sample family of a style, the row markup, the virtual list's window and anchor
+// on a fake list whose rows have known heights, the empty-list texts, the dialog and the toast.
+import assert from 'node:assert/strict';
+import test from 'node:test';
+
+import { loadPanel } from '../support/panel_vm.mjs';
+
+const NAMES = ['S', 'lib', 'loadLibrary', 'setFams', 'sampleCache', 'esc', 'cssq', 'faceCss', 'ff', 'repFace', 'sampleFont',
+  'rowHtml', 'renderList', 'paintWindow', 'revealIndex', 'rowById', 'refilter', 'setSize', 'onPreviewInput', 'dialog', 'toast',
+  'cur', 'winA', 'winB', 'rowEst'];
+
+// ---- A small fake page ----
+
+const unescapeHtml = (text) => text.replace(/&(amp|lt|gt|quot|#39);/g, (_, e) => ({ amp: '&', lt: '<', gt: '>', quot: '"', '#39': "'" })[e]);
+
+class FakeEl {
+  constructor(id = '') {
+    this.id = id;
+    this.dataset = {};
+    this.style = { props: {}, setProperty(name, value) { this.props[name] = value; } };
+    this.classes = new Set();
+    this.classList = {
+      add: (c) => this.classes.add(c),
+      remove: (c) => this.classes.delete(c),
+      toggle: (c, on = !this.classes.has(c)) => (on ? this.classes.add(c) : this.classes.delete(c)),
+      contains: (c) => this.classes.has(c),
+    };
+    this.listeners = {};
+    this.hidden = false;
+    this.textContent = '';
+    this.innerHTML = '';
+    this.value = '';
+    this.placeholder = '';
+    this.focused = 0;
+  }
+
+  addEventListener(type, fn) {
+    (this.listeners[type] ||= []).push(fn);
+  }
+
+  removeEventListener(type, fn) {
+    this.listeners[type] = (this.listeners[type] || []).filter((f) => f !== fn);
+  }
+
+  fire(type, fields = {}) {
+    const event = { type, target: this, stopped: false, prevented: false, stopPropagation() { this.stopped = true; }, preventDefault() { this.prevented = true; }, ...fields };
+    for (const fn of (this.listeners[type] || []).slice()) fn(event);
+    return event;
+  }
+
+  focus() {
+    this.focused++;
+  }
+
+  select() {}
+}
+
+// The list as a browser lays it out: the spacers as tall as their style says, each row as tall as
+// `heightOf` says for the size in force and the preview text it was drawn with; scrollTop clamped.
+class FakeList extends FakeEl {
+  constructor(heightOf, clientHeight = 600) {
+    super('list');
+    this.heightOf = heightOf;
+    this.clientHeight = clientHeight;
+    this.clientTop = 0;
+    this.top = 0;
+    this.kids = [];
+    this.writes = 0;
+    this.html = '';
+  }
+
+  get children() {
+    return this.kids;
+  }
+
+  get scrollHeight() {
+    return this.kids.reduce((sum, kid) => sum + kid.height(), 0);
+  }
+
+  get scrollTop() {
+    return this.top;
+  }
+
+  set scrollTop(value) {
+    this.top = Math.max(0, Math.min(value, this.scrollHeight - this.clientHeight));
+  }
+
+  getBoundingClientRect() {
+    return { top: 0 };
+  }
+
+  get innerHTML() {
+    return this.html;
+  }
+
+  set innerHTML(html) {
+    this.writes++;
+    this.html = html;
+    this.kids = [];
+    if (!this.heightOf) return;
+    const list = this;
+    const drawnWith = { pt: this.ptNow ? this.ptNow() : '' };
+    for (const m of html.matchAll(/<div style="height:([^"]*)px"><\/div>|<div class="row[^"]*" data-id="([^"]*)">/g)) {
+      const kid = new FakeEl();
+      if (m[2] === undefined) {
+        kid.style.height = m[1] + 'px';
+        kid.height = () => parseFloat(kid.style.height);
+      } else {
+        kid.dataset.id = unescapeHtml(m[2]);
+        kid.height = () => list.heightOf(kid.dataset.id, drawnWith.pt);
+      }
+      kid.getBoundingClientRect = () => {
+        let y = 0;
+        for (const other of list.kids) {
+          if (other === kid) break;
+          y += other.height();
+        }
+        return { top: y - list.top, height: kid.height() };
+      };
+      this.kids.push(kid);
+    }
+  }
+
+  // What the user sees at the top: the row there and how far the view starts into it.
+  topRow() {
+    let y = 0;
+    for (const kid of this.kids) {
+      const h = kid.height();
+      if (kid.dataset.id !== undefined && y + h > this.top) return { id: kid.dataset.id, off: this.top - y };
+      y += h;
+    }
+    return null;
+  }
+
+  rows() {
+    return this.kids.filter((kid) => kid.dataset.id !== undefined).map((kid) => kid.dataset.id);
+  }
+}
+
+class FakeSheet {
+  constructor(refuse = () => false) {
+    this.cssRules = [];
+    this.refuse = refuse;
+  }
+
+  insertRule(rule, index) {
+    if (this.refuse(rule)) throw new Error('SyntaxError');
+    this.cssRules.splice(index, 0, rule);
+    return index;
+  }
+}
+
+const PAGE_IDS = ['count', 'comnote', 'toast', 'dialog', 'dlgTitle', 'dlgMsg', 'dlgInput', 'dlgNo', 'dlgOk', 'pt', 'fs', 'fsv'];
+
+function fam(id, fields = {}) {
+  return {
+    id, name: id, en: id, zh: '', css: id, langs: ['en'], t: 0, n: 1, st: '',
+    faces: [{ ps: id + '-Regular', style: 'Regular', weight: 400, italic: false }], ...fields,
+  };
+}
+
+function panel({ fams = [], library = null, list = null, sheet = new FakeSheet() } = {}) {
+  const p = loadPanel({ names: NAMES });
+  const els = {};
+  for (const id of PAGE_IDS) els[id] = new FakeEl(id);
+  els.list = list || new FakeList(null);
+  els.faceRules = Object.assign(new FakeEl('faceRules'), { sheet });
+  els.body = new FakeEl('body');
+  p.context.document = { getElementById: (id) => els[id] || null, body: els.body };
+  p.inner.loadLibrary(library);
+  p.inner.setFams(fams);
+  p.els = els;
+  return p;
+}
+
+// ---- Escaping ----
+
+test('esc and cssq: markup characters, quotes, backslashes and control characters', () => {
+  const p = panel();
+  const { esc, cssq } = p.inner;
+  const escCases = [
+    [undefined, ''], [null, ''], [0, '0'], ['plain 中文', 'plain 中文'],
+    [`<img src=x onerror="a('&')">`, '&lt;img src=x onerror=&quot;a(&#39;&amp;&#39;)&quot;&gt;'],
+  ];
+  for (const [input, want] of escCases) assert.equal(esc(input), want, String(input));
+  const cssqCases = [
+    ['Noto Sans', '"Noto Sans"'],
+    ['a"b\\c', '"a\\"b\\\\c"'],
+    ['x");background:url(http://evil.test/)', '"x\\");background:url(http://evil.test/)"'],
+    ['line\nbreak}', '"line\\a break}"'],
+    ['tab\tcr\rnul\u0000del\u007f', '"tab\\9 cr\\d nul\\0 del\\7f "'],
+    [undefined, '""'],
+  ];
+  for (const [input, want] of cssqCases) assert.equal(cssq(input), want, JSON.stringify(input));
+});
+
+// A style attribute's CSS split into declarations, and the strings of a font-family value decoded.
+function declarations(css) {
+  const out = [];
+  let cur = '';
+  let quote = false;
+  for (let i = 0; i < css.length; i++) {
+    const c = css[i];
+    if (c === '\\') {
+      cur += c + css[++i];
+      continue;
+    }
+    if (c === '"') quote = !quote;
+    if (c === ';' && !quote) {
+      out.push(cur);
+      cur = '';
+    } else cur += c;
+  }
+  assert.equal(quote, false, `unterminated string in ${css}`);
+  if (cur) out.push(cur);
+  return out.map((d) => [d.slice(0, d.indexOf(':')), d.slice(d.indexOf(':') + 1)]);
+}
+
+function cssStrings(value) {
+  const names = [];
+  for (const m of value.matchAll(/"((?:[^"\\]|\\.)*)"|([a-z-]+)/g)) {
+    if (m[2]) names.push(m[2]);
+    else names.push(m[1].replace(/\\([0-9a-f]{1,6}) ?|\\(.)/gi, (_, hex, ch) => (hex ? String.fromCodePoint(parseInt(hex, 16)) : ch)));
+  }
+  return names;
+}
+
+// The markup's shape: tags and attribute names, with texts and values left out.
+function shape(html) {
+  const tags = [];
+  let rest = html.replace(/<([a-z0-9]+)((?:\s+[a-zA-Z-]+(?:="[^"<>]*")?)*)\s*\/?>|<\/([a-z0-9]+)>/g, (_, open, attrs, close) => {
+    tags.push(open ? open + (attrs.replace(/="[^"]*"/g, '').match(/\s[a-zA-Z-]+/g) || []).join('') : '/' + close);
+    return '';
+  });
+  rest = unescapeHtml(rest.replace(/&(amp|lt|gt|quot|#39);/g, ''));
+  assert.doesNotMatch(rest, /[<>]/, 'no stray markup characters are left');
+  return tags.join(' ');
+}
+
+function attrs(html, name) {
+  return [...html.matchAll(new RegExp(` ${name}="([^"]*)"`, 'g'))].map((m) => unescapeHtml(m[1]));
+}
+
+// ---- Font rules and stacks ----
+
+test('faceCss: one rule per face, found by PostScript name then family names, with weight and style', () => {
+  const sheet = new FakeSheet((rule) => rule.includes('Refused'));
+  const bold = { ps: 'Ex-BoldItalic', style: 'Bold Italic', weight: 700, italic: true };
+  const family = fam('Example', { zh: '示例体', en: 'Example', css: 'Example', faces: [{ ps: 'Ex-Regular', weight: 400 }, bold] });
+  const p = panel({ sheet });
+  const { faceCss } = p.inner;
+  assert.equal(faceCss('Ex-BoldItalic', family), 'qlf1');
+  assert.equal(faceCss('Ex-BoldItalic', family), 'qlf1', 'a later request reuses the alias');
+  assert.deepEqual(sheet.cssRules, [
+    '@font-face{font-family:"qlf1";src:local("Ex-BoldItalic"),local("Example"),local("示例体");font-weight:700;font-style:italic}',
+  ]);
+  assert.equal(faceCss('Refused-1', fam('Refused')), 'qlf2', 'a refused rule still gives its alias');
+  assert.equal(sheet.cssRules.length, 1);
+  const odd = fam('a"}b', { css: 'a"}b', faces: [{ ps: 'x\n}', weight: 'heavy', italic: false }] });
+  faceCss('x\n}', odd);
+  assert.equal(sheet.cssRules[1], '@font-face{font-family:"qlf3";src:local("x\\a }"),local("a\\"}b");font-weight:400;font-style:normal}');
+});
+
+test('ff and the representative face: exact face first, then css, zh, en, then sans-serif', () => {
+  const p = panel();
+  const { ff, repFace } = p.inner;
+  const faces = (...list) => list.map(([ps, weight, italic]) => ({ ps, weight, italic }));
+  const cases = [
+    ['upright 400 wins', faces(['L', 300, false], ['R', 400, false], ['I', 400, true]), 'R'],
+    ['else first upright', faces(['I', 400, true], ['B', 700, false], ['L', 300, false]), 'B'],
+    ['else first face', faces(['I', 400, true], ['BI', 700, true]), 'I'],
+    ['none', [], null],
+  ];
+  for (const [name, list, want] of cases) assert.equal(repFace({ faces: list })?.ps ?? null, want, name);
+  const family = fam('Fam', { css: 'Fam', zh: '家族', en: 'Fam', faces: faces(['Fam-Bold', 700, false]) });
+  assert.equal(ff(family), '"qlf1","Fam","家族",sans-serif');
+  assert.equal(ff(fam('NoPs', { css: '', en: 'NoPs', faces: [{ weight: 400 }] })), '"NoPs",sans-serif');
+});
+
+test('sampleFont: the most used Chinese family of the style, the earliest on a tie, cached until a new list', () => {
+  const library = { fonts: { a: { used: 3 }, b: { used: 5 }, c: { used: 5 }, e: { used: 9, st: 'kai' }, x: { used: 99 } } };
+  const fams = [
+    fam('a', { st: 'hei', langs: ['zh'], t: 1 }),
+    fam('b', { st: 'hei', langs: ['zh', 'en'], t: 30 }),
+    fam('c', { st: 'hei', langs: ['zh'], t: 20 }),
+    fam('x', { st: 'hei', langs: ['en'], t: 0 }),
+    fam('e', { st: 'song', langs: ['zh'], t: 5 }),
+  ];
+  const p = panel({ fams, library });
+  const { sampleFont } = p.inner;
+  assert.deepEqual(['hei', 'kai', 'song', 'round', 'nope'].map((k) => sampleFont(k)?.id ?? null), ['c', 'e', null, null, null]);
+  p.inner.lib.fonts.a.used = 50;
+  assert.equal(sampleFont('hei').id, 'c', 'kept until the next family list');
+  p.inner.setFams(fams);
+  assert.equal(sampleFont('hei').id, 'a');
+});
+
+// ---- Rows ----
+
+test('rowHtml: what the info line holds, in order', () => {
+  const now = Date.UTC(2026, 0, 10);
+  const library = {
+    tags: [{ id: 't1', name: '标题', c: '#ff9500' }, { id: 't2', name: '正文', c: 'blue' }],
+    fonts: { fav: { fav: true, alias: '我的字体', tags: ['t2', 'gone', 't1'], st: 'kai' } },
+    first: { fresh: now - 86400000, plain: 1, fav: 1 },
+  };
+  const lg = (...covered) => [['zh', '中'], ['tc', '繁'], ['en', '英'], ['ja', '日'], ['ko', '韩'], ['ru', '俄']]
+    .map(([key, label]) => (covered.includes(key) ? 'lg y:' : 'lg:') + label);
+  const rich = fam('fav', {
+    name: '原来', langs: ['zh', 'en', 'ko'], ext: true, on: true, com: { name: 'x', lic: 'OFL' },
+    faces: [{ ps: 'R', style: '常规', weight: 400 }, { ps: 'B', style: '粗体', weight: 700 }],
+  });
+  const cases = [
+    {
+      name: 'plain family, no preview text',
+      fam: fam('plain'),
+      want: { pv: 'plain', info: ['cnt:1 种样式', ...lg('en')] },
+    },
+    {
+      name: 'new, folder font off, commercial with empty licence',
+      fam: fam('fresh', { ext: true, on: false, com: { lic: '' } }),
+      want: {
+        info: ['new:新', 'ext:未启用', 'com:商', 'cnt:1 种样式', ...lg('en')],
+        titles: ['字体文件夹里的字体，还没启用：点一下就启用并应用', '可商用（据网络整理：免费商用），仅供参考，商用前请自行核实'],
+      },
+    },
+    {
+      name: 'alias, preview text, several faces, style class, tags',
+      fam: rich,
+      pt: '永和九年',
+      want: {
+        pv: '永和九年',
+        info: ['ext y:已启用', 'com:商', 'nm:我的字体', 'old:原名 原来', 'cnt:▸ 2 种样式', 'stl:楷体', ...lg('zh', 'en', 'ko'), 'dots:'],
+        titles: ['字体文件夹里的字体，已临时启用，设计软件能用', '可商用（据网络整理：OFL），仅供参考，商用前请自行核实', '原名：原来', '展开样式'],
+        dots: [['', '正文'], ['--c:#ff9500', '标题']],
+        starred: true,
+      },
+    },
+  ];
+  for (const c of cases) {
+    const p = panel({ fams: [c.fam], library: structuredClone(library) });
+    p.inner.S.pt = c.pt || '';
+    const html = p.inner.rowHtml(c.fam);
+    const info = html.slice(html.indexOf('<div class="info">'), html.indexOf('<div class="acts">'));
+    const spans = [...info.matchAll(/<span class="([^"]*)"[^>]*>(.*?)<\/span>/g)].map((m) => m[1] + ':' + unescapeHtml(m[2].replace(/<[^>]*>/g, '')));
+    assert.deepEqual(spans, c.want.info, c.name);
+    if (c.want.pv) assert.equal(unescapeHtml(html.match(/<div class="pv"[^>]*>([^<]*)/)[1]), c.want.pv, c.name);
+    for (const t of c.want.titles || []) assert.ok(attrs(html, 'title').includes(t), `${c.name}: ${t}`);
+    if (c.want.dots) assert.deepEqual([...info.matchAll(/<i(?: style="([^"]*)")? title="([^"]*)">/g)].map((m) => [m[1] || '', m[2]]), c.want.dots, c.name);
+    assert.equal(/data-fav[^>]*class="starred"/.test(html), Boolean(c.want.starred), c.name);
+    assert.match(html, /<div class="acts"><button type="button" data-fav title="收藏"[^>]*>.*<button type="button" data-menu title="更多">/, c.name);
+  }
+});
+
+test('rowHtml: selection, expanded style lines and every preview carrying its face', () => {
+  const family = fam('Multi', {
+    name: '多样', zh: '多样', css: 'Multi',
+    faces: [{ ps: 'M-Light', style: 'Light', weight: 300 }, { ps: 'M-Regular', style: 'Regular', weight: 400 }, { ps: 'M-It', style: 'Italic', weight: 400, italic: true }],
+  });
+  const p = panel({ fams: [family] });
+  Object.assign(p.inner.S, { sel: 'Multi', selFace: 'M-It' });
+  p.inner.S.open.add('Multi');
+  const html = p.inner.rowHtml(family);
+  assert.match(html, /^<div class="row sel" data-id="Multi">/);
+  assert.match(html, /<span class="cnt"><button type="button" data-open title="展开样式">▾<\/button> 3 种样式<\/span>/);
+  const lines = [...html.matchAll(/<div data-face="(\d)"( class="sel")?><span style="([^"]*)">([^<]*)<\/span><span>([^<]*)/g)];
+  assert.deepEqual(lines.map((m) => [m[1], Boolean(m[2]), m[4], m[5]]), [['0', false, '多样', 'Light'], ['1', false, '多样', 'Regular'], ['2', true, '多样', 'Italic']]);
+  const styles = [html.match(/<div class="pv" style="([^"]*)"/)[1], ...lines.map((m) => m[3])].map((s) => Object.fromEntries(declarations(unescapeHtml(s))));
+  assert.deepEqual(styles.map((d) => [cssStrings(d['font-family'])[1], d['font-weight'], d['font-style']]), [
+    ['Multi', '400', 'normal'], ['Multi', '300', 'normal'], ['Multi', '400', 'normal'], ['Multi', '400', 'italic'],
+  ]);
+  const rules = p.els.faceRules.sheet.cssRules;
+  assert.deepEqual(styles.map((d) => cssStrings(d['font-family'])[0]).map((alias) => rules.find((r) => r.includes(`"${alias}"`)).match(/local\("([^"]*)"\)/)[1]),
+    ['M-Regular', 'M-Light', 'M-Regular', 'M-It'], 'each preview names its own face first');
+});
+
+test('rowHtml: hostile names, aliases, ids, tags and colours stay text', () => {
+  const evil = `x"></div><img src=x onerror=alert(1)>'&`;
+  const cssEvil = 'z");background:url(http://evil.test/a);x:("\n}';
+  const base = () => ({
+    family: fam('f1', { name: 'Fam', css: 'Fam', en: 'Fam', zh: '字体', faces: [{ ps: 'Fam-R', style: 'R', weight: 400 }, { ps: 'Fam-B', style: 'B', weight: 700 }] }),
+    library: { tags: [{ id: 't1', name: 'tag', c: '#123456' }], fonts: { f1: { alias: 'Alias', tags: ['t1'] } } },
+  });
+  const cases = [
+    ['name', (c) => Object.assign(c.family, { name: evil, zh: evil })],
+    ['css names', (c) => Object.assign(c.family, { css: cssEvil, en: cssEvil, zh: cssEvil + '\u0000' })],
+    ['PostScript name and style', (c) => Object.assign(c.family.faces[0], { ps: cssEvil, style: evil })],
+    ['id', (c) => {
+      c.family.id = evil;
+      c.library.fonts = { [evil]: c.library.fonts.f1 };
+    }],
+    ['alias', (c) => { c.library.fonts.f1.alias = evil; }],
+    ['tag name', (c) => { c.library.tags[0].name = evil; }],
+    ['tag colour', (c) => { c.library.tags[0].c = 'red;background:url(http://evil.test/c)'; }],
+    ['licence', (c) => { c.family.com = { lic: evil }; }],
+  ];
+  const shapeOf = (c) => {
+    const p = panel({ fams: [c.family], library: c.library });
+    p.inner.S.open.add(c.family.id);
+    const html = p.inner.rowHtml(c.family);
+    return { p, html };
+  };
+  const clean = base();
+  clean.family.com = { lic: 'x' };
+  // A colour that is not #rrggbb is left out, which takes the dot's style attribute with it.
+  const dotless = (html) => shape(html).replace(/\bi style title\b/g, 'i title');
+  const want = dotless(shapeOf(clean).html);
+  for (const [name, spoil] of cases) {
+    const c = base();
+    c.family.com = { lic: 'x' };
+    spoil(c);
+    const { p, html } = shapeOf(c);
+    assert.equal(dotless(html), want, name);
+    const previews = attrs(html, 'style').filter((s) => s.startsWith('font-family'));
+    assert.equal(previews.length, 3, `${name}: the row line and two style lines`);
+    for (const style of previews) {
+      const decl = declarations(style);
+      assert.deepEqual(decl.map(([k]) => k), ['font-family', 'font-weight', 'font-style'], `${name}: ${style}`);
+      assert.deepEqual(cssStrings(decl[0][1]).slice(1), [...new Set([c.family.css, c.family.zh, c.family.en])].concat('sans-serif'), name);
+    }
+    for (const rule of p.els.faceRules.sheet.cssRules) {
+      const body = rule.slice('@font-face{'.length, -1);
+      assert.deepEqual(declarations(body).map(([k]) => k), ['font-family', 'src', 'font-weight', 'font-style'], `${name}: ${rule}`);
+    }
+    assert.ok(!attrs(html, 'style').some((s) => !s.startsWith('font-family') && s.includes('evil')), `${name}: no colour but #rrggbb`);
+    assert.equal(attrs(html, 'data-id')[0], c.family.id, `${name}: the id round-trips`);
+  }
+});
+
+// ---- The virtual list ----
+
+// Rows 58 px high at size 22 (30 + 1.3 × size), every seventh 40 px taller (a wrapped info line),
+// 12 px more when drawn with a preview text.
+function listPanel(count = 1000) {
+  const fams = Array.from({ length: count }, (_, i) => fam('f' + i, { t: count - i }));
+  let S = null;
+  const heightOf = (id, pt) => 30 + 1.3 * S.fs + (Number(id.slice(1)) % 7 === 0 ? 40 : 0) + (pt ? 12 : 0);
+  const list = new FakeList(heightOf);
+  const p = panel({ fams, list });
+  S = p.inner.S;
+  list.ptNow = () => S.pt;
+  p.list = list;
+  p.paintAt = (top) => {
+    list.scrollTop = top;
+    p.inner.paintWindow(false);
+  };
+  return p;
+}
+
+test('the window holds the visible rows and 25 beyond each edge; a scroll inside its margin changes nothing', () => {
+  const p = listPanel();
+  const { list } = p;
+  p.inner.renderList();
+  assert.deepEqual([p.inner.winA, p.inner.winB], [0, list.rows().length]);
+  assert.equal(list.rows()[0], 'f0');
+  const fits = () => Math.ceil(list.clientHeight / 58) + 1;
+  assert.ok(list.rows().length <= fits() + 25, `${list.rows().length} rows at the top`);
+  for (const to of [20000, list.scrollHeight, 9000, 0]) {
+    p.paintAt(to);
+    const rows = list.rows();
+    assert.ok(rows.length <= fits() + 50, `${rows.length} rows at ${to}`);
+    const top = list.topRow();
+    const i = rows.indexOf(top.id);
+    assert.ok(rows[0] === 'f0' || i >= 25, `25 rows above the view at ${to}`);
+    assert.ok(rows[rows.length - 1] === 'f999' || rows.length - i >= 25 + 1, `25 rows below the view at ${to}`);
+    assert.equal(p.inner.winB - p.inner.winA, rows.length);
+    assert.equal(list.scrollHeight, list.kids.reduce((s, k) => s + k.height(), 0));
+  }
+  p.paintAt(20000);
+  const writes = list.writes;
+  for (const by of [58, 116, -116, 0]) p.paintAt(20000 + by);
+  assert.equal(list.writes, writes, 'no DOM change inside the margin');
+  p.paintAt(20000 + 40 * 58);
+  assert.equal(list.writes, writes + 1, 'leaving the margin paints');
+});
+
+test('repaints keep the row at the top in place while the estimates above it are corrected', () => {
+  const p = listPanel();
+  const { list } = p;
+  p.inner.renderList();
+  p.paintAt(list.scrollHeight);
+  for (let step = 0; step < 40; step++) {
+    const before = list.topRow();
+    p.paintAt(list.scrollTop - 350);
+    const moved = 350;
+    const row = list.kids.find((k) => k.dataset.id === before.id);
+    assert.ok(row, `step ${step}: ${before.id} still painted`);
+    const now = row.getBoundingClientRect().top;
+    assert.ok(Math.abs(now - (-before.off + moved)) <= 1, `step ${step}: ${before.id} at ${now}, wanted ${-before.off + moved}`);
+  }
+  assert.ok(Math.abs(p.inner.rowEst - (58.6 + 40 / 7)) < 3, `the estimate ${p.inner.rowEst} is the mean of the rows measured`);
+});
+
+test('a size change and a preview text change keep the top row and its offset', () => {
+  const p = listPanel();
+  const { list } = p;
+  p.inner.renderList();
+  p.paintAt(31337);
+  const held = list.topRow();
+  const check = (what) => {
+    const top = list.topRow();
+    assert.equal(top.id, held.id, what);
+    assert.ok(Math.abs(top.off - held.off) <= 1, `${what}: offset ${top.off}, was ${held.off}`);
+  };
+  p.inner.setSize(40);
+  check('at once, while the slider moves');
+  p.inner.setSize(30);
+  check('again');
+  p.clock.tick(150);
+  check('after the list is drawn again');
+  assert.equal(p.els.body.style.props['--fs'], '30px');
+  assert.deepEqual([p.els.fs.value, p.els.fsv.value, p.els.fs.style.props['--p']], ['30', '30', `${(18 / 36) * 100}%`]);
+  p.els.pt.value = ' 永和 ';
+  p.inner.onPreviewInput();
+  p.clock.tick(120);
+  assert.equal(p.inner.S.pt, ' 永和 ', 'kept as typed');
+  check('after the preview text change');
+  p.clock.tick(1000);
+  const saved = p.calls.filter((c) => c.method === 'saveLibrary').pop().payload.settings;
+  assert.deepEqual([saved.fs, saved.pt], [30, ' 永和 ']);
+  // refilter still starts from the top.
+  p.inner.refilter();
+  assert.deepEqual([list.scrollTop, list.rows()[0]], [0, 'f0']);
+});
+
+test('revealIndex brings a far row fully into view; rowById compares ids, never builds a selector', () => {
+  const p = listPanel();
+  const { list } = p;
+  p.inner.renderList();
+  for (const i of [700, 35, 999, 0]) {
+    p.inner.revealIndex(i);
+    const row = list.kids.find((k) => k.dataset.id === 'f' + i);
+    const box = row.getBoundingClientRect();
+    assert.ok(box.top >= -1 && box.top + box.height <= list.clientHeight + 1, `row ${i} at ${box.top}`);
+  }
+  assert.equal(p.inner.rowById('f0'), list.kids[1]);
+  assert.equal(p.inner.rowById('"],*'), null);
+  assert.equal(p.inner.rowById('f999'), null);
+});
+
+test('an empty list shows the message for its view', () => {
+  const cases = [
+    [{ view: 'doc' }, [], ['正在读取当前文档用到的字体…']],
+    [{ view: 'doc', docFonts: new Set(['nothing']) }, [], ['没有符合条件的字体']],
+    [{ view: 'fav' }, [], ['还没有收藏的字体', '点字体右边的 ☆ 收藏']],
+    [{ view: 'fav', q: 'zz' }, [], ['没有符合条件的字体', '试试清除筛选'], true],
+    [{ view: 'recent' }, [], ['还没有用过的字体']],
+    [{ view: 'recent', cover: true, coverSet: new Set() }, [], ['没有符合条件的字体', '试试清除筛选'], true],
+    [{ view: 'all', fams: [] }, [], ['没有符合条件的字体']],
+    [{ view: 'all' }, ['zh'], ['没有符合条件的字体', '试试清除筛选'], true],
+  ];
+  for (const [{ fams = [fam('a')], ...state }, langs, lines, narrowed] of cases) {
+    const p = panel({ fams });
+    Object.assign(p.inner.S, state);
+    for (const l of langs) p.inner.S.langs.add(l);
+    p.inner.renderList();
+    const name = JSON.stringify(state) + langs;
+    assert.equal(p.els.list.innerHTML, `<div class="empty">${lines.join('<br>')}</div>`, name);
+    assert.equal(p.els.count.innerHTML, '0 个字体家族' + (narrowed ? '<a id="clr" href="#">清除筛选</a>' : ''), name);
+  }
+  const p = panel({ fams: [fam('a', { com: { lic: '' } })] });
+  p.inner.S.feats.add('com');
+  p.inner.renderList();
+  assert.equal(p.els.comnote.hidden, false);
+});
+
+// ---- Toast and dialog ----
+
+test('toast shows plain text and a newer toast restarts the time', () => {
+  const p = panel();
+  const { toast } = p.els;
+  p.inner.toast('<b>一</b>');
+  assert.deepEqual([toast.textContent, toast.innerHTML, toast.classes.has('show')], ['<b>一</b>', '', true]);
+  p.clock.tick(1500);
+  p.inner.toast('二', 1000);
+  p.clock.tick(999);
+  assert.equal(toast.classes.has('show'), true);
+  p.clock.tick(1);
+  assert.deepEqual([toast.textContent, toast.classes.has('show')], ['二', false]);
+});
+
+test('dialog answers once, and a dialog closed without an answer never answers a later one', async () => {
+  const p = panel();
+  const { dialog: sheet, dlgOk, dlgNo, dlgInput, dlgMsg, dlgTitle } = p.els;
+  const answers = [];
+  const ask = (name, options) => p.inner.dialog(options).then((value) => answers.push([name, value]));
+  const settle = () => new Promise((resolve) => setImmediate(resolve));
+
+  ask('first', { title: '<i>标题</i>', msg: '<b>说明</b>', input: '名字', value: '旧名', ok: '改名', danger: true });
+  assert.deepEqual([dlgTitle.textContent, dlgMsg.innerHTML, dlgMsg.hidden, dlgInput.hidden, dlgInput.placeholder, dlgInput.value],
+    ['<i>标题</i>', '<b>说明</b>', false, false, '名字', '旧名']);
+  assert.deepEqual([dlgOk.textContent, dlgOk.classes.has('danger'), dlgOk.classes.has('primary'), dlgNo.hidden, sheet.classes.has('show')],
+    ['改名', true, false, false, true]);
+  p.clock.tick(30);
+  assert.equal(dlgInput.focused, 1);
+  // Hidden some other way (Escape outside the field): no answer.
+  sheet.classes.delete('show');
+
+  ask('second', { title: '删除？', alone: true });
+  assert.deepEqual([dlgMsg.hidden, dlgInput.hidden, dlgNo.hidden, dlgOk.textContent, dlgOk.classes.has('primary')], [true, true, true, '确定', true]);
+  dlgInput.fire('keydown', { key: 'Enter' });
+  dlgOk.fire('click');
+  dlgOk.fire('click');
+  await settle();
+  assert.deepEqual(answers, [['second', true]], 'the first dialog stays unanswered; the second answers once');
+  assert.equal(sheet.classes.has('show'), false);
+
+  const keys = [['Enter', 'typed'], ['Escape', null]];
+  for (const [key, want] of keys) {
+    answers.length = 0;
+    ask(key, { title: 't', input: '' });
+    dlgInput.value = 'typed';
+    const event = dlgInput.fire('keydown', { key });
+    await settle();
+    assert.deepEqual(answers, [[key, want]]);
+    assert.deepEqual([event.prevented, event.stopped], [true, true], `${key} stays with the dialog`);
+  }
+  answers.length = 0;
+  ask('cancel', { title: 't', input: 'x' });
+  dlgNo.fire('click');
+  await settle();
+  assert.deepEqual(answers, [['cancel', null]]);
+  for (const el of [dlgOk, dlgNo, dlgInput]) assert.equal(Object.values(el.listeners).flat().length, 0, 'no handler left behind');
+});

@@ -1,0 +1,169 @@
+// The panel in the real program under Xvfb with the Debian fonts: it boots, paints rows, counts the
+// families, and each style line of an expanded family draws with its own face (WebKitGTK finds
+// installed faces by family name, weight and style only). Leaves screenshots in build/screenshots/:
+// the list in both colour schemes, an expanded family and a dialog.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { findWindows, screenshot, startProgram, startXvfb } from '../support/program.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+import { buildDir } from '../support/paths.mjs';
+
+// The page reports what it shows and waits, step by step, until the test has taken its picture:
+// the test answers a step by creating the file go-<step> in the temporary folder.
+function probe(goDir, steps) {
+  return `
+(async () => {
+  const shell = window.__SHELL__;
+  const $ = (selector) => document.querySelector(selector);
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const until = async (test, ms = 90000) => {
+    const end = Date.now() + ms;
+    while (!(await test())) {
+      if (Date.now() > end) throw new Error('timed out');
+      await sleep(100);
+    }
+  };
+  const step = async (name, data) => {
+    console.log('STEP ' + name + ' ' + JSON.stringify(data));
+    await until(() => shell.invoke('native', { m: 'stat', a: { path: ${JSON.stringify(goDir)} + '/go-' + name } }));
+  };
+  const type = async (selector, text, wait) => {
+    const field = $(selector);
+    field.value = text;
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+    await sleep(wait);
+  };
+  const rect = (el) => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; };
+  try {
+    await until(() => $('#loading').classList.contains('hide'));
+    await document.fonts.ready;
+    await sleep(500);
+    await step('list', {
+      count: $('#count').textContent,
+      rows: document.querySelectorAll('#list .row').length,
+      bar: ($('#cTarget') || {}).textContent || '',
+      dialog: $('#dialog').classList.contains('show') ? $('#dlgTitle').textContent : '',
+      scheme: document.documentElement.dataset.t,
+    });
+    ${steps}
+  } catch (error) {
+    console.log('STEP failed ' + JSON.stringify(String(error) + ' ' + (error && error.stack)));
+  }
+})();
+`;
+}
+
+// Expands one family found by search and reports each style line's preview box.
+const EXPAND = `
+    await type('#pt', 'Hamburgefonstiv', 400);
+    // By name, a family comes before the longer names that begin with it.
+    $('#sort').value = 'n';
+    $('#sort').dispatchEvent(new Event('change', { bubbles: true }));
+    for (const family of ['Inter', 'Noto Sans CJK SC']) {
+      await type('#q', family, 400);
+      const row = [...document.querySelectorAll('#list .row')].find((r) => r.dataset.id === family);
+      if (!row) throw new Error('no row for ' + family);
+      row.querySelector('[data-open]').click();
+      await sleep(300);
+      await document.fonts.ready;
+      await sleep(700);
+      const expanded = [...document.querySelectorAll('#list .row')].find((r) => r.dataset.id === family);
+      const lines = [...expanded.querySelectorAll('.styles > [data-face]')].map((line) => {
+        const text = line.firstElementChild;
+        const style = getComputedStyle(text);
+        return { name: line.textContent.replace(text.textContent, '').trim(), weight: style.fontWeight, italic: style.fontStyle !== 'normal', box: rect(text) };
+      });
+      await step('expanded-' + family.replace(/ /g, '-'), { lines });
+    }
+`;
+
+function mainWindow(display) {
+  return findWindows(display, '^Glyphary$').find((w) => w.role === 'main');
+}
+
+// How dark the box is on the light scheme's white, in a shot of window main: more ink, heavier
+// strokes.
+function ink(shot, [left, top, width, height]) {
+  const box = `${Math.max(1, Math.round(width))}x${Math.max(1, Math.round(height))}+${Math.round(left)}+${Math.round(top)}`;
+  return 1 - Number(execFileSync('convert', [shot, '-crop', box, '+repage', '-colorspace', 'Gray', '-format', '%[fx:mean]', 'info:']).toString());
+}
+
+function windowShot(display, name) {
+  const win = mainWindow(display);
+  const dir = path.join(buildDir, 'screenshots');
+  fs.mkdirSync(dir, { recursive: true });
+  const file = path.join(dir, `${name}.png`);
+  execFileSync('import', ['-display', display, '-window', win.id, file]);
+  return file;
+}
+
+async function run({ x, sandbox, steps, shots }) {
+  const goDir = path.join(sandbox.tmp, 'go');
+  fs.mkdirSync(goDir, { recursive: true, mode: 0o700 });
+  const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir, steps) });
+  const seen = {};
+  try {
+    for (const name of shots) {
+      const line = await program.waitForLine(new RegExp(`STEP (${name}|failed) `), 120000);
+      assert.doesNotMatch(line, /STEP failed/);
+      seen[name] = JSON.parse(line.slice(line.indexOf(`STEP ${name} `) + name.length + 6));
+      seen[name].shot = windowShot(x.display, `panel-${name}`);
+      screenshot(x.display, `panel-${name}-screen`);
+      fs.writeFileSync(path.join(goDir, `go-${name}`), '');
+    }
+  } finally {
+    await program.stop();
+  }
+  return { seen, lines: program.lines };
+}
+
+test('the panel boots in the program, paints its rows and draws every style line in its own face', async () => {
+  const x = await startXvfb();
+  const sandbox = makeSandbox('panel-program-');
+  const shared = path.join(sandbox.dataHome, 'Quillon');
+  fs.mkdirSync(shared, { recursive: true });
+  const webLog = path.join(sandbox.tmp, 'quillon-client', 'web.log');
+  try {
+    fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light' }));
+    const light = await run({ x, sandbox, steps: EXPAND, shots: ['list', 'expanded-Inter', 'expanded-Noto-Sans-CJK-SC'] });
+    const list = light.seen.list;
+    assert.match(list.count, /^\d+ 个字体家族/);
+    assert.ok(list.rows > 5, 'rows are painted');
+    assert.match(list.bar, /^没有检测到 /);
+    assert.equal(list.scheme, '4');
+    assert.equal(list.dialog, '');
+
+    // Inter comes in nine upright weights: ink must grow with each one.
+    const inter = light.seen['expanded-Inter'];
+    const upright = inter.lines.filter((line) => !line.italic);
+    assert.ok(upright.length >= 4, JSON.stringify(inter.lines));
+    const inks = upright.map((line) => ink(inter.shot, line.box));
+    for (let i = 1; i < inks.length; i++) {
+      assert.ok(inks[i] > inks[i - 1], `${upright[i].name} (${upright[i].weight}) draws no heavier than ${upright[i - 1].name}: ${inks.map((v) => v.toFixed(4))}`);
+    }
+    const cjk = light.seen['expanded-Noto-Sans-CJK-SC'];
+    const cjkInks = cjk.lines.map((line) => ink(cjk.shot, line.box));
+    assert.ok(cjk.lines.length >= 2 && cjkInks.at(-1) > cjkInks[0], JSON.stringify({ lines: cjk.lines, cjkInks }));
+
+    const log = fs.readFileSync(webLog, 'utf8');
+    assert.match(log, /log 字体：文件 \d+ 个/);
+    assert.doesNotMatch(log, /^\d\d:\d\d:\d\d (ERR|REJ) /m);
+
+    // The dark scheme, over a library file that cannot be read: the panel says so in a dialog.
+    fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'dark' }));
+    fs.writeFileSync(path.join(shared, 'library.json'), '{"v":1,"tags":[');
+    const dismiss = `$('#dlgOk').click(); await sleep(400); await step('dark', {});`;
+    const dark = await run({ x, sandbox, steps: dismiss, shots: ['list', 'dark'] });
+    fs.renameSync(dark.seen.list.shot, path.join(buildDir, 'screenshots', 'panel-dialog-dark.png'));
+    assert.equal(dark.seen.list.scheme, '2');
+    assert.equal(dark.seen.list.dialog, '资料库读不出来');
+    assert.equal(fs.readFileSync(path.join(shared, 'library.json'), 'utf8'), '{"v":1,"tags":[');
+  } finally {
+    x.stop();
+    sandbox.remove();
+  }
+});

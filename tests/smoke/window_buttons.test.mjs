@@ -1,0 +1,114 @@
+// The real program under Xvfb and openbox: the page draws close, minimise and maximise in the slot at
+// the top left of the window, and clicking them with the real mouse iconifies, toggles maximisation
+// and hides the window while close-to-background is on.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import test from 'node:test';
+
+import { findWindows, screenshot, startProgram, startXvfb } from '../support/program.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+
+const PROBE = `
+(async () => {
+  while (!document.getElementById('cWinMax')) await new Promise((r) => setTimeout(r, 50));
+  const buttons = ['cWinClose', 'cWinMin', 'cWinMax'].map((id) => {
+    const el = document.getElementById(id);
+    const r = el.getBoundingClientRect();
+    const visible = el.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+    return { id, title: el.title, x: r.left + r.width / 2, y: r.top + r.height / 2, right: r.right, bottom: r.bottom, visible };
+  });
+  console.log('BUTTONS ' + JSON.stringify(buttons));
+})();
+`;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function x11(display, command, args) {
+  return execFileSync(command, args, { env: { ...process.env, DISPLAY: display } }).toString();
+}
+
+function mainWindow(display) {
+  return findWindows(display, '^Glyphary$').find((w) => w.role === 'main');
+}
+
+function geometry(display, id) {
+  const out = x11(display, 'xdotool', ['getwindowgeometry', '--shell', id]);
+  const value = (key) => Number(out.match(new RegExp(`^${key}=(-?\\d+)`, 'm'))[1]);
+  return { x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
+}
+
+function state(display, id) {
+  const wm = x11(display, 'xprop', ['-id', id, 'WM_STATE', '_NET_WM_STATE']);
+  return {
+    iconic: /window state: Iconic/.test(wm),
+    maximized: /_NET_WM_STATE_MAXIMIZED_VERT/.test(wm) && /_NET_WM_STATE_MAXIMIZED_HORZ/.test(wm),
+    mapped: Boolean(mainWindow(display)?.mapped),
+  };
+}
+
+async function expectState(display, id, wanted, what) {
+  let last;
+  for (let i = 0; i < 100; i++) {
+    last = state(display, id);
+    if (Object.entries(wanted).every(([key, value]) => last[key] === value)) return;
+    await sleep(100);
+  }
+  assert.fail(`${what}: window main is ${JSON.stringify(last)}, expected ${JSON.stringify(wanted)}`);
+}
+
+// Clicks a button at its place in the page, wherever the window stands now.
+function click(display, id, button) {
+  const at = geometry(display, id);
+  x11(display, 'xdotool', ['mousemove', String(Math.round(at.x + button.x)), String(Math.round(at.y + button.y)), 'click', '1']);
+}
+
+test('the window buttons in the top-left slot minimise, toggle maximisation and close to the background', async () => {
+  const x = await startXvfb();
+  const wm = spawn('openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: x.display }, stdio: 'ignore' });
+  const sandbox = makeSandbox();
+  const program = startProgram({ display: x.display, env: sandbox.env, probe: PROBE });
+  try {
+    const line = await program.waitForLine(/BUTTONS /, 30000);
+    const buttons = JSON.parse(line.slice(line.indexOf('BUTTONS ') + 8));
+    const [close, minimise, maximise] = buttons;
+    assert.deepEqual(buttons.map((b) => b.title), ['关闭', '最小化', '最大化']);
+    for (const b of buttons) {
+      assert.ok(b.visible, `${b.id} is covered`);
+      assert.ok(b.right <= 88 && b.bottom <= 30, `${b.id} lies outside the slot: ${JSON.stringify(b)}`);
+    }
+    let main;
+    for (let i = 0; i < 50 && !(main = mainWindow(x.display))?.mapped; i++) await sleep(100);
+    assert.ok(main?.mapped, 'window main is not on the screen');
+    // The pointer over the buttons shows their symbols; the page needs a moment to paint.
+    const at = geometry(x.display, main.id);
+    x11(x.display, 'xdotool', ['mousemove', String(Math.round(at.x + minimise.x)), String(Math.round(at.y + minimise.y))]);
+    await sleep(1500);
+    screenshot(x.display, 'window-buttons');
+
+    click(x.display, main.id, minimise);
+    await expectState(x.display, main.id, { iconic: true }, 'after 最小化');
+    x11(x.display, 'xdotool', ['windowactivate', main.id]);
+    await expectState(x.display, main.id, { iconic: false, mapped: true }, 'after bringing it back');
+    await sleep(300);
+
+    const before = geometry(x.display, main.id);
+    click(x.display, main.id, maximise);
+    await expectState(x.display, main.id, { maximized: true }, 'after 最大化');
+    const large = geometry(x.display, main.id);
+    assert.ok(large.width > before.width && large.height > before.height, `${JSON.stringify(before)} -> ${JSON.stringify(large)}`);
+    await sleep(300);
+    click(x.display, main.id, maximise);
+    await expectState(x.display, main.id, { maximized: false }, 'after 还原');
+    await sleep(300);
+
+    click(x.display, main.id, close);
+    await expectState(x.display, main.id, { mapped: false }, 'after 关闭');
+    await sleep(500);
+    assert.equal(program.child.exitCode, null, 'closing ended the program with close-to-background on');
+  } finally {
+    await program.stop();
+    wm.kill();
+    x.stop();
+    sandbox.remove();
+  }
+});

@@ -1,0 +1,205 @@
+// Drawing the view tabs and the filter area: languages, tag chips, and the style and feature groups
+// with their counts and collapsible heads. What clicks on them do lives in filter_controls.js.
+
+const FW_DELAY = 120;
+
+let lastFW = 0; // viewport width at the last width-driven redraw of the filter area
+let fwTimer = null;
+
+const ICONS = {
+  funnel: '<path d="M2.5 3.5h11l-4.2 5v4l-2.6 1.3V8.5z"/>',
+  chevron: '<path d="M4.5 6.5L8 10l3.5-3.5"/>',
+  star: '<path d="M8 2.5l1.7 3.5 3.8.5-2.8 2.6.7 3.8L8 11.1 4.6 12.9l.7-3.8-2.8-2.6 3.8-.5z"/>',
+  dots: '<path d="M3.5 8h.01M8 8h.01M12.5 8h.01"/>',
+  com: '<circle cx="8" cy="8" r="5.5"/><path d="M5.8 5.5L8 8l2.2-2.5M8 8v3.5M6.3 8.8h3.4"/>',
+  var: '<path d="M2.5 5h11M2.5 11h11"/><circle cx="6" cy="5" r="1.5"/><circle cx="10.5" cy="11" r="1.5"/>',
+  multi: '<path d="M3 6h7v7H3z"/><path d="M6 3h7v7"/>',
+  mono: '<path d="M4 3.5v9M8 3.5v9M12 3.5v9"/>',
+  open: '<path d="M4 7.5h8v6H4z"/><path d="M6 7.5V5a2 2 0 0 1 4 0"/>',
+  big: '<path d="M3 3h10v10H3zM3 8h10M8 3v10"/>',
+  on: '<circle cx="8" cy="8" r="5.5"/><path d="M5.5 8l2 2 3-3.5"/>',
+  off: '<circle cx="8" cy="8" r="5.5"/><path d="M5.5 8h5"/>',
+};
+
+function icon(name) {
+  return '<svg class="ic" viewBox="0 0 16 16">' + (ICONS[name] || '') + '</svg>';
+}
+
+// A tag colour is drawn only in the form the panel writes, "#" and six hex digits.
+function tagColour(tag) {
+  return typeof tag.c === 'string' && /^#[0-9a-fA-F]{6}$/.test(tag.c) ? tag.c : '';
+}
+
+function libTags() {
+  return Array.isArray(lib.tags) ? lib.tags.filter(isObject) : [];
+}
+
+function viewCounts() {
+  const counts = { all: 0, fav: 0, recent: 0, untag: 0, doc: 0 };
+  for (const fam of famList()) {
+    counts.all++;
+    if (isFav(fam)) counts.fav++;
+    if (usedOf(fam) > 0) counts.recent++;
+    if (!tagsOf(fam).length) counts.untag++;
+    if (S.docFonts && Array.isArray(fam.faces) && fam.faces.some((face) => S.docFonts.has(face.ps))) counts.doc++;
+  }
+  if (!S.docFonts) counts.doc = '';
+  return counts;
+}
+
+function renderViews() {
+  const el = pageEl('views');
+  if (!el) return;
+  const counts = viewCounts();
+  let h = '';
+  for (const v of VIEWS) {
+    h += '<button type="button" data-v="' + esc(v.key) + '"' + (S.view === v.key ? ' class="on"' : '') + '>' +
+      esc(v.label) + '<span>' + esc(counts[v.key]) + '</span></button>';
+  }
+  const n = actCount();
+  h += '<span class="sp"></span><button type="button" id="ftog"' + (S.fold ? '' : ' class="on"') +
+    ' title="' + (S.fold ? '展开' : '收起') + '筛选">' + icon('funnel') +
+    (S.fold && n ? '<span class="badge">' + n + '</span>' : '') + '</button>';
+  el.innerHTML = h;
+  pageEl('filters')?.classList.toggle('fold', S.fold);
+}
+
+// The two collapsible groups of the filter area.
+const GROUPS = {
+  st: { head: 'ghs', body: 'styles', title: '中文风格', chosen: () => S.styles, attr: 'st', names: STYLES },
+  ft: { head: 'ghf', body: 'feats', title: '字体特征', chosen: () => S.feats, attr: 'ft', names: FEATS },
+};
+
+function groupOpen(key) {
+  const open = isObject(lib.settings) ? lib.settings.open : null;
+  return Boolean(isObject(open) && open[key]);
+}
+
+// A closed group shows its first line only.
+function clipGroup(key) {
+  pageEl(GROUPS[key].body)?.classList.toggle('clip', !groupOpen(key));
+}
+
+// What a group head needs from the drawn group. Reads layout, so the filter area clips and
+// measures both groups before it writes either head: one layout instead of two.
+function measureGroup(key) {
+  const g = GROUPS[key];
+  const body = pageEl(g.body);
+  const open = groupOpen(key);
+  const found = { open, over: false, hidden: [] };
+  if (!body) return found;
+  found.over = body.scrollHeight > body.clientHeight + 2;
+  const chosen = g.chosen();
+  const first = body.firstElementChild;
+  if (open || !chosen.size || !first) return found;
+  const top = first.getBoundingClientRect().top;
+  for (const item of body.children) {
+    const value = item.dataset[g.attr];
+    if (chosen.has(value) && item.getBoundingClientRect().top - top > 4) {
+      const known = g.names.find((entry) => entry.key === value);
+      found.hidden.push(known ? known.name || known.label : value);
+    }
+  }
+  return found;
+}
+
+function drawGroupHead(key, m) {
+  const g = GROUPS[key];
+  const head = pageEl(g.head);
+  if (!head) return;
+  let h = '<span>' + esc(g.title) + '</span>';
+  if (m.hidden.length) h += '<span class="hid" title="已选（被收起）">已选 ' + esc(m.hidden.join('、')) + '</span>';
+  if (g.chosen().size) h += '<button type="button" data-clr="' + key + '">清除</button>';
+  if (m.over || m.open) {
+    h += '<button type="button" data-more="' + key + '" class="more' + (m.open ? ' open' : '') + '">' +
+      (m.open ? '收起' : '更多') + icon('chevron') + '</button>';
+  }
+  head.innerHTML = h;
+}
+
+function groupHead(key) {
+  if (!GROUPS[key]) return;
+  clipGroup(key);
+  drawGroupHead(key, measureGroup(key));
+}
+
+// Each count is taken under all the other filters: styles over the list without the style stage,
+// features over the list without the feature stage. One pass over each list.
+function groupCounts() {
+  const stList = filtered('st');
+  const ftList = S.styles.size || S.feats.size ? filtered('ft') : stList;
+  const st = new Map();
+  for (const fam of stList) {
+    const key = styleOf(fam);
+    st.set(key, (st.get(key) || 0) + 1);
+  }
+  const ft = new Map(FEATS.map((f) => [f.key, 0]));
+  for (const fam of ftList) for (const f of FEATS) if (fam[f.key]) ft.set(f.key, ft.get(f.key) + 1);
+  return { st, ft };
+}
+
+function langsHtml() {
+  return LANGS.map((lang) => '<button type="button" data-l="' + esc(lang.key) + '"' + (S.langs.has(lang.key) ? ' class="on"' : '') +
+    ' title="' + esc(langTitle(lang)) + '">' + esc(lang.label) + '</button>').join('');
+}
+
+function tagsHtml() {
+  const tags = libTags();
+  let h = '';
+  for (const tag of tags) {
+    const c = tagColour(tag);
+    h += '<button type="button" data-tag="' + esc(tag.id) + '"' + (S.tags.has(tag.id) ? ' class="on"' : '') +
+      (c ? ' style="--c:' + c + ';--cs:' + c + '33"' : '') + '><span class="dot"></span>' + esc(tag.name) + '</button>';
+  }
+  if (S.tags.size > 1) h += '<button type="button" id="logic" title="多个标签的组合方式">' + (S.logic === 'or' ? '满足任一' : '同时满足') + '</button>';
+  h += '<button type="button" data-a="tags" title="管理标签">' + (tags.length ? '＋' : '＋ 新建标签') + '</button>';
+  return h;
+}
+
+function stylesHtml(counts) {
+  return STYLES.map((style) => {
+    const n = counts.get(style.key) || 0;
+    const cls = [S.styles.has(style.key) ? 'on' : '', n ? '' : 'zero'].filter(Boolean).join(' ');
+    const sample = sampleFont(style.key);
+    return '<button type="button" data-st="' + esc(style.key) + '"' + (cls ? ' class="' + cls + '"' : '') +
+      ' title="' + esc(style.name + '（只含中文字体）') + '"><span class="g"' + (sample ? ' style="' + previewStyle(sample) + '"' : '') + '>' +
+      esc(style.glyph) + '</span><span>' + esc(style.name) + '</span><span class="n">' + n + '</span></button>';
+  }).join('');
+}
+
+function featsHtml(counts) {
+  const folder = famList().some((fam) => fam.ext);
+  return FEATS.filter((f) => folder || !FOLDER_FEATS.has(f.key)).map((f) =>
+    '<button type="button" data-ft="' + esc(f.key) + '"' + (S.feats.has(f.key) ? ' class="on"' : '') + ' title="' + esc(f.title) + '">' +
+      icon(f.key) + '<span>' + esc(f.label) + '</span><span class="n">' + counts.get(f.key) + '</span></button>').join('');
+}
+
+function renderFilters() {
+  const counts = groupCounts();
+  const fill = (id, html) => {
+    const el = pageEl(id);
+    if (el) el.innerHTML = html;
+  };
+  fill('langs', langsHtml());
+  fill('tags', tagsHtml());
+  fill('styles', stylesHtml(counts.st));
+  fill('feats', featsHtml(counts.ft));
+  clipGroup('st');
+  clipGroup('ft');
+  const measured = { st: measureGroup('st'), ft: measureGroup('ft') };
+  drawGroupHead('st', measured.st);
+  drawGroupHead('ft', measured.ft);
+  if (typeof window !== 'undefined') lastFW = window.innerWidth;
+}
+
+// The clip and the "更多" buttons follow the line breaks, which only a width change moves. Resizes
+// that keep the width leave the area alone, so buttons under the pointer are not replaced.
+function onFilterResize() {
+  clearTimeout(fwTimer);
+  fwTimer = setTimeout(() => {
+    fwTimer = null;
+    if (window.innerWidth === lastFW) return;
+    lastFW = window.innerWidth;
+    renderFilters();
+  }, FW_DELAY);
+}

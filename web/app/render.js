@@ -1,0 +1,8 @@
+// Drawing the whole panel: the list size, then the view tabs, the filter area and the list.
+
+function render() {
+  document.body.style.setProperty('--fs', S.fs + 'px');
+  renderViews();
+  renderFilters();
+  renderList();
+}

@@ -1,0 +1,70 @@
+// The markup of one row of the font list. Every outside text goes through `esc`; the previews carry
+// their font stacks in style attributes, escaped as a whole.
+
+const EXT_ON_TITLE = '字体文件夹里的字体，已临时启用，设计软件能用';
+const EXT_OFF_TITLE = '字体文件夹里的字体，还没启用：点一下就启用并应用';
+
+function aliasOf(fam) {
+  const alias = record(fam.id)?.alias;
+  return typeof alias === 'string' ? alias : '';
+}
+
+function famFaces(fam) {
+  return Array.isArray(fam.faces) ? fam.faces : [];
+}
+
+function infoHtml(fam, name, faces) {
+  let h = '';
+  if (isNew(fam)) h += '<span class="new">新</span>';
+  if (fam.ext) {
+    h += fam.on
+      ? '<span class="ext y" title="' + EXT_ON_TITLE + '">已启用</span>'
+      : '<span class="ext" title="' + EXT_OFF_TITLE + '">未启用</span>';
+  }
+  if (fam.com) {
+    const lic = textOf(isObject(fam.com) ? fam.com.lic : '');
+    h += '<span class="com" title="' + esc('可商用（据网络整理：' + (lic || '免费商用') + '），仅供参考，商用前请自行核实') + '">商</span>';
+  }
+  if (S.pt) h += '<span class="nm">' + esc(name) + '</span>';
+  if (aliasOf(fam)) h += '<span class="old" title="' + esc('原名：' + fam.name) + '">原名 ' + esc(fam.name) + '</span>';
+  h += faces.length > 1
+    ? '<span class="cnt"><button type="button" data-open title="展开样式">' + (S.open.has(fam.id) ? '▾' : '▸') + '</button> ' + faces.length + ' 种样式</span>'
+    : '<span class="cnt">' + faces.length + ' 种样式</span>';
+  const stl = styleName(styleOf(fam));
+  if (stl) h += '<span class="stl">' + esc(stl) + '</span>';
+  const langs = Array.isArray(fam.langs) ? fam.langs : [];
+  for (const lang of LANGS) h += '<span class="lg' + (langs.includes(lang.key) ? ' y' : '') + '">' + esc(lang.label) + '</span>';
+  let dots = '';
+  for (const id of tagsOf(fam)) {
+    const tag = tagById(id);
+    if (!tag) continue;
+    const c = tagColour(tag);
+    dots += '<i' + (c ? ' style="--c:' + c + '"' : '') + ' title="' + esc(tag.name) + '"></i>';
+  }
+  if (dots) h += '<span class="dots">' + dots + '</span>';
+  return '<div class="info">' + h + '</div>';
+}
+
+function stylesHtmlOf(fam, text, faces) {
+  let h = '<div class="styles">';
+  faces.forEach((face, i) => {
+    if (!isObject(face)) return;
+    const chosen = S.sel === fam.id && S.selFace !== null && S.selFace === face.ps;
+    h += '<div data-face="' + i + '"' + (chosen ? ' class="sel"' : '') + '><span style="' + previewStyle(fam, face) + '">' + esc(text) +
+      '</span><span>' + esc(face.style) + '</span></div>';
+  });
+  return h + '</div>';
+}
+
+function rowHtml(fam) {
+  const name = disp(fam);
+  const text = S.pt || name;
+  const faces = famFaces(fam);
+  let h = '<div class="row' + (S.sel === fam.id ? ' sel' : '') + '" data-id="' + esc(fam.id) + '">';
+  h += '<div class="pv" style="' + previewStyle(fam) + '">' + esc(text) + '</div>';
+  h += infoHtml(fam, name, faces);
+  if (S.open.has(fam.id)) h += stylesHtmlOf(fam, text, faces);
+  h += '<div class="acts"><button type="button" data-fav title="收藏"' + (isFav(fam) ? ' class="starred"' : '') + '>' + icon('star') +
+    '</button><button type="button" data-menu title="更多">' + icon('dots') + '</button></div>';
+  return h + '</div>';
+}

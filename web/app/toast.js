@@ -1,0 +1,16 @@
+// The short message at the bottom of the panel.
+
+let toastTimer = null;
+
+// The text shows as plain text; a newer toast replaces the text and restarts the time.
+function toast(text, ms) {
+  const el = pageEl('toast');
+  if (!el) return;
+  el.textContent = text === undefined || text === null ? '' : String(text);
+  el.classList.add('show');
+  clearTimeout(toastTimer);
+  toastTimer = setTimeout(() => {
+    toastTimer = null;
+    el.classList.remove('show');
+  }, typeof ms === 'number' && ms >= 0 ? ms : 2000);
+}

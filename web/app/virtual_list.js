@@ -1,0 +1,260 @@
+// The font list as a virtual list: only the rows around the visible part are in the page, between
+// two spacers that stand for the others. Rows differ in height (font size, expanded styles, wrapped
+// info lines), so every painted row is measured and the others are estimated from their mean.
+
+const WIN_OVER = 25; // rows painted beyond each edge of the visible part
+const WIN_SLACK = 5; // a scroll that keeps more than this many painted rows on both sides paints nothing
+const ROW_GUESS = 60;
+
+let cur = []; // the filtered list in display order
+let winA = 0; // rows winA to winB - 1 of cur are in the page
+let winB = 0;
+const rowH = new Map(); // family id -> height when last painted
+let rowEst = 0; // mean height of the collapsed rows at the last paint; 0 = none yet
+let hKey = ''; // size and preview text the heights in rowH belong to
+
+// tops[i] is where row i starts, tops[cur.length] the height of the whole list. Rebuilt only when
+// the list or a height changed, so that a scroll costs two binary searches.
+let tops = new Float64Array(1);
+let topsValid = false;
+
+let listBound = false;
+
+function rowHeight(fam) {
+  const h = rowH.get(fam.id);
+  return h !== undefined ? h : rowEst || ROW_GUESS;
+}
+
+function rowTops() {
+  if (topsValid) return tops;
+  const n = cur.length;
+  if (tops.length !== n + 1) tops = new Float64Array(n + 1);
+  let y = 0;
+  for (let i = 0; i < n; i++) {
+    tops[i] = y;
+    y += rowHeight(cur[i]);
+  }
+  tops[n] = y;
+  topsValid = true;
+  return tops;
+}
+
+// The row that reaches below y (the last row when none does).
+function rowAt(t, y) {
+  let lo = 0;
+  let hi = cur.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (t[mid + 1] > y) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+// The first row from `from` on that starts at or below y, or the number of rows.
+function rowFrom(t, from, y) {
+  let lo = from;
+  let hi = cur.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (t[mid] >= y) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+// The size and the preview text decide the heights: when either changed, the measured heights are
+// dropped. The mean is kept, scaled to the new size, so that the spacers stay close until rows
+// are measured again.
+function useHeightKey() {
+  const key = S.fs + '|' + S.pt;
+  if (key === hKey) return;
+  const before = hKey ? Number(hKey.slice(0, hKey.indexOf('|'))) : 0;
+  rowEst = rowEst && before > 0 ? Math.round((rowEst * S.fs) / before) : 0;
+  hKey = key;
+  rowH.clear();
+  topsValid = false;
+}
+
+function paintedRows(list) {
+  const rows = [];
+  if (winB <= winA) return rows;
+  const children = list.children;
+  // The window's rows sit between the two spacers.
+  for (let k = 1; k < children.length - 1; k++) rows.push(children[k]);
+  return rows.length === winB - winA ? rows : [];
+}
+
+// The row at the top of the view, read from the page as it is now: its family id and how far the
+// view starts into it. None at the very top of the list, which a redraw keeps anyway.
+function topAnchor(list) {
+  const top = list.scrollTop;
+  if (top <= 0 || !cur.length) return null;
+  const rows = paintedRows(list);
+  if (!rows.length) return null;
+  const origin = list.getBoundingClientRect().top + (list.clientTop || 0) - top;
+  for (let k = 0; k < rows.length; k++) {
+    const box = rows[k].getBoundingClientRect();
+    const y = box.top - origin;
+    if (y + box.height > top) return { id: cur[winA + k].id, off: top - y };
+  }
+  return null;
+}
+
+function anchorIndex(anchor) {
+  if (!anchor) return null;
+  const i = cur.findIndex((fam) => fam.id === anchor.id);
+  return i < 0 ? null : { i, off: anchor.off };
+}
+
+function scrollAnchor(list) {
+  const t = rowTops();
+  const top = list.scrollTop;
+  const i = rowAt(t, top);
+  return { i, off: top - t[i] };
+}
+
+// After the painted rows were laid out: measure them, fit both spacers to the new heights and put
+// the anchored row back where the view had it, so that corrected estimates above it move nothing.
+function settle(list, at) {
+  const rows = paintedRows(list);
+  let sum = 0;
+  let count = 0;
+  let changed = false;
+  rows.forEach((el, k) => {
+    const id = cur[winA + k].id;
+    const h = el.getBoundingClientRect().height;
+    if (rowH.get(id) !== h) {
+      rowH.set(id, h);
+      changed = true;
+    }
+    if (!S.open.has(id)) {
+      sum += h;
+      count++;
+    }
+  });
+  if (count && Math.round(sum / count) !== rowEst) {
+    rowEst = Math.round(sum / count);
+    changed = true;
+  }
+  if (changed) topsValid = false;
+  const t = rowTops();
+  const n = cur.length;
+  const children = list.children;
+  if (rows.length) {
+    children[0].style.height = t[winA] + 'px';
+    children[children.length - 1].style.height = t[n] - t[winB] + 'px';
+  }
+  const target = t[at.i] + at.off;
+  if (Math.abs(list.scrollTop - target) > 1) list.scrollTop = target;
+}
+
+function paintAt(list, forced, anchor) {
+  const n = cur.length;
+  const t = rowTops();
+  const at = anchor || scrollAnchor(list);
+  const top = t[at.i] + at.off;
+  const vh = list.clientHeight || 600;
+  const i = rowAt(t, top);
+  const j = Math.max(i + 1, rowFrom(t, i, top + vh));
+  if (!forced && i >= winA && j <= winB && (i - winA > WIN_SLACK || winA === 0) && (winB - j > WIN_SLACK || winB === n)) return;
+  const a = Math.max(0, i - WIN_OVER);
+  const b = Math.min(n, j + WIN_OVER);
+  let h = '<div style="height:' + t[a] + 'px"></div>';
+  for (let k = a; k < b; k++) h += rowHtml(cur[k]);
+  h += '<div style="height:' + (t[n] - t[b]) + 'px"></div>';
+  list.innerHTML = h;
+  winA = a;
+  winB = b;
+  settle(list, at);
+}
+
+// Paints the rows around the visible part; unless forced, nothing happens while the painted window
+// still reaches well beyond both edges of the view.
+function paintWindow(forced) {
+  const list = pageEl('list');
+  if (!list || !cur.length) return;
+  paintAt(list, Boolean(forced), null);
+}
+
+function emptyHtml(narrowed) {
+  let lines;
+  if (S.view === 'doc' && S.docFonts === null) lines = ['正在读取当前文档用到的字体…'];
+  else if (S.view === 'fav' && !narrowed) lines = ['还没有收藏的字体', '点字体右边的 ☆ 收藏'];
+  else if (S.view === 'recent' && !narrowed) lines = ['还没有用过的字体'];
+  else lines = narrowed ? ['没有符合条件的字体', '试试清除筛选'] : ['没有符合条件的字体'];
+  return '<div class="empty">' + lines.map(esc).join('<br>') + '</div>';
+}
+
+// Draws the count line and the list again. The row at the top of the view stays where it was when
+// it is still in the list; otherwise the scroll position stays.
+function renderList() {
+  const list = pageEl('list');
+  const anchor = list ? topAnchor(list) : null;
+  cur = filtered();
+  topsValid = false;
+  const narrowed = actCount() > 0 || Boolean(S.q) || S.cover;
+  const count = pageEl('count');
+  if (count) count.innerHTML = cur.length + ' 个字体家族' + (narrowed ? '<a id="clr" href="#">清除筛选</a>' : '');
+  const note = pageEl('comnote');
+  if (note) note.hidden = !S.feats.has('com');
+  winA = 0;
+  winB = 0;
+  if (!list) return;
+  if (!cur.length) {
+    list.innerHTML = emptyHtml(narrowed);
+    return;
+  }
+  useHeightKey();
+  paintAt(list, true, anchorIndex(anchor));
+}
+
+// The painted rows changed height in place (the body's --fs moved, or the width re-wrapped their
+// info lines): measure them now and keep `anchor`, taken before the change, at the top of the view.
+function resizeRows(anchor) {
+  const list = pageEl('list');
+  if (!list || !cur.length || winB <= winA) return;
+  useHeightKey();
+  settle(list, anchorIndex(anchor) || scrollAnchor(list));
+  paintWindow(false);
+}
+
+// Scrolls row i into view, then paints. Its height may be a guess until it is painted, so a row
+// that still sticks out after the paint is brought in once more.
+function revealIndex(i) {
+  const list = pageEl('list');
+  if (!list || !(i >= 0 && i < cur.length)) return;
+  for (let pass = 0; pass < 2; pass++) {
+    const t = rowTops();
+    const y = t[i];
+    const h = t[i + 1] - y;
+    const vh = list.clientHeight || 600;
+    const top = list.scrollTop;
+    if (y < top) list.scrollTop = y;
+    else if (y + h > top + vh) list.scrollTop = y + h - vh;
+    else if (pass) break;
+    paintWindow(false);
+  }
+}
+
+// Family ids are outside text, so rows are found by comparing their data, never by a selector.
+function rowById(id) {
+  const list = pageEl('list');
+  if (!list) return null;
+  const want = String(id);
+  for (const el of list.children) if (el.dataset && el.dataset.id === want) return el;
+  return null;
+}
+
+// Run once by the page's start. Scroll events come once per frame, so painting right in the handler
+// never shows an empty frame while the scroll bar is dragged.
+function bindListControls() {
+  if (listBound) return;
+  listBound = true;
+  const list = pageEl('list');
+  list.addEventListener('scroll', () => paintWindow(false), { passive: true });
+  window.addEventListener('resize', () => {
+    resizeRows(topAnchor(list));
+    onFilterResize();
+  });
+}
