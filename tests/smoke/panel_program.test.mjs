@@ -8,13 +8,13 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { findWindows, screenshot, startProgram, startXvfb } from '../support/program.mjs';
+import { findWindows, startProgram, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { buildDir } from '../support/paths.mjs';
 
 // The page reports what it shows and waits, step by step, until the test has taken its picture:
 // the test answers a step by creating the file go-<step> in the temporary folder.
-function probe(goDir, steps) {
+function probe(goDir, first, steps) {
   return `
 (async () => {
   const shell = window.__SHELL__;
@@ -42,7 +42,7 @@ function probe(goDir, steps) {
     await until(() => $('#loading').classList.contains('hide'));
     await document.fonts.ready;
     await sleep(500);
-    await step('list', {
+    await step(${JSON.stringify(first)}, {
       count: $('#count').textContent,
       rows: document.querySelectorAll('#list .row').length,
       bar: ($('#cTarget') || {}).textContent || '',
@@ -101,18 +101,17 @@ function windowShot(display, name) {
   return file;
 }
 
-async function run({ x, sandbox, steps, shots }) {
+async function run({ x, sandbox, scheme, steps, shots }) {
   const goDir = path.join(sandbox.tmp, 'go');
   fs.mkdirSync(goDir, { recursive: true, mode: 0o700 });
-  const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir, steps) });
+  const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir, shots[0], steps) });
   const seen = {};
   try {
     for (const name of shots) {
       const line = await program.waitForLine(new RegExp(`STEP (${name}|failed) `), 120000);
       assert.doesNotMatch(line, /STEP failed/);
       seen[name] = JSON.parse(line.slice(line.indexOf(`STEP ${name} `) + name.length + 6));
-      seen[name].shot = windowShot(x.display, `panel-${name}`);
-      screenshot(x.display, `panel-${name}-screen`);
+      seen[name].shot = windowShot(x.display, `panel-${scheme}-${name}`);
       fs.writeFileSync(path.join(goDir, `go-${name}`), '');
     }
   } finally {
@@ -129,7 +128,7 @@ test('the panel boots in the program, paints its rows and draws every style line
   const webLog = path.join(sandbox.tmp, 'quillon-client', 'web.log');
   try {
     fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light' }));
-    const light = await run({ x, sandbox, steps: EXPAND, shots: ['list', 'expanded-Inter', 'expanded-Noto-Sans-CJK-SC'] });
+    const light = await run({ x, sandbox, scheme: 'light', steps: EXPAND, shots: ['list', 'expanded-Inter', 'expanded-Noto-Sans-CJK-SC'] });
     const list = light.seen.list;
     assert.match(list.count, /^\d+ 个字体家族/);
     assert.ok(list.rows > 5, 'rows are painted');
@@ -156,11 +155,10 @@ test('the panel boots in the program, paints its rows and draws every style line
     // The dark scheme, over a library file that cannot be read: the panel says so in a dialog.
     fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'dark' }));
     fs.writeFileSync(path.join(shared, 'library.json'), '{"v":1,"tags":[');
-    const dismiss = `$('#dlgOk').click(); await sleep(400); await step('dark', {});`;
-    const dark = await run({ x, sandbox, steps: dismiss, shots: ['list', 'dark'] });
-    fs.renameSync(dark.seen.list.shot, path.join(buildDir, 'screenshots', 'panel-dialog-dark.png'));
-    assert.equal(dark.seen.list.scheme, '2');
-    assert.equal(dark.seen.list.dialog, '资料库读不出来');
+    const dismiss = `$('#dlgOk').click(); await sleep(400); await step('list', {});`;
+    const dark = await run({ x, sandbox, scheme: 'dark', steps: dismiss, shots: ['dialog', 'list'] });
+    assert.equal(dark.seen.dialog.scheme, '2');
+    assert.equal(dark.seen.dialog.dialog, '资料库读不出来');
     assert.equal(fs.readFileSync(path.join(shared, 'library.json'), 'utf8'), '{"v":1,"tags":[');
   } finally {
     x.stop();
