@@ -26,6 +26,8 @@ const runs = Number(process.argv[2]) || 5;
 const only = process.argv[3] || '';
 const VIEWPORT = { width: 400, height: 780 }; // the program's window
 const REPORT_WAIT = 600000;
+// The search field's text after each keystroke: typing, then deleting.
+const KEYSTROKES = ['h', 'hw', 'hwk', 'hwkt', 'hw', ''];
 
 // [key, label, unit, limits [Chromium, program] or null when only printed]
 const FIGURES = [
@@ -40,7 +42,8 @@ const FIGURES = [
 ];
 
 // Runs in the page: before its scripts in Chromium, right after them in the program. `config.go`
-// is the path prefix of the files the program's probe waits for at each memory checkpoint.
+// is the path prefix of the files the program's probe waits for at each memory checkpoint;
+// `config.keystrokes` the search texts typed.
 function probe(config) {
   const R = { hook: 'host', inits: 0 };
   const now = () => performance.now();
@@ -121,7 +124,7 @@ function probe(config) {
     const list = document.getElementById('list');
     await sleep(1000);
     const keys = [];
-    for (const text of ['h', 'hw', 'hwk', 'hwkt', 'hw', '']) keys.push(await timedInput('q', text, 120));
+    for (const text of config.keystrokes) keys.push(await timedInput('q', text, 120));
     const sorted = keys.slice().sort((a, b) => a - b);
     R.keys = keys;
     R.keyMedian = sorted[Math.floor(sorted.length / 2)];
@@ -195,6 +198,7 @@ function figures(report, memory) {
     bootRows: report.rows - answer,
     keyMedian: report.keyMedian,
     keyMax: report.keyMax,
+    keys: report.keys,
     scroll: report.scroll,
     memory: (memory.after - memory.before) / 1024,
     perView: report.fullScroll / report.steps,
@@ -266,7 +270,7 @@ async function chromiumRun(sandbox) {
         memory[name] = rendererRss();
         return null;
       });
-      await context.addInitScript(`(${probe})(${JSON.stringify({ go: '' })})`);
+      await context.addInitScript(`(${probe})(${JSON.stringify({ go: '', keystrokes: KEYSTROKES })})`);
     },
   });
   try {
@@ -284,7 +288,7 @@ async function chromiumRun(sandbox) {
 
 async function programRun(sandbox, display, round) {
   const go = path.join(sandbox.tmp, `bench-go-${round}-`);
-  const program = startProgram({ display, env: sandbox.env, probe: `(${probe})(${JSON.stringify({ go })})` });
+  const program = startProgram({ display, env: sandbox.env, probe: `(${probe})(${JSON.stringify({ go, keystrokes: KEYSTROKES })})` });
   const memory = {};
   try {
     for (const name of ['before', 'after']) {
@@ -308,6 +312,7 @@ function summary(results) {
   out.hook = [...new Set(results.map((r) => r.hook))].join('/');
   out.steps = median(results.map((r) => r.steps));
   out.loadLine = results[results.length - 1].loadLine;
+  out.keys = results[0].keys.map((_, k) => median(results.map((r) => r.keys[k])));
   return out;
 }
 
@@ -344,6 +349,8 @@ try {
     const from = s.hook === 'host' ? 'the init request and answer as the bridge saw them'
       : 'the host layer\'s load line (the host layer started before the probe, so init is not timed)';
     console.log(`${name}: boot timed from ${from}; the full scroll took ${s.steps} views`);
+    const typed = KEYSTROKES.map((text, k) => `${JSON.stringify(text)} ${s.keys[k].toFixed(0)}`).join(', ');
+    console.log(`${name}: each keystroke in ms: ${typed}`);
   }
 } finally {
   if (x) x.stop();

@@ -4,7 +4,8 @@
 // exact size and modification time, so the scanner takes them over unparsed. The machine's own
 // fonts under /usr/share/fonts are scanned too; their entries are computed once with the real
 // scanner and kept in build/, keyed by their file list, so a start parses nothing at all.
-// Everything but the library's few "new" marks is the same for the same count.
+// Everything but the library's times (a few families seen in the last days, last uses) is the same
+// for the same count.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -191,7 +192,7 @@ function describeFamilies(count) {
     const ext = fam.n > 1 && rnd() < 0.3 ? '.ttc' : fam.langs.includes('zh') || rnd() < 0.5 ? '.ttf' : rnd() < 0.8 ? '.otf' : '.TTF';
     const base = (fam.en || faces[0].ps).replace(/[^A-Za-z0-9]+/g, '-');
     const mtime = MTIME_BASE + Math.floor(rnd() * MTIME_SPAN);
-    return { id: fam.en || fam.zh, en: fam.en, zh: fam.zh, n: faces.length, folder: fam.folder, name: base + ext, faces, mtime, index };
+    return { id: fam.en || fam.zh, en: fam.en, zh: fam.zh, n: faces.length, folder: fam.folder, name: base + ext, faces, mtime };
   });
 }
 
