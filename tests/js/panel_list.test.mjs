@@ -244,7 +244,7 @@ function attrs(html, name) {
 
 // ---- Font rules and stacks ----
 
-test('faceCss: one rule per face, found by PostScript name then family names, with weight and style', () => {
+test('faceCss: one rule per face, found by PostScript name, with weight and style', () => {
   const sheet = new FakeSheet((rule) => rule.includes('Refused'));
   const bold = { ps: 'Ex-BoldItalic', style: 'Bold Italic', weight: 700, italic: true };
   const family = fam('Example', { zh: '示例体', en: 'Example', css: 'Example', faces: [{ ps: 'Ex-Regular', weight: 400 }, bold] });
@@ -253,13 +253,13 @@ test('faceCss: one rule per face, found by PostScript name then family names, wi
   assert.equal(faceCss('Ex-BoldItalic', family), 'qlf1');
   assert.equal(faceCss('Ex-BoldItalic', family), 'qlf1', 'a later request reuses the alias');
   assert.deepEqual(sheet.cssRules, [
-    '@font-face{font-family:"qlf1";src:local("Ex-BoldItalic"),local("Example"),local("示例体");font-weight:700;font-style:italic}',
+    '@font-face{font-family:"qlf1";src:local("Ex-BoldItalic");font-weight:700;font-style:italic}',
   ]);
   assert.equal(faceCss('Refused-1', fam('Refused')), 'qlf2', 'a refused rule still gives its alias');
   assert.equal(sheet.cssRules.length, 1);
   const odd = fam('a"}b', { css: 'a"}b', faces: [{ ps: 'x\n}', weight: 'heavy', italic: false }] });
   faceCss('x\n}', odd);
-  assert.equal(sheet.cssRules[1], '@font-face{font-family:"qlf3";src:local("x\\a }"),local("a\\"}b");font-weight:400;font-style:normal}');
+  assert.equal(sheet.cssRules[1], '@font-face{font-family:"qlf3";src:local("x\\a }");font-weight:400;font-style:normal}');
 });
 
 test('ff and the representative face: exact face first, then css, zh, en, then sans-serif', () => {

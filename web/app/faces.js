@@ -38,10 +38,11 @@ function faceRules() {
   return el && el.sheet;
 }
 
-// The alias under which one face is previewed. The rule looks the face up by its PostScript name
-// and then by its family's names: WebKitGTK finds installed fonts by family name only, so the rule
-// carries the face's weight and style, which pick the face within the family. Rules are inserted one
-// by one; rewriting the sheet would make the web view parse thousands of rules again.
+// The alias under which one face is previewed: a rule that finds the installed face by its PostScript
+// name, with the face's weight and style. WebKitGTK finds installed fonts by family name only, so
+// there the rule finds nothing and the family names after the alias in the font stack, drawn with
+// the same weight and style, pick the face. Rules are inserted one by one; rewriting the sheet would
+// make the web view parse thousands of rules again.
 function faceCss(ps, fam, face) {
   let alias = faceFamily.get(ps);
   if (alias) return alias;
@@ -49,10 +50,9 @@ function faceCss(ps, fam, face) {
   faceSeq += 1;
   alias = 'qlf' + faceSeq;
   faceFamily.set(ps, alias);
-  const names = [ps];
-  if (fam) for (const name of famNames(fam)) if (!names.includes(name)) names.push(name);
-  const rule = '@font-face{font-family:' + cssq(alias) + ';src:' + names.map((n) => 'local(' + cssq(n) + ')').join(',') +
-    ';font-weight:' + faceWeight(face) + ';font-style:' + faceStyle(face) + '}';
+  // Family names as further sources would only repeat the lookups the font stack makes anyway.
+  const rule = '@font-face{font-family:' + cssq(alias) + ';src:local(' + cssq(ps) + ');font-weight:' + faceWeight(face) +
+    ';font-style:' + faceStyle(face) + '}';
   const sheet = faceRules();
   if (sheet) {
     try {

@@ -40,6 +40,20 @@ function baseFilter(list) {
     (!q || matchQ(fam, q)));
 }
 
+// While one drawing runs, the families that pass the base filter. Every stage tests one family at a
+// time, so the base filter's verdict does not depend on the stages before it: one pass serves the
+// list and both group counts.
+let basePass = null;
+
+function drawingWithOneBasePass(draw) {
+  basePass = new Set(baseFilter(famList()));
+  try {
+    draw();
+  } finally {
+    basePass = null;
+  }
+}
+
 // leaveOut "st" or "ft" skips that stage and returns the list unsorted, for the group counts.
 function filtered(leaveOut) {
   let list = famList();
@@ -48,7 +62,7 @@ function filtered(leaveOut) {
     const feats = [...S.feats];
     list = list.filter((fam) => feats.every((key) => Boolean(fam[key])));
   }
-  list = baseFilter(list);
+  list = basePass ? list.filter((fam) => basePass.has(fam)) : baseFilter(list);
   if (leaveOut) return list;
   return sortFams(list, S.view === 'recent' ? 'u' : S.sort);
 }

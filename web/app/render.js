@@ -2,7 +2,9 @@
 
 function render() {
   document.body.style.setProperty('--fs', S.fs + 'px');
-  renderViews();
-  renderFilters();
-  renderList();
+  drawingWithOneBasePass(() => {
+    renderViews();
+    renderFilters();
+    renderList();
+  });
 }
