@@ -12,6 +12,7 @@ import path from 'node:path';
 
 import { buildDir } from './paths.mjs';
 import { loadCore } from '../js/core/load-core.mjs';
+import { fsScanIo } from '../../bench/scan-io.mjs';
 
 // The family that the pinyin search "hwkt" must find among all the others.
 export const KAITI = { id: 'STKaiti', zh: '华文楷体' };
@@ -206,7 +207,7 @@ export async function systemEntries(home) {
   const core = loadCore();
   const { scanner } = core;
   const dirs = scanner.fontDirs('linux', home).filter((dir) => !dir.startsWith(home + '/'));
-  const io = fileIo();
+  const io = fsScanIo();
   const paths = await scanner.listFonts(io, dirs);
   const key = crypto.createHash('sha256')
     .update(JSON.stringify(await Promise.all(paths.map(async (p) => [p, await io.stat(p).then((s) => [s.size, s.mtime], () => null)]))))
@@ -225,32 +226,6 @@ export async function systemEntries(home) {
   fs.writeFileSync(temp, JSON.stringify({ key, files }));
   fs.renameSync(temp, SYSTEM_CACHE);
   return files;
-}
-
-// Direct file reads with the numbers the native `list` and `stat` give: size and whole seconds.
-function fileIo() {
-  const row = (st) => ({ dir: st.isDirectory(), size: st.size, mtime: Math.max(0, Math.floor(st.mtimeMs / 1000)) });
-  return {
-    sep: '/',
-    async readdir(dir) {
-      return fs.readdirSync(dir);
-    },
-    async stat(file) {
-      return row(fs.statSync(file));
-    },
-    async reader(file) {
-      const fd = fs.openSync(file, 'r');
-      return {
-        async read(offset, length) {
-          const buffer = Buffer.alloc(length);
-          return buffer.subarray(0, fs.readSync(fd, buffer, 0, length, offset));
-        },
-        close() {
-          fs.closeSync(fd);
-        },
-      };
-    },
-  };
 }
 
 // Writes the catalogue into the sandbox (tests/support/sandbox.mjs). Options:

@@ -17,14 +17,32 @@ const pyCollator = (() => {
 })();
 
 const pyCache = new Map(); // text → initials, never cleared
+// Character → its letter: names share most of their characters, and each comparison asks the
+// collator, so a character is placed only once.
+const pyCharCache = new Map();
+
+// The boundaries are in pinyin order: the character's letter is that of the last boundary it does
+// not sort before, found by halving.
+function placeHan(ch) {
+  let lo = 0;
+  let hi = PY_B.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (pyCollator.compare(ch, PY_B[mid]) >= 0) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo === 0 ? '' : PY_L[lo - 1].toLowerCase();
+}
 
 function initialOf(ch) {
   const cp = ch.codePointAt(0);
   if (cp >= 0x3400 && cp <= 0x9fff) {
-    for (let i = PY_B.length - 1; i >= 0; i--) {
-      if (pyCollator.compare(ch, PY_B[i]) >= 0) return PY_L[i].toLowerCase();
+    let letter = pyCharCache.get(ch);
+    if (letter === undefined) {
+      letter = placeHan(ch);
+      pyCharCache.set(ch, letter);
     }
-    return '';
+    return letter;
   }
   return /^[A-Za-z0-9]$/.test(ch) ? ch.toLowerCase() : '';
 }
