@@ -23,6 +23,9 @@ test('one event per outside rewrite, none for saveLibrary, none for a broken fil
       // `init` reads the library, which starts the watch.
       await Host.call('init').catch(() => {});
     });
+    // The panel's own start saves the library once; the outside write comes after that.
+    await page.waitForSelector('#loading.hide', { state: 'attached' });
+    await page.waitForTimeout(1000);
 
     fs.writeFileSync(file, '{"v":1,"tags":[{"id":"t1","name":"外部"}],"fonts":{}}');
     const started = Date.now();

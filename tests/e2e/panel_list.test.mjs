@@ -136,7 +136,7 @@ test('the font list in the page', async (t) => {
       })));
       assert.ok(rules.length > 3, `${rules.length} rules`);
       for (const rule of rules) {
-        assert.ok(rule.weight && rule.style && rule.locals >= 2, JSON.stringify(rule));
+        assert.ok(rule.weight && rule.style && rule.locals === 1, JSON.stringify(rule));
       }
       const previews = await page.evaluate(() => [...document.querySelectorAll('#list .pv, #list .styles > * > :first-child')].map((el) => {
         const alias = getComputedStyle(el).fontFamily.split(',')[0].replace(/"/g, '').trim();

@@ -3,6 +3,8 @@
 bindFilterControls();
 bindListControls();
 bindListClicks();
+bindApplyControls();
+bindMenus();
 bindPreviewControls();
 showSize(S.fs);
 Host.call('theme', {}).then(setTheme, () => {});
