@@ -5,14 +5,17 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "app/big_stack_thread.h"
 #include "app/program_services.h"
 #include "app/setup.h"
+#include "app/single_instance.h"
 #include "config/app_context.h"
 #include "framework/app_builder.h"
 #include "framework/gtk_shell.h"
 #include "native/dispatcher.h"
+#include "platform/private_folder.h"
 
 namespace {
 
@@ -32,6 +35,16 @@ int main() {
   // them to the system, so each reply does not fault its pages in afresh.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
+
+  // 0. One running copy: a later start shows the first one's window and ends before it has
+  // written anything.
+  std::optional<InstanceClaim> instance;
+  if (auto dir = private_subdir("glyphary")) {
+    auto claimed = claim_single_instance(*dir);
+    if (!claimed) fatal(claimed.error());
+    if (std::holds_alternative<HandedOver>(*claimed)) std::_Exit(0);
+    instance = std::move(std::get<InstanceClaim>(*claimed));
+  }
   ProgramServices services;
 
   // 1. The builder with its default settings.
@@ -58,9 +71,12 @@ int main() {
   auto shell = GtkShell::build(*context, std::move(builder), services.asset_scope());
   if (!shell) fatal(shell.error());
   services.attach(**shell);
+  if (instance && instance->listener)
+    watch_hand_overs(instance->listener.get(), [&services] { services.on_run_event(RunEvent::Reopen); });
 
   // 8. The event loop, for the rest of the process's life.
   int code = (*shell)->run([&services](RunEvent event) { services.on_run_event(event); });
   std::fflush(stdout);
+  remove_fresh_private_dir();
   std::_Exit(code);
 }

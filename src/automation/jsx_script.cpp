@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
+#include <utility>
 
 #include "automation/applescript_escape.h"
 #include "platform/captured_command.h"
@@ -14,6 +14,7 @@
 #include "platform/unique_fd.h"
 #include "automation/output_text.h"
 #include "platform/folders.h"
+#include "platform/private_folder.h"
 
 namespace glyphary {
 
@@ -23,26 +24,14 @@ namespace {
 
 std::unexpected<std::string> os_failure(int error_number) { return std::unexpected(os_error_text(error_number)); }
 
-// The script folder may sit in a temporary folder that other users share. Whoever can change
-// entries in it could swap a script file between its writing and osascript's reading, so the
-// folder must be a real folder of ours that no one else may write to.
-std::expected<int, std::string> open_script_folder(const std::string& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);  // 0777 less the umask; an existing one is fine
-  if (ec) return os_failure(ec.value());
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return os_failure(errno);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
-    ::close(fd);
-    return os_failure(EACCES);
-  }
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) && ::fchmod(fd, info.st_mode & 07755) != 0) {
-    int error_number = errno;
-    ::close(fd);
-    return os_failure(error_number);
-  }
-  return fd;
+// Whoever can change entries in the script folder could swap a script file between its writing
+// and osascript's reading, so it lives in the program's private folder and must be private itself.
+std::expected<std::pair<std::string, UniqueFd>, std::string> open_script_folder() {
+  auto path = script_folder();
+  if (!path) return std::unexpected(path.error());
+  UniqueFd fd(::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return os_failure(errno);
+  return std::pair{*path, std::move(fd)};
 }
 
 // Replaces any entry of that name by a fresh file of ours holding `code`.
@@ -67,7 +56,7 @@ const char* verb_for(TargetKind kind) {
 
 }  // namespace
 
-std::string script_folder() { return join_path(temp_dir(), "quillon-client"); }
+std::expected<std::string, std::string> script_folder() { return private_subdir("quillon-client"); }
 
 std::string jsx_applescript(TargetKind kind, const std::string& script_file, const std::string& app_path) {
   return "set c to read (POSIX file \"" + applescript_escape(script_file) + "\") as «class utf8»\n"
@@ -79,10 +68,10 @@ std::string jsx_applescript(TargetKind kind, const std::string& script_file, con
 }
 
 std::expected<std::string, std::string> run_jsx_script(const TargetApp& target, const std::string& code) {
-  const std::string folder_path = script_folder();
-  auto opened = open_script_folder(folder_path);
+  auto opened = open_script_folder();
   if (!opened) return std::unexpected(opened.error());
-  UniqueFd folder(*opened);
+  const std::string& folder_path = opened->first;
+  const UniqueFd& folder = opened->second;
 
   const std::uint64_t n = JSX_COUNTER.fetch_add(1);
   const std::string name = "jsx-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".jsx";

@@ -14,8 +14,9 @@ namespace glyphary {
 // Makes script file names unique within this process; each run takes one value.
 extern std::atomic<std::uint64_t> JSX_COUNTER;
 
-// "quillon-client" in the system's temporary folder; the script files live there.
-std::string script_folder();
+// "quillon-client" in the program's private folder, made private when missing; the script files
+// and the page log live there. Fails with the system's text when it cannot be had.
+std::expected<std::string, std::string> script_folder();
 
 // The six-line AppleScript that reads `script_file` as UTF-8 into c and hands c to the application
 // at `app_path`, under a 60-second Apple Event time-out. Both paths are escaped here.

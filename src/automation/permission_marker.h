@@ -1,10 +1,21 @@
 #pragma once
+#include <optional>
+#include <string>
+
 #include "native/context.h"
 
 namespace glyphary {
 
+// "quillon-client-ask-permission" in the program's private folder; empty when there is none.
+std::string permission_marker_path();
+
+// The marker's text when `path` is a regular file of ours (a link is not followed); anything else
+// placed under its name is ignored rather than replayed.
+std::optional<std::string> read_permission_marker(const std::string& path);
+
 // Replays a permission request that a previous run left in the marker file: the application it
-// names becomes the current target and the permission warm-up starts. Reports no error.
+// names becomes the current target and the permission warm-up starts. Only a regular file
+// of ours holding UTF-8 counts; the marker is removed in every case. Reports no error.
 void replay_permission_marker(NativeContext& context);
 
 }  // namespace glyphary

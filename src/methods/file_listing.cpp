@@ -31,7 +31,7 @@ struct DirCloser {
 
 Json list_dir(const std::string& dir) {
   Json rows = Json::array();
-  if (dir.empty()) return rows;
+  if (dir.empty() || dir.find('\0') != std::string::npos) return rows;
   std::unique_ptr<DIR, DirCloser> handle(opendir(dir.c_str()));
   if (!handle) return rows;
   const int dir_fd = dirfd(handle.get());
@@ -50,7 +50,8 @@ Json list_dir(const std::string& dir) {
 
 Json stat_path(const std::string& path) {
   struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return Json();
+  // A zero byte would make the system examine a shorter path.
+  if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0) return Json();
   return Json{{"dir", S_ISDIR(st.st_mode)},
               {"size", static_cast<std::uint64_t>(st.st_size)},
               {"mtime", whole_seconds(st.st_mtim)},

@@ -38,6 +38,22 @@ bool fill(int fd, unsigned char* buffer, std::size_t want, std::size_t& got) {
   return true;
 }
 
+// Opens `path` for reading only when it is a regular file: a named pipe would wait for a writer
+// and a device may never end. Non-blocking, so the open itself never waits; false with errno.
+UniqueFd open_regular(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return fd;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return UniqueFd();
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return UniqueFd();
+  }
+  // Reads of a regular file never block; clearing the flag keeps them plain.
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 }  // namespace
 
 std::string base64_encode(const unsigned char* bytes, std::size_t size) {
@@ -59,7 +75,11 @@ std::string base64_encode(const unsigned char* bytes, std::size_t size) {
 }
 
 Reply read_range(const std::string& path, std::uint64_t offset, std::uint64_t length) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (path.find('\0') != std::string::npos) {
+    errno = EINVAL;  // the system would read a shorter path
+    return fail_errno();
+  }
+  UniqueFd fd = open_regular(path);
   if (!fd) return fail_errno();
   // The position is an off_t: past its range the system refuses it, as it would any bad offset.
   if (::lseek(fd.get(), offset > std::uint64_t(LLONG_MAX) ? -1 : static_cast<off_t>(offset), SEEK_SET) < 0) {
@@ -102,8 +122,8 @@ Reply read_range(const std::string& path, std::uint64_t offset, std::uint64_t le
 }
 
 Json read_text(const std::string& path) {
-  if (path.empty()) return Json();
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (path.empty() || path.find('\0') != std::string::npos) return Json();
+  UniqueFd fd = open_regular(path);
   if (!fd) return Json();
   struct stat st;
   std::size_t hint = 0;

@@ -6,6 +6,7 @@
 
 #include "config/identity.h"
 #include "platform/folders.h"
+#include "platform/private_folder.h"
 
 namespace glyphary {
 namespace {
@@ -16,13 +17,23 @@ std::string valid_env(const char* name, const char* otherwise) {
   return value;
 }
 
+// The page keeps its log in "quillon-client" under this folder, so the folder is the program's
+// private one and the log's folder is made private here before the page first writes to it.
+std::string private_tmp() {
+  if (auto dir = private_dir()) {
+    (void)private_subdir("quillon-client");
+    return *dir;
+  }
+  return temp_dir();
+}
+
 }  // namespace
 
 Json start_info() {
   return Json{
       {"home", home_dir()},
       {"support", support_dir()},
-      {"tmp", temp_dir()},
+      {"tmp", private_tmp()},
       {"version", identity::kVersion},
       {"platform", "linux"},
       {"dev", false},

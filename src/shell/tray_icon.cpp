@@ -8,6 +8,7 @@
 
 #include "framework/gtk_shell.h"
 #include "platform/folders.h"
+#include "platform/private_folder.h"
 #include "shell/gtk_menu_items.h"
 #include "shell/menu_events.h"
 #include "shell/menu_model.h"
@@ -81,30 +82,10 @@ void tray_indicator_class_init(TrayIndicatorClass* klass) {
 
 void tray_indicator_init(TrayIndicator*) {}
 
-bool own_private_folder(const std::string& dir) {
-  struct stat st;
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 022) == 0;
-}
-
-// A folder only this user can write, for the icon file the tray host reads by name: the login
-// session's runtime folder, else one named for the user in the temporary folder, else a fresh one.
+// A folder only this user can write, for the icon file the tray host reads by name.
 std::expected<std::string, std::string> icon_folder() {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-    std::string dir = join_path(runtime, "glyphary");
-    if (own_private_folder(dir)) return dir;
-  }
-  std::string dir = join_path(temp_dir(), "glyphary-tray-" + std::to_string(getuid()));
-  if (own_private_folder(dir)) return dir;
-  GError* error = nullptr;
-  gchar* made = g_dir_make_tmp("glyphary-tray-XXXXXX", &error);
-  if (!made) {
-    std::string text = error ? error->message : "unknown failure";
-    g_clear_error(&error);
-    return std::unexpected("failed to create the tray image folder: " + text);
-  }
-  dir = made;
-  g_free(made);
+  auto dir = private_subdir("glyphary");
+  if (!dir) return std::unexpected("failed to create the tray image folder: " + dir.error());
   return dir;
 }
 

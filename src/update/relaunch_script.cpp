@@ -21,11 +21,11 @@ constexpr const char* kScript =
 
 }  // namespace
 
-std::expected<void, std::string> start_relaunch_script(const RunningBundle& bundle) {
-  std::string bundle_path = bundle.bundle.native();
+std::expected<void, std::string> start_relaunch_script(const std::filesystem::path& bundle, const std::string& executable) {
+  std::string bundle_path = bundle.native();
   std::string pid = std::to_string(::getpid());
   std::vector<char*> argv = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(kScript),
-                             bundle_path.data(), pid.data(), const_cast<char*>(bundle.executable.c_str()), nullptr};
+                             bundle_path.data(), pid.data(), const_cast<char*>(executable.c_str()), nullptr};
   SpawnSettings settings;
   // A session of its own, so it outlives this process; standard output may be the channel this
   // process answers on, so the script must not hold it.

@@ -1,9 +1,11 @@
 #include "update/self_update.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -12,6 +14,7 @@
 #include "platform/os_error.h"
 #include "update/app_bundle_search.h"
 #include "update/bundle_commands.h"
+#include "update/bundle_executable.h"
 #include "update/bundle_swap.h"
 #include "update/package_archive.h"
 #include "update/pending_update.h"
@@ -47,16 +50,12 @@ void remove_quietly(const fs::path& path) {
   fs::remove_all(path, ignored);
 }
 
-Reply install(const PendingUpdate& update) {
+// Every step after the work folder exists; the caller removes the folder unless the installation
+// ended in the relaunch.
+Reply install_in(const PendingUpdate& update, const fs::path& work) {
   ExpectedArchive expected = expected_archive(update.package);
-  const fs::path work = update_work_dir();
   const fs::path archive = work / "update.zip";
   const fs::path unpacked = work / "x";
-
-  remove_quietly(work);
-  std::error_code error;
-  fs::create_directories(work, error);
-  if (error) return fail(os_error_text(error.value()));
 
   // The address was checked when the offer came in; checked again so that nothing but an http(s)
   // address can ever reach curl's argument list.
@@ -65,18 +64,19 @@ Reply install(const PendingUpdate& update) {
 
   auto matches = archive_matches(archive.native(), expected);
   if (!matches) return fail(matches.error());
-  if (!*matches) {
-    remove_quietly(work);
-    return fail("下载的更新包不完整或被改动过，已放弃安装。请稍后重试，或到官网下载。");
-  }
+  if (!*matches) return fail("下载的更新包不完整或被改动过，已放弃安装。请稍后重试，或到官网下载。");
 
-  fs::create_directory(unpacked, error);
-  if (error) return fail(os_error_text(error.value()));
+  // A new folder: one that is already there was not made by this installation.
+  if (::mkdir(unpacked.c_str(), 0700) != 0) return fail(os_error_text(errno));
   if (!unpack_archive(archive.native(), unpacked.native())) return fail("解压更新包失败。");
 
   std::optional<fs::path> new_bundle = find_app_bundle(unpacked, "Glyphary.app", 2);
   if (!new_bundle) new_bundle = find_app_bundle(unpacked, "Quillon.app", 2);
   if (!new_bundle) return fail("更新包里没有找到 Glyphary.app。");
+  // Opening a bundle starts the executable the bundle names; one that names none that can run
+  // would be swapped in and never come back.
+  std::optional<std::string> executable = bundle_executable(*new_bundle);
+  if (!executable) return fail("更新包里没有找到 Glyphary.app。");
 
   auto running = locate_running_bundle();
   if (!running) return fail(running.error());
@@ -88,9 +88,18 @@ Reply install(const PendingUpdate& update) {
   remove_quietly(backup);
   remove_quietly(work);
 
-  if (auto started = start_relaunch_script(*running); !started) return fail(started.error());
+  if (auto started = start_relaunch_script(running->bundle, *executable); !started) return fail(started.error());
   delayed_exit();
   return Json{{"ok", true}, {"version", update.version}};
+}
+
+Reply install(const PendingUpdate& update) {
+  auto work = make_update_work_dir();
+  if (!work) return fail(work.error());
+  Reply reply = install_in(update, *work);
+  // Each installation has a folder of its own that no later one would find again.
+  remove_quietly(*work);
+  return reply;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "app/delayed_exit.h"
@@ -55,12 +56,18 @@ class MarkerReplay : public ::testing::Test {
   void SetUp() override {
     m_dir = fs::temp_directory_path() / ("glyphary-marker-" + std::to_string(getpid()));
     fs::create_directories(m_dir);
-    setenv("TMPDIR", m_dir.c_str(), 1);
+    fs::permissions(m_dir, fs::perms::owner_all);  // the program's private folder
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) m_old_runtime = old;
+    setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
     m_workspace.apps = {design_app("com.adobe.Photoshop", "Photoshop A", getpid()),
                         design_app("com.adobe.Photoshop", "Photoshop B", getpid()),
                         design_app("com.adobe.illustrator", "Illustrator", getpid())};
   }
-  void TearDown() override { fs::remove_all(m_dir); }
+  void TearDown() override {
+    if (m_old_runtime) setenv("XDG_RUNTIME_DIR", m_old_runtime->c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    fs::remove_all(m_dir);
+  }
 
   fs::path marker() const { return m_dir / "quillon-client-ask-permission"; }
   void write_marker(const std::string& bytes) { std::ofstream(marker(), std::ios::binary) << bytes; }
@@ -80,6 +87,7 @@ class MarkerReplay : public ::testing::Test {
   }
 
   fs::path m_dir;
+  std::optional<std::string> m_old_runtime;
   ListedWorkspace m_workspace;
 };
 
@@ -98,10 +106,27 @@ TEST_F(MarkerReplay, NothingIsTrimmedSoATrailingNewlineMatchesNoApplication) {
   EXPECT_EQ(target_name(), "Photoshop A");
 }
 
-TEST_F(MarkerReplay, AFileThatIsNotUtf8IsLeftAlone) {
+TEST_F(MarkerReplay, AMarkerThatIsNotARegularFileOfOursIsNeverReplayed) {
+  fs::create_symlink(m_dir / "elsewhere", marker());
+  std::ofstream(m_dir / "elsewhere") << "com.adobe.illustrator";
+  replay();
+  EXPECT_FALSE(fs::is_symlink(marker()));
+  EXPECT_TRUE(fs::exists(m_dir / "elsewhere"));
+  EXPECT_EQ(target_name(), "Photoshop A");
+
+  if (geteuid() != 0) GTEST_SKIP() << "handing the marker to another user needs root";
+  write_marker("com.adobe.illustrator");
+  ASSERT_EQ(chown(marker().c_str(), 65534, 65534), 0);
+  replay();
+  EXPECT_FALSE(fs::exists(marker()));
+  EXPECT_EQ(target_name(), "Photoshop A");
+}
+
+TEST_F(MarkerReplay, AFileThatIsNotUtf8IsRemovedWithoutAReplay) {
   write_marker("com.adobe.\xff");
   replay();
-  EXPECT_TRUE(fs::exists(marker()));
+  EXPECT_FALSE(fs::exists(marker()));
+  EXPECT_EQ(target_name(), "Photoshop A");
 }
 
 }  // namespace

@@ -138,31 +138,34 @@ TEST(RunCommand, CapturesBothOutputsAndTheStatusWithoutAShell) {
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 }
 
-// Points TMPDIR at a fresh folder and PATH at one holding a fake osascript that succeeds.
+// Points XDG_RUNTIME_DIR at a fresh private folder and PATH at one holding a fake osascript that
+// succeeds.
 class ScriptFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/glyphary-jsx-XXXXXX";
     m_root = mkdtemp(pattern);
-    fs::create_directories(m_root / "tmp");
+    fs::create_directories(m_root / "run");
+    fs::permissions(m_root / "run", fs::perms::owner_all);
     fs::create_directories(m_root / "bin");
-    std::ofstream(m_root / "bin" / "osascript") << "#!/bin/sh\nls \"$TMPDIR/quillon-client\"\n";
+    std::ofstream(m_root / "bin" / "osascript") << "#!/bin/sh\nls \"$XDG_RUNTIME_DIR/quillon-client\"\n";
     fs::permissions(m_root / "bin" / "osascript", fs::perms::owner_all);
-    m_old_tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    m_old_runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
     m_old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("TMPDIR", (m_root / "tmp").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (m_root / "run").c_str(), 1);
     setenv("PATH", ((m_root / "bin").string() + ":" + m_old_path).c_str(), 1);
   }
   void TearDown() override {
-    setenv("TMPDIR", m_old_tmp.c_str(), 1);
+    if (m_old_runtime.empty()) unsetenv("XDG_RUNTIME_DIR");
+    else setenv("XDG_RUNTIME_DIR", m_old_runtime.c_str(), 1);
     setenv("PATH", m_old_path.c_str(), 1);
     fs::remove_all(m_root);
   }
-  fs::path folder() const { return m_root / "tmp" / "quillon-client"; }
+  fs::path folder() const { return m_root / "run" / "quillon-client"; }
   static TargetApp photoshop() { return TargetApp{"PS", "/Applications/PS.app", "com.adobe.Photoshop", TargetKind::Photoshop, 1}; }
 
   fs::path m_root;
-  std::string m_old_tmp;
+  std::string m_old_runtime;
   std::string m_old_path;
 };
 
@@ -176,6 +179,7 @@ TEST_F(ScriptFolderTest, WritesTheScriptWhereOsascriptReadsItAndRemovesIt) {
 
 TEST_F(ScriptFolderTest, ReplacesAStaleFileOfTheSameNameWithoutFollowingIt) {
   fs::create_directories(folder());
+  fs::permissions(folder(), fs::perms::owner_all);
   const fs::path outside = m_root / "outside.txt";
   std::ofstream(outside) << "keep";
   const std::uint64_t n = JSX_COUNTER.load();
@@ -187,7 +191,7 @@ TEST_F(ScriptFolderTest, ReplacesAStaleFileOfTheSameNameWithoutFollowingIt) {
   EXPECT_TRUE(fs::is_empty(folder()));
 }
 
-TEST_F(ScriptFolderTest, RefusesAFolderOthersControlAndClosesOneOthersMayWrite) {
+TEST_F(ScriptFolderTest, RefusesAFolderOthersControlWithoutWritingIntoIt) {
   // A symbolic link in place of the folder could be turned elsewhere between writing and reading.
   fs::create_directories(m_root / "elsewhere");
   fs::create_directory_symlink(m_root / "elsewhere", folder());
@@ -197,16 +201,22 @@ TEST_F(ScriptFolderTest, RefusesAFolderOthersControlAndClosesOneOthersMayWrite) 
   EXPECT_TRUE(fs::is_empty(m_root / "elsewhere"));
   fs::remove(folder());
 
+  // One others may enter is refused, not repaired.
   fs::create_directories(folder());
   fs::permissions(folder(), fs::perms::all);
-  ASSERT_TRUE(run_jsx_script(photoshop(), "code"));
-  EXPECT_EQ(fs::status(folder()).permissions() & (fs::perms::group_write | fs::perms::others_write), fs::perms::none);
+  auto open = run_jsx_script(photoshop(), "code");
+  ASSERT_FALSE(open);
+  EXPECT_EQ(open.error(), "Permission denied (os error 13)");
+  EXPECT_EQ(fs::status(folder()).permissions(), fs::perms::all);
+  EXPECT_TRUE(fs::is_empty(folder()));
 
   if (geteuid() != 0) GTEST_SKIP() << "handing the folder to another user needs root";
+  fs::permissions(folder(), fs::perms::owner_all);
   ASSERT_EQ(chown(folder().c_str(), 65534, 65534), 0);
   auto foreign = run_jsx_script(photoshop(), "code");
   ASSERT_FALSE(foreign);
   EXPECT_EQ(foreign.error(), "Permission denied (os error 13)");
+  EXPECT_TRUE(fs::is_empty(folder()));
 }
 
 TEST_F(ScriptFolderTest, ReportsAFolderThatCannotBeMade) {

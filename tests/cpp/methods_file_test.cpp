@@ -1,6 +1,7 @@
 // The file methods against a real temporary folder.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -107,14 +108,70 @@ TEST(FileMethods, ReadTakesOnlyPlainNonNegativeIntegers) {
   EXPECT_EQ(run_file_method("read", {{"path", path}, {"offset", 9223372036854775808ull}}), fail("Invalid argument (os error 22)"));
 }
 
-TEST(FileMethods, ReadOfAStreamWithoutSizeGrowsWithTheData) {
-  // /proc files report size 0 but hold data; /dev/zero never ends.
+TEST(FileMethods, ReadOfAFileWithoutSizeGrowsWithTheData) {
+  // /proc files report size 0 but hold data.
   Reply status = run_file_method("read", {{"path", "/proc/self/status"}, {"length", 1 << 20}});
   ASSERT_TRUE(status) << status.error();
   EXPECT_GT(status->get<std::string>().size(), 100u);
-  Reply zeros = run_file_method("read", {{"path", "/dev/zero"}, {"length", 300000}});
-  ASSERT_TRUE(zeros);
-  EXPECT_EQ(zeros->get<std::string>().size(), 400000u);
+}
+
+// Paths that would make a method answer for another file, wait forever or read without end.
+TEST(FileMethods, HostilePathsGetTheirExactAnswers) {
+  TempDir dir;
+  write_file(dir / "a", "short name");
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  write_file(dir / "file", "old");
+  const std::string nul = dir / std::string("a\0b", 3);
+  struct Case {
+    std::string m;
+    Json a;
+    Reply answer;
+  };
+  const Case cases[] = {
+      // A zero byte would cut the path to "a".
+      {"writeText", {{"path", nul}, {"text", "x"}}, fail("Invalid argument (os error 22)")},
+      {"read", {{"path", nul}, {"length", 4}}, fail("Invalid argument (os error 22)")},
+      {"readText", {{"path", nul}}, Json()},
+      {"stat", {{"path", nul}}, Json()},
+      {"list", {{"dir", dir.path() + std::string("\0x", 2)}}, Json::array()},
+      {"remove", {{"path", nul}}, Json(true)},
+      // A named pipe would wait for a writer, a device would never end.
+      {"read", {{"path", dir / "pipe"}, {"length", 4}}, fail("Invalid argument (os error 22)")},
+      {"readText", {{"path", dir / "pipe"}}, Json()},
+      {"read", {{"path", "/dev/zero"}, {"length", 300000}}, fail("Invalid argument (os error 22)")},
+      {"readText", {{"path", "/dev/zero"}}, Json()},
+      {"readText", {{"path", "/dev/null"}}, Json()},
+      // A file in the way: one level up the folder "exists"; further up mkdir meets the file itself.
+      {"writeText", {{"path", dir / "file/x"}, {"text", "x"}}, fail("File exists (os error 17)")},
+      {"writeText", {{"path", dir / "file/sub/x"}, {"text", "x"}}, fail("Not a directory (os error 20)")},
+      {"writeText", {{"path", dir / "file/sub/deeper/x"}, {"text", "x"}}, fail("Not a directory (os error 20)")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run_file_method(c.m, c.a), c.answer) << c.m << " " << c.a.dump();
+  EXPECT_EQ(read_file(dir / "a"), "short name");
+  EXPECT_EQ(read_file(dir / "file"), "old");
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"a", "pipe", "file"}));
+}
+
+// A write killed between creating its temporary file and the rename leaves that file behind; the
+// next write into that folder takes away those of writers that are gone, and nothing else.
+TEST(FileMethods, TheNextWriteRemovesLeftoversOfWritersThatAreGone) {
+  TempDir dir;
+  // A pid that is certainly gone: a child that has ended and been waited for.
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string dead = temporary_name(dir / "library.json", std::to_string(gone) + "-3-123456");
+  const std::string live = temporary_name(dir / "library.json", std::to_string(getppid()) + "-0-1");
+  const std::string other = temporary_name(dir / "notes.json", std::to_string(gone) + "-0-1");
+  const std::string odd = dir / "library.x-y-z.tmp~";
+  for (const std::string& path : {dead, live, other, odd}) write_file(path, "partial");
+  ASSERT_EQ(run_file_method("writeText", {{"path", dir / "library.json"}, {"text", "whole"}}), Json(true));
+  EXPECT_EQ(read_file(dir / "library.json"), "whole");
+  for (const std::string& path : {dead, other}) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const std::string& path : {live, odd}) EXPECT_TRUE(fs::exists(path)) << path;
 }
 
 TEST(FileMethods, ReadTextGivesNullForWhatIsNotText) {
@@ -145,7 +202,6 @@ TEST(FileMethods, WriteTextFailuresKeepTheOldFile) {
   fs::create_directory(dir / "folder");
   EXPECT_EQ(run_file_method("writeText", {{"path", ""}, {"text", "x"}}), fail("No such file or directory (os error 2)"));
   EXPECT_EQ(run_file_method("writeText", {{"path", dir / "folder"}, {"text", "x"}}), fail("Is a directory (os error 21)"));
-  EXPECT_EQ(run_file_method("writeText", {{"path", dir / "file/below"}, {"text", "x"}}), fail("File exists (os error 17)"));
   EXPECT_EQ(read_file(dir / "file"), "old");
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename());

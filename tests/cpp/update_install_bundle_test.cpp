@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "update/app_bundle_search.h"
+#include "update/bundle_executable.h"
 #include "update/bundle_swap.h"
 #include "update/package_archive.h"
 #include "update/running_bundle.h"
@@ -91,6 +92,61 @@ TEST(FindAppBundle, FollowsLinkedFolders) {
   fs::create_directories(scratch.root() / "x");
   fs::create_directory_symlink(scratch.root() / "real", scratch.root() / "x/linked");
   EXPECT_EQ(find_app_bundle(scratch.root() / "x", "Glyphary.app", 2), scratch.root() / "x/linked/Glyphary.app");
+}
+
+TEST(FindAppBundle, AnEntryThatCannotBeExaminedIsPassedOver) {
+  Scratch scratch;
+  // A link that leads nowhere, listed before or after the bundle's folder, stops nothing.
+  fs::create_directories(scratch.root() / "x/b/Glyphary.app");
+  fs::create_directory_symlink(scratch.root() / "x/missing", scratch.root() / "x/a");
+  fs::create_directory_symlink(scratch.root() / "x/loop", scratch.root() / "x/loop");
+  EXPECT_EQ(find_app_bundle(scratch.root() / "x", "Glyphary.app", 2), scratch.root() / "x/b/Glyphary.app");
+}
+
+// The executable that opening a bundle starts, which the relaunch must start too.
+TEST(BundleExecutable, NamedByInfoPlistElseTheOnlyOne) {
+  const auto plist = [](const std::string& name) {
+    return "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict>\n<key>CFBundleName</key><string>x</string>\n"
+           "<key>CFBundleExecutable</key>\n\t<string>" + name + "</string>\n</dict></plist>\n";
+  };
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> files;  // relative path, content ("" for a plist-free run)
+    std::vector<std::string> runnable;                       // made executable
+    std::optional<std::string> executable;
+  };
+  const Case cases[] = {
+      {"named in Info.plist", {{"Info.plist", plist("Glyphary Next")}, {"MacOS/Glyphary Next", "#!"}, {"MacOS/helper", "#!"}},
+       {"MacOS/Glyphary Next", "MacOS/helper"}, "Glyphary Next"},
+      {"entities in the name", {{"Info.plist", plist("a&amp;b")}, {"MacOS/a&b", "#!"}}, {"MacOS/a&b"}, "a&b"},
+      {"named but not executable", {{"Info.plist", plist("glyphary")}, {"MacOS/glyphary", "#!"}}, {}, std::nullopt},
+      {"named but missing", {{"Info.plist", plist("gone")}, {"MacOS/glyphary", "#!"}}, {"MacOS/glyphary"}, std::nullopt},
+      {"named outside the folder", {{"Info.plist", plist("../Info.plist")}, {"MacOS/glyphary", "#!"}}, {"MacOS/glyphary"},
+       std::nullopt},
+      {"no Info.plist, one executable", {{"MacOS/renamed", "#!"}, {"MacOS/notes.txt", "x"}}, {"MacOS/renamed"}, "renamed"},
+      {"no Info.plist, two executables", {{"MacOS/one", "#!"}, {"MacOS/two", "#!"}}, {"MacOS/one", "MacOS/two"},
+       std::nullopt},
+      {"Info.plist without the key", {{"Info.plist", "<plist><dict></dict></plist>"}, {"MacOS/only", "#!"}}, {"MacOS/only"},
+       "only"},
+      {"nothing", {}, {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Scratch scratch;
+    const fs::path bundle = scratch.root() / "Glyphary.app";
+    fs::create_directories(bundle / "Contents/MacOS");
+    for (const auto& [name, text] : c.files) write_file(bundle / "Contents" / name, text);
+    for (const std::string& name : c.runnable) fs::permissions(bundle / "Contents" / name, fs::perms::owner_all);
+    EXPECT_EQ(bundle_executable(bundle), c.executable);
+  }
+  // A link, even to a runnable file inside the bundle, is not the bundle's own executable.
+  Scratch scratch;
+  const fs::path bundle = scratch.root() / "Glyphary.app";
+  write_file(bundle / "Contents/Resources/real", "#!");
+  fs::permissions(bundle / "Contents/Resources/real", fs::perms::owner_all);
+  fs::create_directories(bundle / "Contents/MacOS");
+  fs::create_symlink(bundle / "Contents/Resources/real", bundle / "Contents/MacOS/glyphary");
+  EXPECT_EQ(bundle_executable(bundle), std::nullopt);
 }
 
 struct LocationCase {

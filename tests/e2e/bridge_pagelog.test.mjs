@@ -23,7 +23,7 @@ async function waitFor(check, what, ms = 5000) {
 async function withLog(body) {
   const sandbox = makeSandbox();
   const session = await openPage({ env: sandbox.env });
-  const file = path.join(sandbox.tmp, 'quillon-client', 'web.log');
+  const file = path.join(sandbox.runtimeDir, 'quillon-client', 'web.log');
   const read = () => (fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '');
   const writes = () => session.calls.filter((c) => c.m === 'writeText' && /\/quillon-client\/web\.log$/.test(c.a.path)).length;
   try {

@@ -22,7 +22,7 @@ test('a page call of `native` gets the dispatcher\'s answer', async () => {
     assert.deepEqual(result.unknown, { error: '不支持的操作：Info' });
     assert.deepEqual(result.info, {
       value: {
-        home: sandbox.home, support: sandbox.dataHome, tmp: sandbox.tmp, version: '0.1.5',
+        home: sandbox.home, support: sandbox.dataHome, tmp: sandbox.runtimeDir, version: '0.1.5',
         platform: 'linux', dev: false, local: '', windir: 'C:\\Windows',
       },
     });

@@ -117,7 +117,7 @@ test('the page holds every region with its fixed texts and loads without a page 
     // Nothing in the page failed while the scripts loaded.
     await sleep(600);
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
-    const log = path.join(sandbox.tmp, 'quillon-client', 'web.log');
+    const log = path.join(sandbox.runtimeDir, 'quillon-client', 'web.log');
     const text = fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
     assert.match(text, /log 页面载入/);
     assert.doesNotMatch(text, / (ERR|REJ) /);

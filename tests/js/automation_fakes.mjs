@@ -99,13 +99,14 @@ export function automationSetup({ apps = [], frontmost = null, plan, tmpName, en
   };
   setWorkspace({ frontmost, apps });
   if (plan) fs.writeFileSync(path.join(fakeDir, 'plan.json'), JSON.stringify(plan));
-  let tmp = sandbox.tmp;
+  // The program's temporary folder is the private runtime folder; `tmpName` gives it a name of its own.
+  let tmp = sandbox.runtimeDir;
   if (tmpName) {
-    tmp = path.join(sandbox.tmp, tmpName);
-    fs.mkdirSync(tmp, { recursive: true });
+    tmp = path.join(sandbox.root, tmpName);
+    fs.mkdirSync(tmp, { recursive: true, mode: 0o700 });
   }
   const driver = startDriver({
-    env: { ...sandbox.env, TMPDIR: tmp, GLYPHARY_TEST_WORKSPACE: workspaceFile, FAKE_OSASCRIPT_DIR: fakeDir, ...env },
+    env: { ...sandbox.env, XDG_RUNTIME_DIR: tmp, GLYPHARY_TEST_WORKSPACE: workspaceFile, FAKE_OSASCRIPT_DIR: fakeDir, ...env },
   });
   return {
     sandbox,

@@ -43,23 +43,25 @@ async function settle(promise) {
 test('info answers the folders, version and platform, also for a = null', async () => {
   await withDriver(async ({ sandbox, driver }) => {
     const expected = {
-      home: sandbox.home, support: sandbox.dataHome, tmp: sandbox.tmp, version: '0.1.5',
+      home: sandbox.home, support: sandbox.dataHome, tmp: sandbox.runtimeDir, version: '0.1.5',
       platform: 'linux', dev: false, local: '', windir: 'C:\\Windows',
     };
     assert.deepEqual(await driver.call('info', {}), expected);
     const raw = await driver.sendRaw(JSON.stringify({ id: 'n', m: 'info', a: null }), 'n');
     assert.deepEqual(raw.value, expected);
   });
-  // Without HOME and with a relative XDG_DATA_HOME the fallbacks apply.
+  // Without HOME and with a relative XDG_DATA_HOME the fallbacks apply; without a runtime folder the
+  // private folder is one named for the user in /tmp.
   const env = { ...process.env, XDG_DATA_HOME: 'relative', LOCALAPPDATA: 'C:\\L', windir: 'D:\\W' };
   delete env.HOME;
   delete env.TMPDIR;
+  delete env.XDG_RUNTIME_DIR;
   const driver = startDriver({ env });
   try {
     const info = await driver.call('info', {});
     assert.equal(info.home, '/');
     assert.equal(info.support, '/.local/share');
-    assert.equal(info.tmp, '/tmp');
+    assert.equal(info.tmp, `/tmp/glyphary-${process.geteuid()}`);
     assert.equal(info.local, 'C:\\L');
     assert.equal(info.windir, 'D:\\W');
   } finally {
@@ -145,6 +147,96 @@ test('many overlapping writeText calls leave one complete text and no temporary 
     }
     assert.deepEqual(fs.readdirSync(dir).sort(), ['client.json', 'client.txt']);
   });
+});
+
+test('kill -9 during large writes leaves library.json whole, and the next write clears the leftovers', { timeout: 120000 }, async () => {
+  const sandbox = makeSandbox();
+  try {
+    const target = path.join(sandbox.dataHome, 'lib', 'library.json');
+    const texts = new Set(['first']);
+    fs.mkdirSync(path.dirname(target), { recursive: true });
+    fs.writeFileSync(target, 'first');
+    for (let round = 0; round < 12; round++) {
+      const driver = startDriver({ env: sandbox.env });
+      driver.child.stdin.on('error', () => {});  // requests still on their way when it dies
+      const pending = [];
+      for (let i = 0; i < 6; i++) {
+        const text = JSON.stringify({ round, i, pad: String.fromCharCode(97 + i).repeat(2_000_000 + round * 1000 + i) });
+        texts.add(text);
+        pending.push(driver.request('writeText', { path: target, text }));
+      }
+      await new Promise((resolve) => setTimeout(resolve, Math.floor(Math.random() * 120)));
+      driver.child.kill('SIGKILL');
+      await driver.exited;
+      const content = fs.readFileSync(target, 'utf8');
+      assert.ok(texts.has(content), `round ${round}: library.json holds a text nobody wrote`);
+    }
+    // The killed writers' temporary files go with the next write; nothing else is touched.
+    const driver = startDriver({ env: sandbox.env });
+    try {
+      assert.equal(await driver.call('writeText', { path: target, text: 'last' }), true);
+    } finally {
+      await driver.close();
+    }
+    assert.deepEqual(fs.readdirSync(path.dirname(target)), ['library.json']);
+    assert.equal(fs.readFileSync(target, 'utf8'), 'last');
+  } finally {
+    sandbox.remove();
+  }
+});
+
+test('info.tmp is a private folder that nothing placed beforehand can stand in for', async (t) => {
+  const uid = process.geteuid();
+  const other = 65534;
+  // Places something under the fixed name in a shared (1777) temporary folder.
+  const cases = [
+    { label: 'nothing placed: made 0700 despite umask 022', place: () => {}, fixed: true },
+    { label: 'a folder of ours open to all', place: (p) => { fs.mkdirSync(p); fs.chmodSync(p, 0o777); } },
+    { label: 'a link to a folder of ours', place: (p, s) => { fs.mkdirSync(path.join(s.root, 'victim'), { mode: 0o700 }); fs.symlinkSync(path.join(s.root, 'victim'), p); } },
+    { label: 'a file', place: (p) => fs.writeFileSync(p, 'x') },
+    { label: 'another user\'s private folder', root: true,
+      place: (p) => { fs.mkdirSync(p, { mode: 0o700 }); fs.chownSync(p, other, other); } },
+  ];
+  for (const c of cases) {
+    await t.test(c.label, { skip: c.root && uid !== 0 ? 'needs root' : false }, async () => {
+      const sandbox = makeSandbox();
+      try {
+        fs.chmodSync(sandbox.tmp, 0o1777);
+        const fixed = path.join(sandbox.tmp, `glyphary-${uid}`);
+        c.place(fixed, sandbox);
+        const before = fs.lstatSync(fixed, { throwIfNoEntry: false });
+        const env = { ...sandbox.env };
+        delete env.XDG_RUNTIME_DIR;
+        const driver = startDriver({ env });
+        let info;
+        try {
+          info = await driver.call('info', {});
+          // The page log lands in "quillon-client" there.
+          assert.equal(await driver.call('writeText', { path: `${info.tmp}/quillon-client/web.log`, text: 'log' }), true);
+        } finally {
+          await driver.close();
+        }
+        if (c.fixed) assert.equal(info.tmp, fixed);
+        else {
+          assert.notEqual(info.tmp, fixed);
+          assert.equal(path.dirname(info.tmp), sandbox.tmp);
+          const after = fs.lstatSync(fixed);
+          assert.equal(after.mode, before.mode, 'left as it was');
+          assert.equal(after.uid, before.uid);
+          if (after.isDirectory() && !after.isSymbolicLink()) assert.deepEqual(fs.readdirSync(fixed), []);
+          if (c.label.startsWith('a link')) assert.deepEqual(fs.readdirSync(path.join(sandbox.root, 'victim')), []);
+        }
+        for (const dir of [info.tmp, `${info.tmp}/quillon-client`]) {
+          const st = fs.lstatSync(dir);
+          assert.ok(st.isDirectory());
+          assert.equal(st.uid, uid);
+          assert.equal(st.mode & 0o777, 0o700, dir);
+        }
+      } finally {
+        sandbox.remove();
+      }
+    });
+  }
 });
 
 test('desktop commands: copy, shop, reveal, openDir, openCloud', async () => {

@@ -28,24 +28,47 @@ const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex'
 // The relaunched "new version": proves which bundle was started, and with what.
 const relaunchedScript = '#!/bin/sh\necho "relaunched from $0" > "$GLYPHARY_TEST_RELAUNCH_NOTE"\n';
 
-// A zip of `files` ({relative path: text}); paths ending in "/MacOS/native-driver" are executable.
+// A zip of `files` ({relative path: text}); files inside a "/MacOS/" folder are executable.
 function buildZip(sandbox, files) {
   const staging = fs.mkdtempSync(path.join(sandbox.root, 'staging-'));
   for (const [name, text] of Object.entries(files)) {
     const file = path.join(staging, name);
     fs.mkdirSync(path.dirname(file), { recursive: true });
-    fs.writeFileSync(file, text, { mode: name.endsWith('/MacOS/native-driver') ? 0o755 : 0o644 });
+    fs.writeFileSync(file, text, { mode: name.includes('/MacOS/') ? 0o755 : 0o644 });
   }
   const zip = path.join(sandbox.root, `${path.basename(staging)}.zip`);
   execFileSync('zip', ['-qr', zip, '.'], { cwd: staging });
   return fs.readFileSync(zip);
 }
 
-function newBundleFiles(bundlePath) {
+function newBundleFiles(bundlePath, executable = 'native-driver') {
   return {
-    [`${bundlePath}/Contents/MacOS/native-driver`]: relaunchedScript,
+    [`${bundlePath}/Contents/MacOS/${executable}`]: relaunchedScript,
     [`${bundlePath}/Contents/Resources/version`]: 'new',
   };
+}
+
+const plist = (name) => '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>\n' +
+  `  <key>CFBundleIdentifier</key><string>app.example</string>\n  <key>CFBundleExecutable</key>\n  <string>${name}</string>\n` +
+  '</dict></plist>\n';
+
+// Each installation's own work folders in the sandbox's temporary folder.
+const workFolders = (sandbox) => fs.readdirSync(sandbox.tmp).filter((name) => name.startsWith('quillon-client-update-'));
+
+// What another local user may leave in the shared temporary folder before an installation: a work
+// folder of the old fixed name holding a bundle of their own, open to all, or a link in its place.
+const plantedScript = '#!/bin/sh\necho planted > "$GLYPHARY_TEST_RELAUNCH_NOTE"\n';
+function plantWorkFolder(sandbox) {
+  const work = path.join(sandbox.tmp, 'quillon-client-update');
+  const bundle = path.join(work, 'x', 'Glyphary.app');
+  fs.mkdirSync(path.join(bundle, 'Contents/MacOS'), { recursive: true });
+  fs.writeFileSync(path.join(bundle, 'Contents/MacOS/native-driver'), plantedScript, { mode: 0o755 });
+  for (const dir of [work, path.join(work, 'x')]) fs.chmodSync(dir, 0o777);
+  if (process.getuid() === 0) execFileSync('chown', ['-R', '65534:65534', work]);
+}
+function linkWorkFolder(sandbox) {
+  fs.mkdirSync(path.join(sandbox.root, 'victim'), { mode: 0o700 });
+  fs.symlinkSync(path.join(sandbox.root, 'victim'), path.join(sandbox.tmp, 'quillon-client-update'));
 }
 
 // The loopback service: the update answer and the archive behind the package address.
@@ -127,8 +150,10 @@ async function waitForFile(file, ms = 5000) {
 // Sets up a sandbox whose Applications folder holds a bundle running a driver copy, a service
 // offering the archive (`files` zipped, or `archiveBytes`) with its true length and digest as
 // changed by `tweak`, runs the update check unless `check` is false, and hands everything to `fn`.
-async function withInstall({ files, archiveBytes, tweak = (p) => p, bundle = 'Glyphary.app', check = true }, fn) {
+async function withInstall({ files, archiveBytes, tweak = (p) => p, bundle = 'Glyphary.app', check = true, prepare }, fn) {
   const sandbox = makeSandbox('glyphary-update-');
+  fs.chmodSync(sandbox.tmp, 0o1777);
+  prepare?.(sandbox);
   const archive = archiveBytes ?? buildZip(sandbox, files);
   const service = await startService({
     archive,
@@ -150,7 +175,7 @@ async function withInstall({ files, archiveBytes, tweak = (p) => p, bundle = 'Gl
       const offered = await driver.request('service', { action: 'update' });
       assert.equal(offered.value?.update?.auto, true, JSON.stringify(offered));
     }
-    await fn({ sandbox, driver, note, apps, work: path.join(sandbox.tmp, 'quillon-client-update'),
+    await fn({ sandbox, driver, note, apps, work: () => workFolders(sandbox),
       version: () => fs.readFileSync(path.join(apps, bundle, 'Contents/Resources/version'), 'utf8') });
   } finally {
     await driver.stop();
@@ -159,56 +184,76 @@ async function withInstall({ files, archiveBytes, tweak = (p) => p, bundle = 'Gl
   }
 }
 
-test('a verified archive replaces the running bundle, the process ends and the new bundle starts', { timeout: 120000 }, async (t) => {
+test('a verified archive replaces the running bundle, the process ends and the new bundle starts', { timeout: 180000 }, async (t) => {
   const cases = [
     { label: 'bundle at the top', files: newBundleFiles('Glyphary.app') },
     { label: 'bundle two folders down', files: newBundleFiles('Glyphary 2.1.0/inner/Glyphary.app') },
     { label: 'only the old bundle name', files: newBundleFiles('Quillon.app') },
     { label: 'digest announced in upper case', files: newBundleFiles('Glyphary.app'),
       tweak: (p) => ({ ...p, sha256: p.sha256.toUpperCase() }) },
+    { label: 'executable renamed, named by Info.plist', executable: 'Glyphary Next',
+      files: { ...newBundleFiles('Glyphary.app', 'Glyphary Next'), 'Glyphary.app/Contents/MacOS/helper': '#!/bin/sh\n',
+        'Glyphary.app/Contents/Info.plist': plist('Glyphary Next') } },
+    { label: 'executable renamed, the only one', executable: 'glyphary2', files: newBundleFiles('Glyphary.app', 'glyphary2') },
+    { label: 'a foreign work folder with a planted bundle', files: newBundleFiles('Glyphary.app'), prepare: plantWorkFolder },
+    { label: 'a link in place of the work folder', files: newBundleFiles('Glyphary.app'), prepare: linkWorkFolder },
   ];
   for (const c of cases) {
     await t.test(c.label, async () => {
-      await withInstall(c, async ({ driver, note, apps, work, version }) => {
+      await withInstall(c, async ({ sandbox, driver, note, apps, work, version }) => {
         const answer = await driver.request('selfUpdate', {});
         assert.deepEqual(answer.value, { ok: true, version: '2.1.0' }, JSON.stringify(answer));
-        // The delayed exit ends the driver with code 0 shortly after its answer.
-        assert.deepEqual(await driver.exited, { code: 0, signal: null });
         const bundle = path.join(apps, 'Glyphary.app');
-        assert.equal(await waitForFile(note), `relaunched from ${bundle}/Contents/MacOS/native-driver\n`);
+        const executable = c.executable ?? 'native-driver';
+        assert.equal(await waitForFile(note), `relaunched from ${bundle}/Contents/MacOS/${executable}\n`);
+        // The old process was gone (and reaped) before the new one started.
+        assert.equal(driver.running, false);
+        // The delayed exit ended the driver with code 0 shortly after its answer.
+        assert.deepEqual(await driver.exited, { code: 0, signal: null });
         assert.equal(version(), 'new');
         assert.deepEqual(fs.readdirSync(apps), ['Glyphary.app'], 'the backup is removed');
-        assert.equal(fs.existsSync(work), false, 'the work folder is removed');
+        assert.deepEqual(work(), [], 'the work folder is removed');
+        if (c.prepare === plantWorkFolder) {
+          assert.deepEqual(fs.readdirSync(path.join(sandbox.tmp, 'quillon-client-update', 'x')), ['Glyphary.app']);
+        }
+        if (c.prepare === linkWorkFolder) assert.deepEqual(fs.readdirSync(path.join(sandbox.root, 'victim')), []);
       });
     });
   }
 });
 
-test('refused installs leave the running bundle in place and the process running', { timeout: 120000 }, async (t) => {
+test('refused installs leave the running bundle in place and the process running', { timeout: 180000 }, async (t) => {
   const downloadCheck = '下载的更新包不完整或被改动过，已放弃安装。请稍后重试，或到官网下载。';
+  const notFound = '更新包里没有找到 Glyphary.app。';
   const cases = [
-    { label: 'bundle three folders down', files: newBundleFiles('a/b/c/Glyphary.app'),
-      error: '更新包里没有找到 Glyphary.app。', workKept: true },
-    { label: 'bundle inside another bundle', files: newBundleFiles('Suite.app/Glyphary.app'),
-      error: '更新包里没有找到 Glyphary.app。', workKept: true },
+    { label: 'bundle three folders down', files: newBundleFiles('a/b/c/Glyphary.app'), error: notFound },
+    { label: 'bundle inside another bundle', files: newBundleFiles('Suite.app/Glyphary.app'), error: notFound },
+    { label: 'Info.plist names an executable that is not there', error: notFound,
+      files: { ...newBundleFiles('Glyphary.app'), 'Glyphary.app/Contents/Info.plist': plist('Glyphary Next') } },
+    { label: 'Info.plist names a way out of the bundle', error: notFound,
+      files: { ...newBundleFiles('Glyphary.app'), 'Glyphary.app/Contents/Info.plist': plist('../../../bin/sh') } },
+    { label: 'no executable at all', error: notFound, files: { 'Glyphary.app/Contents/Resources/version': 'new' } },
+    { label: 'two executables and no Info.plist', error: notFound,
+      files: { ...newBundleFiles('Glyphary.app', 'one'), 'Glyphary.app/Contents/MacOS/two': relaunchedScript } },
     { label: 'archive one byte longer than announced', files: newBundleFiles('Glyphary.app'),
-      tweak: (p) => ({ ...p, size: p.size - 1 }), error: downloadCheck, workKept: false },
+      tweak: (p) => ({ ...p, size: p.size - 1 }), error: downloadCheck },
     { label: 'right length, another digest', files: newBundleFiles('Glyphary.app'),
-      tweak: (p) => ({ ...p, sha256: 'f'.repeat(64) }), error: downloadCheck, workKept: false },
+      tweak: (p) => ({ ...p, sha256: 'f'.repeat(64) }), error: downloadCheck },
     { label: 'archive missing on the server', files: newBundleFiles('Glyphary.app'),
-      tweak: (p) => ({ ...p, url: p.url.replace('.zip', '-gone.zip') }),
-      error: '下载更新失败，请检查网络后重试。', workKept: true },
-    { label: 'verified bytes that are no zip', archiveBytes: Buffer.from('not a zip archive'),
-      error: '解压更新包失败。', workKept: true },
+      tweak: (p) => ({ ...p, url: p.url.replace('.zip', '-gone.zip') }), error: '下载更新失败，请检查网络后重试。' },
+    { label: 'verified bytes that are no zip', archiveBytes: Buffer.from('not a zip archive'), error: '解压更新包失败。' },
     { label: 'not run from an .app bundle', files: newBundleFiles('Glyphary.app'), bundle: 'Glyphary',
-      error: 'Glyphary不是从 .app 运行的，不能自动更新。', workKept: true },
+      error: 'Glyphary不是从 .app 运行的，不能自动更新。' },
+    { label: 'a planted bundle and an archive with none', files: { 'README': 'no bundle' }, prepare: plantWorkFolder,
+      error: notFound },
   ];
   for (const c of cases) {
     await t.test(c.label, async () => {
       await withInstall(c, async ({ driver, note, apps, work, version }) => {
         const answer = await driver.request('selfUpdate', {});
         assert.equal(answer.error, c.error);
-        assert.equal(fs.existsSync(work), c.workKept);
+        // Each installation's folder is its own, so nothing is kept for a later one.
+        assert.deepEqual(work(), []);
         assert.deepEqual(fs.readdirSync(apps), [c.bundle ?? 'Glyphary.app']);
         assert.equal(version(), 'old');
         // Still serving: no delayed exit was started.
@@ -225,7 +270,7 @@ test('nothing is installed before an update check offered a package', { timeout:
   await withInstall({ files: newBundleFiles('Glyphary.app'), check: false }, async ({ driver, apps, work, version }) => {
     const answer = await driver.request('selfUpdate', {});
     assert.equal(answer.error, '没有可安装的更新，请先检查更新。');
-    assert.equal(fs.existsSync(work), false);
+    assert.deepEqual(work(), []);
     assert.deepEqual(fs.readdirSync(apps), ['Glyphary.app']);
     assert.equal(version(), 'old');
   });

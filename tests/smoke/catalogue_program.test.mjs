@@ -40,7 +40,7 @@ test('the program logs the font counts and keeps the scan cache', async () => {
   fs.mkdirSync(shared, { recursive: true });
   fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ folders: [{ path: on, on: true }, { path: off, on: false }] }));
   const cacheFile = path.join(shared, 'client-scan-cache.json');
-  const webLog = path.join(sandbox.tmp, 'quillon-client', 'web.log');
+  const webLog = path.join(sandbox.runtimeDir, 'quillon-client', 'web.log');
 
   const { scanner } = loadCore();
   const listed = await scanner.listFonts(fsScanIo(), [...scanner.fontDirs('linux', sandbox.home), on]);

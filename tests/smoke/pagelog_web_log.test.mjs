@@ -1,4 +1,4 @@
-// The page log of the real program under Xvfb: "web.log" in <TMPDIR>/quillon-client gets
+// The page log of the real program under Xvfb: "web.log" in <private tmp>/quillon-client gets
 // "页面载入" soon after start, and a burst of 1,000 console lines leaves exactly the latest 400.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -21,7 +21,7 @@ async function waitForFile(file, re, ms) {
 }
 
 // The burst starts once the start-up write has reached the file, read back through the page's own
-// native methods.
+// native methods, and the panel has booted.
 const PROBE = `
 (async () => {
   const native = (m, a) => window.__SHELL__.invoke('native', { m, a });
@@ -32,6 +32,9 @@ const PROBE = `
     if (text && text.includes('页面载入')) break;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
+  // The panel's own start logs too: the burst comes after it, so its lines are the last ones.
+  while (!document.getElementById('loading').classList.contains('hide')) await new Promise((resolve) => setTimeout(resolve, 50));
+  await new Promise((resolve) => setTimeout(resolve, 500));
   for (let i = 0; i < 1000; i++) console.log('burst ' + i);
 })();
 `;
@@ -39,13 +42,13 @@ const PROBE = `
 test('the program writes web.log with "页面载入" and keeps exactly the latest 400 of a 1,000-line burst', async () => {
   const x = await startXvfb();
   const sandbox = makeSandbox();
-  const file = path.join(sandbox.tmp, 'quillon-client', 'web.log');
+  const file = path.join(sandbox.runtimeDir, 'quillon-client', 'web.log');
   const program = startProgram({ display: x.display, env: sandbox.env, probe: PROBE });
   try {
     const first = await waitForFile(file, /页面载入/, 10000);
     assert.match(first.split('\n')[0], /^\d\d:\d\d:\d\d log 页面载入$/);
 
-    const text = await waitForFile(file, /burst 999$/, 15000);
+    const text = await waitForFile(file, /burst 999$/, 60000);
     const lines = text.split('\n');
     assert.equal(lines.length, 400);
     lines.forEach((line, i) => assert.match(line, new RegExp(`^\\d\\d:\\d\\d:\\d\\d log burst ${600 + i}$`)));

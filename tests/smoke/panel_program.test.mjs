@@ -125,7 +125,7 @@ test('the panel boots in the program, paints its rows and draws every style line
   const sandbox = makeSandbox('panel-program-');
   const shared = path.join(sandbox.dataHome, 'Quillon');
   fs.mkdirSync(shared, { recursive: true });
-  const webLog = path.join(sandbox.tmp, 'quillon-client', 'web.log');
+  const webLog = path.join(sandbox.runtimeDir, 'quillon-client', 'web.log');
   try {
     fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light' }));
     const light = await run({ x, sandbox, scheme: 'light', steps: EXPAND, shots: ['list', 'expanded-Inter', 'expanded-Noto-Sans-CJK-SC'] });

@@ -1,0 +1,91 @@
+// One running copy under Xvfb: a second start hands over and ends with code 0, and the first
+// copy's window, hidden by a close, comes back mapped and on top; after kill -9 of the first, the
+// next start runs normally.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { findWindows, screenshot, startProgram, startXvfb } from '../support/program.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+
+const PROBE = `
+(async () => {
+  const shell = window.__SHELL__;
+  console.log('STEP ready');
+  await shell.invoke('plugin:window|close', {});
+  console.log('STEP closed ' + (await shell.invoke('plugin:window|is_visible', {})));
+})();
+`;
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function mainWindow(display) {
+  return findWindows(display, '^Glyphary$').find((w) => w.role === 'main');
+}
+
+// The top-level windows that are mapped, from the top of the stacking order down (the order
+// xwininfo lists the root's children in).
+function mappedStack(display) {
+  const out = execFileSync('xwininfo', ['-root', '-children', '-display', display]).toString();
+  const ids = [...out.matchAll(/^\s+(0x[0-9a-f]+)\s/gm)].map((m) => m[1]);
+  return ids.filter((id) => /IsViewable/.test(execFileSync('xwininfo', ['-id', id, '-display', display]).toString()));
+}
+
+async function until(what, check, ms = 10000) {
+  const deadline = Date.now() + ms;
+  while (!check()) {
+    if (Date.now() > deadline) assert.fail(what);
+    await sleep(100);
+  }
+}
+
+test('a second start hands over to the first, whose hidden window comes back on top', { timeout: 120000 }, async () => {
+  const x = await startXvfb();
+  const sandbox = makeSandbox();
+  const first = startProgram({ display: x.display, env: sandbox.env, probe: PROBE });
+  let cover;
+  let third;
+  try {
+    await first.waitForLine(/STEP ready/, 30000);
+    assert.match(await first.waitForLine(/STEP closed/), /STEP closed false/);
+    await until('window main stayed mapped after the close', () => mainWindow(x.display)?.mapped === false);
+
+    // Another window above where window main will come back.
+    cover = spawn('xmessage', ['-display', x.display, '-geometry', '1200x900+0+0', 'cover'], { stdio: 'ignore' });
+    await until('the covering window never appeared', () => mappedStack(x.display).length > 0);
+
+    // The second start shares only the runtime folder, so whatever it wrote before handing over
+    // would show in its own folders.
+    const own = makeSandbox();
+    const second = startProgram({ display: x.display, env: { ...own.env, XDG_RUNTIME_DIR: sandbox.runtimeDir } });
+    const { code } = await Promise.race([second.exited, sleep(20000).then(() => ({ code: 'still running' }))]);
+    assert.equal(code, 0, second.lines.join('\n'));
+    const written = fs.readdirSync(own.root, { recursive: true }).filter((name) => fs.statSync(path.join(own.root, name)).isFile());
+    own.remove();
+    assert.deepEqual(written, [], 'the second start wrote files before handing over');
+
+    await until('window main was not shown again', () => mainWindow(x.display)?.mapped === true);
+    const main = mainWindow(x.display);
+    await until('window main is not on top', () => {
+      const stack = mappedStack(x.display);
+      return stack.length > 0 && Number(stack[0]) === Number(main.id);
+    });
+    screenshot(x.display, 'single-instance-handed-over');
+    assert.equal(first.child.exitCode, null);
+
+    // A copy killed outright leaves its lock and socket behind; neither blocks the next start.
+    process.kill(-first.child.pid, 'SIGKILL');
+    await first.exited;
+    third = startProgram({ display: x.display, env: sandbox.env, probe: "console.log('STEP third ready');" });
+    await third.waitForLine(/STEP third ready/, 30000);
+    assert.equal(third.child.exitCode, null);
+  } finally {
+    cover?.kill();
+    await third?.stop();
+    await first.stop();
+    x.stop();
+    sandbox.remove();
+  }
+});
