@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { openPage } from '../support/page.mjs';
+import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
 
@@ -23,13 +23,10 @@ function entryOf(a) {
 async function withPanel(intercept, body) {
   const sandbox = makeSandbox('panel-apply-');
   await makeSyntheticCatalogue(sandbox, { count: 40, library: false });
-  const session = await openPage({ env: sandbox.env, intercept });
+  const session = await openPanel({ env: sandbox.env, intercept });
   try {
-    await session.page.setViewportSize({ width: 400, height: 780 });
-    await session.page.waitForFunction(() => document.getElementById('loading').classList.contains('hide') &&
-      document.querySelector('#list .row'), null, { timeout: 60000 });
     await body({ ...session, sandbox });
-    assert.deepEqual(session.console.filter((line) => /pageerror|Uncaught/.test(line)), []);
+    assert.deepEqual(session.pageErrors(), []);
   } finally {
     await session.close();
     sandbox.remove();

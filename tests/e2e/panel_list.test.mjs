@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import test from 'node:test';
 
-import { openPage } from '../support/page.mjs';
+import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
 
@@ -53,15 +53,10 @@ async function catalogue(sandbox) {
 async function withPanel(body) {
   const sandbox = makeSandbox('panel-list-');
   await catalogue(sandbox);
-  const session = await openPage({ env: sandbox.env });
-  const requests = [];
-  session.page.on('request', (request) => requests.push(request.url()));
+  const session = await openPanel({ env: sandbox.env });
   try {
-    await session.page.setViewportSize({ width: 400, height: 780 });
-    await session.page.waitForFunction(() => document.getElementById('loading').classList.contains('hide') &&
-      document.querySelector('#list .row'), null, { timeout: 60000 });
-    await body({ ...session, requests });
-    assert.deepEqual(session.console.filter((line) => /pageerror|Uncaught/.test(line)), []);
+    await body(session);
+    assert.deepEqual(session.pageErrors(), []);
   } finally {
     await session.close();
     sandbox.remove();

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { openPage } from '../support/page.mjs';
+import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
 
@@ -27,18 +27,13 @@ async function withPanel(library, body, { intercept } = {}) {
   if (library) fs.writeFileSync(made.libraryFile, JSON.stringify(library(families)));
   const clip = path.join(sandbox.root, 'clip.txt');
   sandbox.fakeCommand('xclip', `#!/bin/sh\ncat > '${clip}'\n`);
-  const session = await openPage({ env: sandbox.env, intercept });
-  const requests = [];
-  session.page.on('request', (request) => requests.push(request.url()));
+  const session = await openPanel({ env: sandbox.env, intercept });
   try {
-    await session.page.setViewportSize({ width: 400, height: 780 });
-    await session.page.waitForFunction(() => document.getElementById('loading').classList.contains('hide') &&
-      document.querySelector('#list .row'), null, { timeout: 60000 });
     const read = () => JSON.parse(fs.readFileSync(made.libraryFile, 'utf8'));
     const libraryFile = () => made.libraryFile;
-    await body({ ...session, requests, families, sandbox, clip, read, libraryFile });
-    assert.deepEqual(session.console.filter((line) => /pageerror|Uncaught/.test(line)), []);
-    assert.deepEqual(requests.filter((url) => /bad\.test/.test(url)), []);
+    await body({ ...session, families, sandbox, clip, read, libraryFile });
+    assert.deepEqual(session.pageErrors(), []);
+    assert.deepEqual(session.requests.filter((url) => /bad\.test/.test(url)), []);
   } finally {
     await session.close();
     sandbox.remove();
