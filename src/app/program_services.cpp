@@ -5,6 +5,7 @@
 #include "framework/gtk_shell.h"
 #include "shell/app_menu.h"
 #include "shell/edge_dock.h"
+#include "shell/tray_host.h"
 #include "shell/tray_icon.h"
 #include "shell/window_events.h"
 #include "shell/window_visibility.h"
@@ -16,6 +17,12 @@ void ProgramServices::attach(GtkShell& shell) {
   m_context.emplace(NativeContext{m_runtime, shell, m_scope, m_platform.services()});
   m_dispatcher = std::make_unique<Dispatcher>(m_runtime, make_native_handlers(*m_context));
   shell.set_hotkey_handler([&shell] { toggle_main_window(shell); });
+  m_background = BackgroundPlace{
+      .tray_host_present = [] { return tray_host_present(); },
+      .minimize_main_window = [&shell] {
+        if (GtkWindow* window = shell.main_window()) gtk_window_iconify(window);
+      },
+  };
 }
 
 void ProgramServices::init_global_shortcuts() {}
@@ -29,12 +36,19 @@ SetupSteps ProgramServices::setup_steps() {
       .start_target_watcher = [&context] { start_target_watcher(context); },
       .start_edge_dock_thread = [&context] { start_edge_dock_thread(context); },
       .build_app_menu = [&shell, &menu_events] { return build_app_menu(shell, menu_events); },
-      .build_tray = [&shell, &menu_events] { return build_tray(shell, menu_events); },
-      .install_app_menu_handler = [&shell, &menu_events] { return install_app_menu_handler(shell, menu_events); },
+      .build_tray = [&shell, &menu_events]() -> std::expected<void, std::string> {
+        if (auto tray = build_tray(shell, menu_events); !tray) return std::unexpected(tray.error());
+        return {};
+      },
+      .install_app_menu_handler = [&shell, &menu_events, &background = m_background] {
+        return install_app_menu_handler(shell, menu_events, background);
+      },
   };
 }
 
-bool ProgramServices::on_window_event(WindowEvent event) { return glyphary::on_window_event(*m_shell, event); }
+bool ProgramServices::on_window_event(WindowEvent event) {
+  return glyphary::on_window_event(*m_shell, event, m_background);
+}
 
 void ProgramServices::on_run_event(RunEvent event) { glyphary::on_run_event(*m_shell, event); }
 

@@ -12,6 +12,7 @@
 #include "native/runtime.h"
 #include "platform/linux/linux_platform.h"
 #include "shell/menu_events.h"
+#include "shell/window_events.h"
 
 namespace glyphary {
 
@@ -39,6 +40,7 @@ class ProgramServices {
   std::optional<NativeContext> m_context;
   std::unique_ptr<Dispatcher> m_dispatcher;
   MenuEvents m_menu_events;
+  BackgroundPlace m_background;
 };
 
 }  // namespace glyphary

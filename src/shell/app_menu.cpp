@@ -73,8 +73,9 @@ std::expected<void, std::string> build_app_menu(GtkShell& shell, MenuEvents& eve
   return {};
 }
 
-std::expected<void, std::string> install_app_menu_handler(WindowHost& host, MenuEvents& events) {
-  events.set_app_handler([&host](const std::string& id) { on_app_menu_event(host, id); });
+std::expected<void, std::string> install_app_menu_handler(WindowHost& host, MenuEvents& events,
+                                                          const BackgroundPlace& place) {
+  events.set_app_handler([&host, &place](const std::string& id) { on_app_menu_event(host, id, place); });
   return {};
 }
 

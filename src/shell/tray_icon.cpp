@@ -1,12 +1,10 @@
 #include "shell/tray_icon.h"
 
-#include <libayatana-appindicator/app-indicator.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "framework/gtk_shell.h"
 #include "platform/folders.h"
 #include "platform/private_folder.h"
 #include "shell/gtk_menu_items.h"
@@ -106,9 +104,9 @@ std::expected<GdkPixbuf*, std::string> decode_emblem() {
 
 }  // namespace
 
-std::expected<void, std::string> build_tray(GtkShell& shell, MenuEvents& events) {
+std::expected<TrayIcon, std::string> build_tray(WindowHost& host, MenuEvents& events) {
   GtkWidget* menu = gtk_menu_new();
-  auto own = [&shell](const std::string& id) { on_tray_menu_event(shell, id); };
+  auto own = [&host](const std::string& id) { on_tray_menu_event(host, id); };
   for (const MenuItemSpec& spec : tray_menu_spec())
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), make_menu_item(spec, events, own, {}, nullptr));
   gtk_widget_show_all(menu);
@@ -133,13 +131,12 @@ std::expected<void, std::string> build_tray(GtkShell& shell, MenuEvents& events)
   // The fallback icon is made later, from the main loop, once no status-notifier host answered.
   self->image = *image;
   self->on_icon = new std::function<void(const TrayIconEvent&)>(
-      [&shell](const TrayIconEvent& event) { on_tray_icon_event(shell, event); });
+      [&host](const TrayIconEvent& event) { on_tray_icon_event(host, event); });
   AppIndicator* indicator = APP_INDICATOR(self);
   app_indicator_set_title(indicator, kTooltip);
   app_indicator_set_menu(indicator, GTK_MENU(menu));
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
-  // The icon lives as long as the process; nothing keeps a handle to it.
-  return {};
+  return TrayIcon{indicator, GTK_MENU(menu)};
 }
 
 }  // namespace glyphary

@@ -8,12 +8,18 @@ namespace {
 
 bool closing_only_hides() { return !QUITTING.load() && CLOSE_TO_BACKGROUND.load(); }
 
+void send_to_background(WindowHost& host, const BackgroundPlace& place) {
+  if (!place.tray_host_present || !place.minimize_main_window || place.tray_host_present())
+    return hide_main_window(host);
+  if (host.has_main_window()) place.minimize_main_window();
+}
+
 }  // namespace
 
-bool on_window_event(WindowHost& host, WindowEvent event) {
+bool on_window_event(WindowHost& host, WindowEvent event, const BackgroundPlace& place) {
   if (event != WindowEvent::CloseRequested) return false;
   if (!closing_only_hides()) return false;
-  hide_main_window(host);
+  send_to_background(host, place);
   return true;
 }
 
@@ -21,9 +27,9 @@ void on_run_event(WindowHost& host, RunEvent event) {
   if (event == RunEvent::Reopen) show_main_window(host);
 }
 
-void on_app_menu_event(WindowHost& host, const std::string& id) {
+void on_app_menu_event(WindowHost& host, const std::string& id, const BackgroundPlace& place) {
   if (id != "quit-key") return;
-  if (closing_only_hides()) return hide_main_window(host);
+  if (closing_only_hides()) return send_to_background(host, place);
   QUITTING.exchange(true);
   host.request_exit(0);
 }

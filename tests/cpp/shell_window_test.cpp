@@ -131,6 +131,42 @@ TEST_F(WindowShell, QuitKeyHidesWhileCloseToBackgroundIsOnAndQuitsOtherwise) {
   EXPECT_EQ(host.exits, (std::vector<int>{0, 0}));
 }
 
+TEST_F(WindowShell, WithNoTrayHostTheBackgroundIsTheTaskBarNotHiding) {
+  struct Case {
+    const char* label;
+    bool tray_host, window;
+    Calls calls;
+    int minimised;
+  };
+  const Case cases[] = {
+      {"a tray host: hidden, off the task bar", true, true, kHidden, 0},
+      {"no tray host: minimised, still on the task bar", false, true, {}, 1},
+      {"no tray host, no window: nothing", false, false, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (bool by_quit_key : {false, true}) {
+      FakeWindowHost& host = FakeWindowHost::make();
+      host.window = c.window;
+      int minimised = 0;
+      int asked = 0;
+      const BackgroundPlace place{[&] { return ++asked, c.tray_host; }, [&] { ++minimised; }};
+      if (by_quit_key) on_app_menu_event(host, "quit-key", place);
+      else EXPECT_TRUE(on_window_event(host, WindowEvent::CloseRequested, place));
+      EXPECT_EQ(host.calls, c.calls);
+      EXPECT_EQ(minimised, c.minimised);
+      EXPECT_EQ(asked, 1) << "the tray host is asked at each close";
+      EXPECT_TRUE(host.exits.empty());
+    }
+  }
+  // Quitting is not sent anywhere, tray host or not.
+  FakeWindowHost& host = FakeWindowHost::make();
+  int minimised = 0;
+  QUITTING = true;
+  EXPECT_FALSE(on_window_event(host, WindowEvent::CloseRequested, {[] { return false; }, [&] { ++minimised; }}));
+  EXPECT_EQ(minimised, 0);
+}
+
 TEST_F(WindowShell, TrayQuitAlwaysQuitsAndShowBringsTheWindowBack) {
   FakeWindowHost& host = FakeWindowHost::make();
   on_tray_menu_event(host, "quit-key");

@@ -1,6 +1,7 @@
 // Stand-ins for the design-application side of automation: a scripted workspace file that
 // native-driver reads afresh at every query, and a fake `osascript` first on PATH.
 import fs from 'node:fs';
+import net from 'node:net';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
 
@@ -77,12 +78,25 @@ const log = path => fs.existsSync(path) ? fs.readFileSync(path, 'utf8').split('\
 const runs = log(dir + '/runs.jsonl');
 fs.appendFileSync(dir + '/runs.jsonl', JSON.stringify({ argv, intact, file, app: literals[1] ?? null, verb, code,
   time: performance.timeOrigin }) + '\n');
-let plan = [];
-try { plan = JSON.parse(fs.readFileSync(dir + '/plan.json', 'utf8')); } catch {}
-const answer = plan[runs.length] ?? { out: JSON.stringify({ app: literals[1], verb, code }) + '\n' };
-if (answer.out) process.stdout.write(answer.out);
-if (answer.err) process.stderr.write(answer.err);
-process.exitCode = answer.status ?? 0;
+const print = (answer) => {
+  if (answer.out) process.stdout.write(answer.out);
+  if (answer.err) process.stderr.write(answer.err);
+  process.exitCode = answer.status ?? 0;
+};
+const port = Number(process.env.FAKE_OSASCRIPT_PORT);
+if (port) {
+  // Socket mode: the test's fake application runs the script and its answer is printed.
+  const socket = require('net').connect(port, '127.0.0.1');
+  const chunks = [];
+  socket.on('data', (chunk) => chunks.push(chunk));
+  socket.on('end', () => print(JSON.parse(Buffer.concat(chunks).toString('utf8'))));
+  socket.on('error', (e) => print({ err: 'execution error: ' + e.message + ' (-600)', status: 1 }));
+  socket.end(JSON.stringify({ app: literals[1] ?? null, verb, code }));
+} else {
+  let plan = [];
+  try { plan = JSON.parse(fs.readFileSync(dir + '/plan.json', 'utf8')); } catch {}
+  print(plan[runs.length] ?? { out: JSON.stringify({ app: literals[1], verb, code }) + '\n' });
+}
 `;
 
 // A sandbox with the fake osascript and a workspace file, and a driver that reads both.
@@ -134,4 +148,96 @@ export function automationSetup({ apps = [], frontmost = null, plan, tmpName, en
 // The "target" events the driver has printed so far, as their data.
 export function targetEvents(driver) {
   return driver.events.filter((e) => e.payload?.event === 'target').map((e) => e.payload.data);
+}
+
+// The entry a design-application program runs and its arguments, read from its last line.
+export function entryOf(code) {
+  const m = /QLJ\.run\(QLH\.(\w+),(.*)\)$/s.exec(String(code ?? ''));
+  return m ? [m[1], JSON.parse(m[2])] : [null, null];
+}
+
+// Fake design applications behind the fake osascript's socket mode, for a driver of the test's own
+// (page tests pass `env` to openPage). `apps` maps a kind (ps, ai, id) to a lasting fake with
+// `run(program)`; each kind is listed in the workspace file on a live process of its own. A script
+// the fake throws on is answered as osascript reports a script error. `hold()` keeps the next
+// answers back (the script runs when let go), `release()` lets the oldest one go.
+export async function designApps(sandbox, apps, { frontmost = 0 } = {}) {
+  const fakeDir = fs.mkdtempSync(path.join(sandbox.root, 'osascript-'));
+  sandbox.fakeCommand('osascript', FAKE_OSASCRIPT);
+  const kinds = Object.keys(apps);
+  const processes = Object.fromEntries(kinds.map((kind) => [kind, liveProcess()]));
+  const listed = kinds.map((kind) => designApp(kind, processes[kind].pid));
+  const workspaceFile = path.join(fakeDir, 'workspace.json');
+  const setWorkspace = (value) => {
+    fs.writeFileSync(workspaceFile + '.new', JSON.stringify(value));
+    fs.renameSync(workspaceFile + '.new', workspaceFile);
+  };
+  setWorkspace({ frontmost, apps: listed });
+
+  const scripts = []; // {kind, entry, args}, in the order they reached an application
+  const held = [];
+  let holding = 0;
+  const answer = (kind, code) => {
+    try {
+      return { out: String(apps[kind].run(code)) + '\n' };
+    } catch (e) {
+      const name = designApp(kind).name;
+      return { err: `execution error: ${name} got an error: ${e.message} (-2700)\n`, status: 1 };
+    }
+  };
+  // Half-open: the request's end must not close the way back while its answer is held.
+  const server = net.createServer({ allowHalfOpen: true }, (socket) => {
+    const chunks = [];
+    socket.on('data', (chunk) => chunks.push(chunk));
+    socket.on('error', () => {});
+    socket.on('end', () => {
+      const { app, code } = JSON.parse(Buffer.concat(chunks).toString('utf8'));
+      const kind = kinds.find((k) => designApp(k).path === app);
+      const [entry, args] = entryOf(code);
+      const reply = () => {
+        scripts.push({ kind, entry, args });
+        const out = kind ? answer(kind, code) : { err: `execution error: no application ${app} (-600)\n`, status: 1 };
+        socket.end(JSON.stringify(out));
+      };
+      if (holding > 0) {
+        holding--;
+        held.push(reply);
+      } else {
+        reply();
+      }
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    env: {
+      ...sandbox.env,
+      GLYPHARY_TEST_WORKSPACE: workspaceFile,
+      FAKE_OSASCRIPT_DIR: fakeDir,
+      FAKE_OSASCRIPT_PORT: String(server.address().port),
+    },
+    scripts,
+    held,
+    hold(count = 1) {
+      holding += count;
+    },
+    async release() {
+      for (let i = 0; i < 250 && !held.length; i++) await new Promise((resolve) => setTimeout(resolve, 20));
+      if (!held.length) throw new Error('no answer is held');
+      held.shift()();
+    },
+    // Brings `kind` to the front, as switching to it does.
+    front(kind) {
+      setWorkspace({ frontmost: kinds.indexOf(kind), apps: listed });
+    },
+    // Ends the application's process; the workspace file still names its pid.
+    async kill(kind) {
+      await processes[kind].end();
+    },
+    async close() {
+      holding = 0;
+      while (held.length) held.shift()();
+      await new Promise((resolve) => server.close(resolve));
+      for (const child of Object.values(processes)) await child.end();
+    },
+  };
 }

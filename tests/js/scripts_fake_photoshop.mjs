@@ -34,7 +34,23 @@ export function makeDocument({ id, layers = [], history = ['打开'], selected =
     return layer;
   };
   doc.layers = layers.map(wrap);
+  // Every history state keeps the text layers' fonts as they stood when it was made, so moving the
+  // active state shows the document as it was then.
+  doc.snapshot = () => textSpecs(doc.layers).map((spec) => [spec, spec.fonts.slice()]);
+  for (const state of doc.historyStates) state.fonts = doc.snapshot();
   return doc;
+}
+
+function textSpecs(list, out = []) {
+  for (const layer of list) {
+    if (layer.typename === 'LayerSet') textSpecs(layer.layers, out);
+    else if (layer.kind === TEXT) out.push(layer.spec);
+  }
+  return out;
+}
+
+function restoreState(state) {
+  if (state.fonts) for (const [spec, fonts] of state.fonts) spec.fonts = fonts.slice();
 }
 
 function flatLayers(list, out = []) {
@@ -147,12 +163,13 @@ export function makePhotoshop({ fonts = [], documents = [], failSetAction = fals
         set activeHistoryState(state) {
           if (!d.historyStates.includes(state)) throw new Error('not a history state');
           d.activeHistoryState = state;
+          restoreState(state);
         },
         suspendHistory(name, code) {
           // Like Photoshop: a new step drops the states after the active one.
           d.historyStates.splice(d.historyStates.indexOf(d.activeHistoryState) + 1);
           vm.runInContext(code, context);
-          const state = { name };
+          const state = { name, fonts: d.snapshot ? d.snapshot() : undefined };
           d.historyStates.push(state);
           d.activeHistoryState = state;
         },

@@ -1,12 +1,13 @@
-// The real program under Xvfb: closing window main hides it while close-to-background is on, the
-// global shortcut and the quit key show and hide it, and quitting ends the process with code 0.
+// The real program under Xvfb: closing window main hides it while close-to-background is on and a
+// tray host can bring it back (minimises it when none runs), the global shortcut and the quit key
+// show and hide it, and quitting ends the process with code 0.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { findWindows, screenshot, startProgram, startXvfb } from '../support/program.mjs';
+import { findWindows, screenshot, startProgram, startXvfb, startTrayHost } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 // The page walks through its part and waits, by polling the window, for each step the test takes.
@@ -35,6 +36,13 @@ const PROBE = `
 })();
 `;
 
+const CLOSE_PROBE = `
+(async () => {
+  await window.__SHELL__.invoke('plugin:window|close', {});
+  console.log('STEP closed ' + (await window.__SHELL__.invoke('plugin:window|is_visible', {})));
+})();
+`;
+
 const QUIT_PROBE = `
 (async () => {
   console.log('STEP quitting');
@@ -59,8 +67,9 @@ function press(display, keys) {
   execFileSync('xdotool', ['key', keys], { env: { ...process.env, DISPLAY: display } });
 }
 
-test('closing hides while close-to-background is on; the shortcut, the quit key and a later close act on it', async () => {
+test('closing hides while close-to-background is on and a tray host runs; the shortcut, the quit key and a later close act on it', async () => {
   const x = await startXvfb();
+  const tray = await startTrayHost(x.display);
   const sandbox = makeSandbox();
   const program = startProgram({ display: x.display, env: sandbox.env, probe: PROBE });
   try {
@@ -99,6 +108,27 @@ test('closing hides while close-to-background is on; the shortcut, the quit key 
     ]);
     assert.equal(code, 0);
     assert.ok(!program.lines.some((l) => /启动设置失败/.test(l)), program.lines.join('\n'));
+  } finally {
+    await program.stop();
+    tray.kill();
+    x.stop();
+    sandbox.remove();
+  }
+});
+
+test('with no tray host a close with close-to-background on never takes the window off the screen', async () => {
+  const x = await startXvfb();
+  const sandbox = makeSandbox();
+  const env = { ...sandbox.env };
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  const program = startProgram({ display: x.display, env, probe: CLOSE_PROBE });
+  try {
+    await expectMapped(x.display, true, 'at start');
+    // Minimised rather than hidden; with no window manager to iconify it, it stays where it was.
+    assert.match(await program.waitForLine(/STEP closed/, 30000), /STEP closed true/);
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.ok(mainWindow(x.display)?.mapped, 'window main left the screen with no tray icon to bring it back');
+    assert.equal(program.child.exitCode, null, 'the program ended on a close with close-to-background on');
   } finally {
     await program.stop();
     x.stop();

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { findWindows, screenshot, startProgram, startXvfb } from '../support/program.mjs';
+import { findWindows, screenshot, startProgram, startTrayHost, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 const PROBE = `
@@ -44,6 +44,8 @@ async function until(what, check, ms = 10000) {
 test('a second start hands over to the first, whose hidden window comes back on top', { timeout: 120000 }, async () => {
   const x = await startXvfb();
   const sandbox = makeSandbox();
+  // With a tray host the close hides the window, which the hand-over must bring back.
+  const tray = await startTrayHost(x.display);
   const first = startProgram({ display: x.display, env: sandbox.env, probe: PROBE });
   let cover;
   let third;
@@ -83,6 +85,7 @@ test('a second start hands over to the first, whose hidden window comes back on 
     assert.equal(third.child.exitCode, null);
   } finally {
     cover?.kill();
+    tray.kill();
     await third?.stop();
     await first.stop();
     x.stop();

@@ -1,11 +1,12 @@
 // The real program under Xvfb and openbox: the page draws close, minimise and maximise in the slot at
 // the top left of the window, and clicking them with the real mouse iconifies, toggles maximisation
-// and hides the window while close-to-background is on.
+// and sends the window to the background while close-to-background is on: minimised while no tray
+// host runs, hidden once one (trayer, an X system-tray owner) can show the tray icon.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import test from 'node:test';
 
-import { findWindows, screenshot, startProgram, startXvfb } from '../support/program.mjs';
+import { findWindows, screenshot, startProgram, startXvfb, startTrayHost } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 const PROBE = `
@@ -66,7 +67,10 @@ test('the window buttons in the top-left slot minimise, toggle maximisation and 
   const x = await startXvfb();
   const wm = spawn('openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: x.display }, stdio: 'ignore' });
   const sandbox = makeSandbox();
-  const program = startProgram({ display: x.display, env: sandbox.env, probe: PROBE });
+  const env = { ...sandbox.env };
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  const program = startProgram({ display: x.display, env, probe: PROBE });
+  let tray;
   try {
     const line = await program.waitForLine(/BUTTONS /, 30000);
     const buttons = JSON.parse(line.slice(line.indexOf('BUTTONS ') + 8));
@@ -101,12 +105,25 @@ test('the window buttons in the top-left slot minimise, toggle maximisation and 
     await expectState(x.display, main.id, { maximized: false }, 'after 还原');
     await sleep(300);
 
+    // No tray host: the window stays in reach on the task bar.
     click(x.display, main.id, close);
-    await expectState(x.display, main.id, { mapped: false }, 'after 关闭');
+    await expectState(x.display, main.id, { iconic: true, mapped: false }, 'after 关闭 with no tray host');
+    await sleep(500);
+    assert.equal(program.child.exitCode, null, 'closing ended the program with close-to-background on');
+    x11(x.display, 'xdotool', ['windowactivate', main.id]);
+    await expectState(x.display, main.id, { iconic: false, mapped: true }, 'after bringing it back');
+    await sleep(300);
+
+    // With a tray host the tray icon brings it back: hidden, not minimised.
+    tray = await startTrayHost(x.display);
+    await sleep(300);
+    click(x.display, main.id, close);
+    await expectState(x.display, main.id, { iconic: false, mapped: false }, 'after 关闭 with a tray host');
     await sleep(500);
     assert.equal(program.child.exitCode, null, 'closing ended the program with close-to-background on');
   } finally {
     await program.stop();
+    tray?.kill();
     wm.kill();
     x.stop();
     sandbox.remove();

@@ -118,3 +118,19 @@ export function findWindows(display, name) {
     return { id, width: num('Width'), height: num('Height'), mapped: /IsViewable/.test(info), role: (role.match(/"(.*)"/) || [])[1] || '' };
   });
 }
+
+// An X system-tray owner (trayer) on `display`, where the program's fallback tray icon docks: with
+// it, closing to the background hides the window (the tray brings it back). Resolves with the child.
+export async function startTrayHost(display) {
+  const env = { ...process.env, DISPLAY: display };
+  const child = spawn('trayer', [], { env, stdio: 'ignore' });
+  for (let i = 0; i < 100; i++) {
+    try {
+      execFileSync('xdotool', ['search', '--class', 'trayer'], { env, stdio: 'ignore' });
+      return child;
+    } catch {}
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  child.kill();
+  throw new Error('trayer did not come up');
+}

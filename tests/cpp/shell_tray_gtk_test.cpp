@@ -1,0 +1,201 @@
+// The tray through the real GTK objects on an X server of the test's own (Xvfb): its menu items
+// and the X-tray fallback's click reach a real window. Skipped when no X server can be started.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/flags.h"
+#include "shell/menu_events.h"
+#include "shell/tray_icon.h"
+#include "shell/window_host.h"
+
+namespace glyphary {
+namespace {
+
+// Window `main` as a bare GTK window: the tray needs no web view.
+class GtkWindowHost final : public WindowHost {
+ public:
+  // Left alive on purpose: the activation thread of a show posts to it later.
+  static GtkWindowHost& make() { return *new GtkWindowHost(); }
+
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  std::vector<int> exits;
+
+  bool post_to_main(std::function<void()> task) override {
+    auto* owned = new std::function<void()>(std::move(task));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    return true;
+  }
+  void request_exit(int code) override { exits.push_back(code); }
+  bool has_main_window() override { return true; }
+  std::expected<bool, std::string> main_window_visible() override { return gtk_widget_get_visible(GTK_WIDGET(window)); }
+  std::expected<bool, std::string> main_window_minimized() override { return false; }
+  std::expected<bool, std::string> main_window_focused() override { return gtk_window_is_active(window); }
+  void show_main_window_now() override { gtk_widget_show(GTK_WIDGET(window)); }
+  void unminimize_main_window() override { gtk_window_deiconify(window); }
+  void focus_main_window_now() override { gtk_window_present(window); }
+  void hide_main_window_now() override { gtk_widget_hide(GTK_WIDGET(window)); }
+  void set_activation_policy(ActivationPolicy) override {}
+  void activate_app() override { gtk_window_present(window); }
+
+ private:
+  GtkWindowHost() { gtk_window_set_title(window, "Glyphary"); }
+};
+
+// Runs the main loop until `done` holds or the patience runs out.
+template <class F>
+bool pump_until(F done, std::chrono::milliseconds patience = std::chrono::seconds(5)) {
+  auto end = std::chrono::steady_clock::now() + patience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+    g_usleep(10000);
+  }
+  return true;
+}
+
+GtkMenuItem* item_labelled(GtkMenu* menu, const std::string& label) {
+  GtkMenuItem* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList* it = children; it; it = it->next) {
+    if (!GTK_IS_MENU_ITEM(it->data) || GTK_IS_SEPARATOR_MENU_ITEM(it->data)) continue;
+    const char* text = gtk_menu_item_get_label(GTK_MENU_ITEM(it->data));
+    if (text && label == text) found = GTK_MENU_ITEM(it->data);
+  }
+  g_list_free(children);
+  return found;
+}
+
+class TrayGtk : public ::testing::Test {
+ protected:
+  // Starts Xvfb, which ends by itself once this process's display connection closes.
+  static void SetUpTestSuite() {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return;
+    pid_t pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      close(pipe_fds[0]);
+      const std::string fd = std::to_string(pipe_fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-terminate", "-screen", "0",
+             "800x600x24", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipe_fds[1]);
+    if (pid < 0) return close(pipe_fds[0]), void();
+    std::string number;
+    pollfd wait{pipe_fds[0], POLLIN, 0};
+    char c;
+    while (poll(&wait, 1, 10000) > 0 && read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(pipe_fds[0]);
+    if (number.empty()) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    // No session bus: no status-notifier host, so the indicator falls back to the X tray.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    std::string runtime = std::filesystem::temp_directory_path() / "glyphary-tray-test-XXXXXX";
+    if (!mkdtemp(runtime.data())) return;
+    s_runtime = runtime;
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    s_ready = gtk_init_check(nullptr, nullptr);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    if (!s_runtime.empty()) std::filesystem::remove_all(s_runtime, ignored);
+  }
+
+  void SetUp() override {
+    if (!s_ready) GTEST_SKIP() << "no X server could be started (Xvfb)";
+    QUITTING = false;
+  }
+  void TearDown() override { QUITTING = false; }
+
+  static inline bool s_ready = false;
+  static inline std::string s_runtime;
+};
+
+TEST_F(TrayGtk, ShowAndQuitItemsReachTheWindowAndTheExit) {
+  GtkWindowHost& host = GtkWindowHost::make();
+  MenuEvents& events = *new MenuEvents();
+  std::vector<std::string> seen;
+  events.set_app_handler([&seen](const std::string& id) { seen.push_back(id); });
+  auto tray = build_tray(host, events);
+  ASSERT_TRUE(tray) << tray.error();
+  ASSERT_NE(tray->menu, nullptr);
+  GtkMenuItem* show = item_labelled(tray->menu, "显示Glyphary");
+  GtkMenuItem* quit = item_labelled(tray->menu, "退出Glyphary");
+  ASSERT_NE(show, nullptr);
+  ASSERT_NE(quit, nullptr);
+
+  ASSERT_FALSE(gtk_widget_get_mapped(GTK_WIDGET(host.window)));
+  gtk_menu_item_activate(show);
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(host.window)));
+  EXPECT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(host.window)); })) << "the window never mapped";
+  EXPECT_FALSE(QUITTING);
+  EXPECT_TRUE(host.exits.empty());
+
+  gtk_menu_item_activate(quit);
+  EXPECT_TRUE(QUITTING);
+  EXPECT_EQ(host.exits, std::vector<int>{0});
+  // Both menu handlers see both events.
+  EXPECT_EQ(seen, (std::vector<std::string>{"show", "quit"}));
+  // The activation the show started arrives on the main loop and finds the window still there.
+  pump_until([] { return false; }, std::chrono::milliseconds(300));
+}
+
+TEST_F(TrayGtk, TheXTrayFallbackShowsTheWindowOnALeftButtonReleaseOnly) {
+  GtkWindowHost& host = GtkWindowHost::make();
+  MenuEvents& events = *new MenuEvents();
+  auto tray = build_tray(host, events);
+  ASSERT_TRUE(tray) << tray.error();
+  AppIndicatorClass* klass = APP_INDICATOR_GET_CLASS(tray->indicator);
+  ASSERT_NE(klass->fallback, nullptr);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkStatusIcon* icon = klass->fallback(tray->indicator);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_TRUE(gtk_status_icon_get_visible(icon));
+
+  auto send = [icon](GdkEventType type, guint button) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.button = button;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(icon, type == GDK_BUTTON_RELEASE ? "button-release-event" : "button-press-event",
+                          &event->button, &handled);
+    gdk_event_free(event);
+  };
+  send(GDK_BUTTON_PRESS, 1);
+  send(GDK_BUTTON_RELEASE, 3);
+  send(GDK_BUTTON_RELEASE, 2);
+  pump_until([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(host.window))) << "only the left button's release shows";
+
+  send(GDK_BUTTON_RELEASE, 1);
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(host.window)));
+  EXPECT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(host.window)); })) << "the window never mapped";
+  EXPECT_TRUE(host.exits.empty());
+  EXPECT_FALSE(QUITTING);
+  klass->unfallback(tray->indicator, icon);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  pump_until([] { return false; }, std::chrono::milliseconds(300));
+}
+
+}  // namespace
+}  // namespace glyphary

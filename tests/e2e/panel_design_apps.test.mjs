@@ -1,0 +1,219 @@
+// Applying and try-font mode all the way to a design application: the page in Chromium, the host
+// layer, the driver's `jsx`, the script runner and the fake `osascript`, which hands each script
+// to the test's lasting fake Photoshop, InDesign or Illustrator over a loopback socket.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { openPage } from '../support/page.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
+import { designApps } from '../js/automation_fakes.mjs';
+import { makeDocument, makePhotoshop } from '../js/scripts_fake_photoshop.mjs';
+import { makeInDesign } from '../js/scripts_fake_indesign.mjs';
+import { makeIllustrator } from '../js/scripts_fake_illustrator.mjs';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The machine's DejaVu faces, so the fakes' fonts are families the catalogue lists.
+const FONTS = execFileSync('fc-list', ['--format', '%{postscriptname}\t%{family[0]}\t%{style[0]}\n'], { encoding: 'utf8' })
+  .split('\n').filter((line) => line.startsWith('DejaVu'))
+  .map((line) => { const [ps, family, style] = line.split('\t'); return { ps, family, style }; });
+const START = [['DejaVuSerif', 'DejaVuSerif-Bold'], ['DejaVuSansMono']];
+const START_FAMILIES = ['DejaVu Sans Mono', 'DejaVu Serif'];
+
+// Each fake with a document of two selected texts in START; `texts` reads their fonts, `trySteps`
+// the try-font steps the document's history holds up to its current state, `unselect` empties the
+// selection so the next apply fails.
+const APPS = [
+  {
+    kind: 'ps',
+    name: 'Photoshop',
+    unit: '个文字图层',
+    make() {
+      const doc = makeDocument({ id: 7, selected: [1, 2], layers: [
+        { id: 1, text: true, fonts: START[0].slice() }, { id: 2, text: true, fonts: START[1].slice() }, { id: 3 },
+      ] });
+      const app = makePhotoshop({ fonts: FONTS.map((f) => ({ postScriptName: f.ps, family: f.family, style: f.style })), documents: [doc] });
+      const layers = () => doc.layers.filter((l) => l.spec.text).map((l) => l.spec);
+      return {
+        app,
+        texts: () => layers().map((spec) => spec.fonts),
+        trySteps: () => doc.historyStates.slice(0, doc.historyStates.indexOf(doc.activeHistoryState) + 1)
+          .filter((s) => s.name === 'Quillon：试字').length,
+        unselect: () => { doc.selected = []; },
+      };
+    },
+  },
+  {
+    kind: 'id',
+    name: 'InDesign',
+    unit: '处文字',
+    make() {
+      const app = makeInDesign({ fonts: FONTS });
+      const stories = START.map((fonts) => app.story(fonts));
+      const doc = app.openDocument({ stories });
+      app.selection = stories.map((story) => app.frame(story));
+      return {
+        app,
+        texts: () => stories.map((story) => app.fontsOf(story).split(',')),
+        trySteps: () => doc.undoSteps.filter((step) => step.name === 'Quillon：试字').length,
+        unselect: () => { app.selection = []; },
+      };
+    },
+  },
+  {
+    kind: 'ai',
+    name: 'Illustrator',
+    unit: '个文字对象',
+    make() {
+      const app = makeIllustrator({ fonts: FONTS.map((f) => ({ name: f.ps, family: f.family, style: f.style })) });
+      const stories = START.map((fonts) => app.story(fonts));
+      const frames = stories.map((story) => app.frame(story));
+      app.openDocument({ frames });
+      app.selection = frames;
+      // Illustrator names no undo steps: a try-font step is one more than the stack held at the start.
+      let base = 0;
+      return {
+        app,
+        texts: () => stories.map((story) => app.fontsOf(story).split(',')),
+        markStart: () => { base = app.undoStack.length; },
+        trySteps: () => app.undoStack.length - base,
+        unselect: () => { app.selection = []; },
+      };
+    },
+  },
+];
+
+const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
+const waitToast = (page, pattern) => page.waitForFunction((source) => {
+  const el = document.getElementById('toast');
+  return el.classList.contains('show') && new RegExp(source).test(el.textContent);
+}, pattern.source);
+const barShown = (page) => page.evaluate(() => document.getElementById('trialbar').classList.contains('show'));
+const selectedRow = (page) => page.evaluate(() => document.querySelector('#list .row.sel')?.dataset.id ?? null);
+const rowIds = (page) => page.evaluate(() => [...document.querySelectorAll('#list .row')].map((el) => el.dataset.id));
+
+function usedCounts(sandbox) {
+  const file = path.join(sandbox.dataHome, 'Quillon', 'library.json');
+  const stored = fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, 'utf8')) : {};
+  return Object.fromEntries(Object.entries(stored.fonts || {}).filter(([, rec]) => rec.used).map(([id, rec]) => [id, rec.used]));
+}
+
+async function withDesignApp(spec, body) {
+  const sandbox = makeSandbox('panel-design-');
+  await makeSyntheticCatalogue(sandbox, { count: 5, library: false });
+  const fake = spec.make();
+  const apps = await designApps(sandbox, { [spec.kind]: fake.app });
+  const session = await openPage({ env: apps.env });
+  try {
+    const { page } = session;
+    await page.setViewportSize({ width: 400, height: 780 });
+    await page.waitForFunction(() => document.getElementById('loading').classList.contains('hide') &&
+      document.querySelector('#list .row'), null, { timeout: 60000 });
+    await body({ ...session, sandbox, apps, fake });
+    assert.deepEqual(session.console.filter((line) => /pageerror|Uncaught/.test(line)), []);
+  } finally {
+    await session.close();
+    await apps.close();
+    sandbox.remove();
+  }
+}
+
+const entries = (apps, from = 0) => apps.scripts.slice(from).map(({ entry, args }) =>
+  (entry === 'apply' ? [entry, args[0], args[1]] : entry === 'trialEnd' ? [entry, args[0]] : [entry]));
+
+for (const spec of APPS) {
+  test(`${spec.name}: 本文档, apply, try-font restore and keep, a failing preview`, async () => {
+    await withDesignApp(spec, async ({ page, sandbox, apps, fake }) => {
+      // 本文档 lists the families the document uses.
+      await page.click('[data-v="doc"]');
+      await page.waitForFunction((n) => document.querySelectorAll('#list .row').length === n, START_FAMILIES.length);
+      assert.deepEqual((await rowIds(page)).sort(), START_FAMILIES);
+      await page.click('[data-v="all"]');
+      await page.fill('#q', 'DejaVu');
+      await page.waitForFunction(() => [...document.querySelectorAll('#list .row')].every((el) => /^DejaVu/.test(el.dataset.id)));
+      const ids = await rowIds(page);
+      assert.ok(ids.includes('DejaVu Sans') && ids.length >= 4, ids.join());
+
+      // A row click applies the representative face to the selection and counts one use.
+      await page.click('#list .row[data-id="DejaVu Sans"] .pv');
+      await waitToast(page, new RegExp(`^已应用「DejaVu Sans」到 2 ${spec.unit}，可撤销$`));
+      assert.deepEqual(fake.texts(), [['DejaVuSans', 'DejaVuSans'], ['DejaVuSans']]);
+      assert.deepEqual(entries(apps).filter(([entry]) => entry === 'apply'), [['apply', 'DejaVuSans', false]]);
+      await sleep(800);
+      assert.deepEqual(usedCounts(sandbox), { 'DejaVu Sans': 1 });
+
+      // 试字 twice while the start is held: one start. ↓↓↓ Esc: every text back in its first font.
+      const before = fake.texts();
+      fake.markStart?.();
+      let from = apps.scripts.length;
+      apps.hold();
+      await page.click('#trialBtn');
+      await page.click('#trialBtn');
+      await apps.release();
+      await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
+      for (let i = 0; i < 3; i++) {
+        await page.keyboard.press('ArrowDown');
+        await sleep(150);
+      }
+      // The previews reached the document before it is restored.
+      for (let i = 0; i < 100 && JSON.stringify(fake.texts()) === JSON.stringify(before); i++) await sleep(20);
+      assert.notDeepEqual(fake.texts(), before);
+      await page.keyboard.press('Escape');
+      await waitToast(page, /^已还原$/);
+      await sleep(300);
+      const restored = entries(apps, from);
+      assert.deepEqual(restored.filter(([entry]) => entry === 'trialStart').length, 1);
+      assert.deepEqual(restored.at(-1), ['trialEnd', false]);
+      assert.ok(restored.filter(([entry]) => entry === 'apply').every(([, , trial]) => trial === true));
+      assert.deepEqual(fake.texts(), before);
+      assert.equal(fake.trySteps(), 0);
+      assert.equal(await barShown(page), false);
+
+      // 试字 ↓↓ Enter keeps the family and counts it once.
+      fake.markStart?.();
+      from = apps.scripts.length;
+      await page.click('#trialBtn');
+      await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
+      for (let i = 0; i < 2; i++) {
+        await page.keyboard.press('ArrowDown');
+        await sleep(150);
+      }
+      const kept = await selectedRow(page);
+      await page.keyboard.press('Enter');
+      await waitToast(page, new RegExp(`^已确定「${kept}」$`));
+      await sleep(300);
+      const keptFace = entries(apps, from).filter(([entry]) => entry === 'apply').at(-1)[1];
+      assert.ok(FONTS.some((f) => f.ps === keptFace && f.family === kept), keptFace);
+      assert.deepEqual(entries(apps, from).at(-1), ['trialEnd', true]);
+      assert.deepEqual(fake.texts(), [[keptFace, keptFace], [keptFace]]);
+      await sleep(800);
+      assert.deepEqual(usedCounts(sandbox), kept === 'DejaVu Sans' ? { [kept]: 2 } : { 'DejaVu Sans': 1, [kept]: 1 });
+
+      // A failing preview, with another step waiting behind it: the refusal is shown for 3000 ms,
+      // the mode is left and the waiting step is dropped.
+      from = apps.scripts.length;
+      await page.click('#trialBtn');
+      await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
+      fake.unselect();
+      apps.hold();
+      await page.keyboard.press('ArrowDown');
+      await sleep(150);
+      await page.keyboard.press('ArrowDown');
+      await apps.release();
+      await waitToast(page, /^先/);
+      const shownAt = Date.now();
+      await page.waitForFunction(() => !document.getElementById('trialbar').classList.contains('show'));
+      await page.waitForFunction(() => !document.getElementById('toast').classList.contains('show'), null, { timeout: 6000 });
+      assert.ok(Date.now() - shownAt > 2500, 'shown for about 3000 ms');
+      const failed = entries(apps, from);
+      assert.equal(failed.filter(([entry]) => entry === 'apply').length, 1, JSON.stringify(failed));
+      assert.equal(apps.held.length, 0);
+      assert.equal(await toastText(page) !== '', true);
+      assert.deepEqual(fake.texts(), [[keptFace, keptFace], [keptFace]]);
+    });
+  });
+}

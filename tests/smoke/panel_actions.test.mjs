@@ -1,0 +1,264 @@
+// The panel acting on the design application in the real program under Xvfb, where none runs: a
+// row click and 试字 each say so, count no use and leave the mode off; Ctrl+F from the keyboard
+// reaches the search field. Leaves screenshots in build/screenshots/: the context menu from a real
+// right-click (with no menu of WebKit's over it), the "⋯" menu, the tag manager with a palette
+// open, the rename dialog, the batch sheet with its report and the try-font bar.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { findWindows, startProgram, startXvfb } from '../support/program.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+import { buildDir } from '../support/paths.mjs';
+
+const NO_APP = '没有找到正在运行的 Photoshop、Illustrator 或 InDesign。';
+const SHOTS = ['acted', 'rightclick', 'ctx', 'keys', 'ctrlf', 'more', 'tags', 'rename', 'batch', 'trial'];
+
+// The page reports what it shows and waits, step by step, for the test: the test answers a step by
+// creating the file go-<step> in the temporary folder.
+function probe(goDir) {
+  return `
+(async () => {
+  const shell = window.__SHELL__;
+  const $ = (selector) => document.querySelector(selector);
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const until = async (test, ms = 90000) => {
+    const end = Date.now() + ms;
+    while (!(await test())) {
+      if (Date.now() > end) return false;
+      await sleep(50);
+    }
+    return true;
+  };
+  const step = async (name, data) => {
+    console.log('STEP ' + name + ' ' + JSON.stringify(data));
+    await until(() => shell.invoke('native', { m: 'stat', a: { path: ${JSON.stringify(goDir)} + '/go-' + name } }), 600000);
+  };
+  const shown = (selector) => Boolean($(selector) && $(selector).classList.contains('show'));
+  const rows = () => [...document.querySelectorAll('#list .row')];
+  const toastText = () => (shown('#toast') ? $('#toast').textContent : '');
+  const key = (name) => document.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true }));
+  const rect = (el) => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; };
+  const active = () => (document.activeElement && document.activeElement.id) || (document.activeElement || {}).tagName || '';
+  try {
+    if (!(await until(() => $('#loading').classList.contains('hide') && rows().length > 2))) throw new Error('no rows');
+    await document.fonts.ready;
+    await sleep(500);
+
+    // A row click, then 试字: each toasts that no design application runs.
+    const clicked = rows()[1];
+    clicked.click();
+    await until(() => toastText(), 10000);
+    const clickToast = toastText();
+    const selected = clicked.classList.contains('sel');
+    await until(() => !shown('#toast'), 6000);
+    $('#trialBtn').click();
+    await until(() => toastText(), 10000);
+    const trialToast = toastText();
+    await sleep(600);
+    const trial = { bar: shown('#trialbar'), button: $('#trialBtn').classList.contains('on') };
+    $('#views [data-v="recent"]').click();
+    await sleep(400);
+    const recent = { rows: rows().length, text: $('#list').textContent.trim().slice(0, 200) };
+    $('#views [data-v="all"]').click();
+    await sleep(400);
+    await step('acted', { clickToast, selected, trialToast, trial, recent });
+
+    // A real right-click on a row, from the test; the pictures wait for the last toast to go.
+    await until(() => !shown('#toast'), 6000);
+    const target = rows()[2];
+    await step('rightclick', { id: target.dataset.id, box: rect(target), dpr: window.devicePixelRatio });
+    await until(() => shown('#ctx'), 5000);
+    await sleep(400);
+    const ctx = $('#ctx');
+    await step('ctx', {
+      shown: shown('#ctx'),
+      box: rect(ctx),
+      title: ctx.firstElementChild ? ctx.firstElementChild.textContent : '',
+      items: [...ctx.querySelectorAll('[data-c]')].map((el) => el.dataset.c),
+      selected: target.classList.contains('sel'),
+    });
+
+    // Ctrl+F from the keyboard, with the search field not focused.
+    key('Escape');
+    $('#q').blur();
+    $('#list').focus();
+    await step('keys', { ctx: shown('#ctx'), active: active() });
+    await until(() => document.activeElement === $('#q'), 5000);
+    await step('ctrlf', { active: active() });
+    $('#q').blur();
+
+    $('#moreBtn').click();
+    await sleep(400);
+    await step('more', { shown: shown('#more'), box: rect($('#more')) });
+
+    $('#more [data-a="tags"]').click();
+    await sleep(300);
+    const swatch = $('#tlist [data-sw]');
+    if (swatch) swatch.click();
+    await sleep(300);
+    const palette = swatch && swatch.closest('.trow').nextElementSibling;
+    await step('tags', {
+      sheet: shown('#sheetTags'),
+      rows: document.querySelectorAll('#tlist .trow').length,
+      palette: Boolean(palette && palette.classList.contains('show')),
+      more: shown('#more'),
+    });
+    $('#sheetTags [data-close]').click();
+    await sleep(200);
+
+    const renamed = rows()[0];
+    const box = renamed.getBoundingClientRect();
+    renamed.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: box.left + 40, clientY: box.top + 10 }));
+    await sleep(200);
+    $('#ctx [data-c="rename"]').click();
+    await sleep(400);
+    await step('rename', { dialog: shown('#dialog'), title: $('#dlgTitle').textContent, msg: $('#dlgMsg').textContent, ctx: shown('#ctx') });
+    $('#dlgNo').click();
+    await sleep(300);
+
+    $('#moreBtn').click();
+    await sleep(200);
+    $('#more [data-a="txt"]').click();
+    await sleep(200);
+    const names = rows().slice(0, 3).map((row) => row.dataset.id);
+    $('#txt').value = '【常用】\\n' + names.join('\\n') + '\\n没有这个字体\\n\\n【手写】\\n' + names[0].toLowerCase().replace(/ /g, '-') + '\\n';
+    $('#txtCheck').click();
+    await sleep(400);
+    await step('batch', { sheet: shown('#sheetTxt'), names, report: $('#txtres').textContent });
+    $('#sheetTxt [data-close]').click();
+    await sleep(300);
+
+    // The try-font bar: with no design application, the channel to the native side answers \`jsx\`
+    // here as a script that worked would.
+    const handler = window.webkit.messageHandlers.shell;
+    const proto = Object.getPrototypeOf(handler);
+    const real = proto.postMessage;
+    let jsx = 0;
+    proto.postMessage = function (message) {
+      if (message && message.cmd === 'native' && message.args && message.args.m === 'jsx') {
+        jsx++;
+        return Promise.resolve(JSON.stringify({ ok: true, value: { kind: 'ps', text: JSON.stringify({ ok: true, data: { count: 1 } }) } }));
+      }
+      return real.call(this, message);
+    };
+    $('#list').focus();
+    $('#trialBtn').click();
+    await until(() => shown('#trialbar'), 5000);
+    key('ArrowDown');
+    await sleep(150);
+    key('ArrowDown');
+    await sleep(600);
+    await step('trial', { bar: shown('#trialbar'), button: $('#trialBtn').classList.contains('on'), jsx, toast: toastText() });
+  } catch (error) {
+    console.log('STEP failed ' + JSON.stringify(String(error) + ' ' + (error && error.stack)));
+  }
+})();
+`;
+}
+
+function xdotool(display, args) {
+  return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString().trim();
+}
+
+function mainWindow(display) {
+  return findWindows(display, '^Glyphary$').find((w) => w.role === 'main');
+}
+
+// The top-level windows the X server shows now: a menu of WebKit's would be one more.
+function viewableWindows(display) {
+  const tree = execFileSync('xwininfo', ['-root', '-children', '-display', display]).toString();
+  const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+)\s/gm)].map((m) => m[1]);
+  return ids.filter((id) => {
+    try {
+      return /IsViewable/.test(execFileSync('xwininfo', ['-id', id, '-display', display]).toString());
+    } catch {
+      return false;
+    }
+  });
+}
+
+function windowShot(display, name) {
+  const dir = path.join(buildDir, 'screenshots');
+  fs.mkdirSync(dir, { recursive: true });
+  const file = path.join(dir, `${name}.png`);
+  execFileSync('import', ['-display', display, '-window', mainWindow(display).id, file]);
+  return file;
+}
+
+test('the panel acts on no design application, and its menus, sheets and bars show', async () => {
+  const x = await startXvfb();
+  const sandbox = makeSandbox('panel-actions-');
+  const shared = path.join(sandbox.dataHome, 'Quillon');
+  fs.mkdirSync(shared, { recursive: true, mode: 0o700 });
+  const libraryFile = path.join(shared, 'library.json');
+  const webLog = path.join(sandbox.runtimeDir, 'quillon-client', 'web.log');
+  const goDir = path.join(sandbox.tmp, 'go');
+  fs.mkdirSync(goDir, { recursive: true, mode: 0o700 });
+  fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light' }));
+  fs.writeFileSync(libraryFile, JSON.stringify({
+    v: 1,
+    tags: [{ id: 'ta', name: '正文', c: '#3e8ed0' }, { id: 'tb', name: '标题', c: '#e5484d' }, { id: 'tc', name: '手写' }],
+    fonts: { Inter: { tags: ['ta', 'tb'] }, 'DejaVu Sans': { tags: ['ta'] } },
+  }));
+  const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir) });
+  const seen = {};
+  let before = [];
+  try {
+    for (const name of SHOTS) {
+      const line = await program.waitForLine(new RegExp(`STEP (${name}|failed) `), 120000);
+      assert.doesNotMatch(line, /STEP failed/);
+      seen[name] = JSON.parse(line.slice(line.indexOf(`STEP ${name} `) + name.length + 6));
+      const win = mainWindow(x.display);
+      if (name === 'rightclick') {
+        const [left, top, width, height] = seen[name].box.map((v) => v * seen[name].dpr);
+        before = viewableWindows(x.display);
+        xdotool(x.display, ['mousemove', '--window', win.id, String(Math.round(left + Math.min(60, width / 2))), String(Math.round(top + height / 2))]);
+        xdotool(x.display, ['click', '3']);
+      } else if (name === 'ctx') {
+        seen[name].windows = viewableWindows(x.display);
+        seen[name].shot = windowShot(x.display, 'panel-actions-ctx');
+      } else if (name === 'keys') {
+        xdotool(x.display, ['windowfocus', '--sync', win.id]);
+        xdotool(x.display, ['key', 'ctrl+f']);
+      } else if (!['acted', 'ctrlf'].includes(name)) {
+        seen[name].shot = windowShot(x.display, `panel-actions-${name}`);
+      }
+      fs.writeFileSync(path.join(goDir, `go-${name}`), '');
+    }
+  } finally {
+    await program.stop();
+  }
+  try {
+    const { acted, ctx, ctrlf, more, tags, rename, batch, trial } = seen;
+    assert.equal(acted.clickToast, NO_APP);
+    assert.ok(acted.selected, 'the clicked row is selected');
+    assert.equal(acted.trialToast, NO_APP);
+    assert.deepEqual(acted.trial, { bar: false, button: false });
+    assert.equal(acted.recent.rows, 0, acted.recent.text);
+    const library = JSON.parse(fs.readFileSync(libraryFile, 'utf8'));
+    for (const rec of Object.values(library.fonts || {})) assert.equal(rec.used, undefined);
+
+    assert.ok(ctx.shown, 'a real right-click opens the family menu');
+    assert.ok(ctx.selected);
+    assert.equal(ctx.title, seen.rightclick.id);
+    assert.deepEqual(ctx.items.slice(0, 4), ['apply', 'fav', 'rename', 'copy']);
+    assert.deepEqual(ctx.windows, before, 'no other menu is over the panel');
+    assert.equal(ctrlf.active, 'q');
+    assert.ok(more.shown);
+    assert.deepEqual([tags.sheet, tags.rows, tags.palette, tags.more], [true, 3, true, false]);
+    assert.deepEqual([rename.dialog, rename.title, rename.ctx], [true, '重命名', false]);
+    assert.ok(batch.sheet);
+    assert.match(batch.report, /没有这个字体/);
+    assert.deepEqual([trial.bar, trial.button], [true, true]);
+    assert.ok(trial.jsx >= 2, `${trial.jsx} calls of jsx`);
+
+    const log = fs.readFileSync(webLog, 'utf8');
+    assert.doesNotMatch(log, /^\d\d:\d\d:\d\d (ERR|REJ) /m);
+  } finally {
+    x.stop();
+    sandbox.remove();
+  }
+});
