@@ -25,13 +25,14 @@ const START = [['DejaVuSerif', 'DejaVuSerif-Bold'], ['DejaVuSansMono']];
 const START_FAMILIES = ['DejaVu Sans Mono', 'DejaVu Serif'];
 
 // Each fake with a document of two selected texts in START; `texts` reads their fonts, `trySteps`
-// the try-font steps the document's history holds up to its current state, `unselect` empties the
-// selection so the next apply fails.
+// the try-font steps the document's history holds up to its current state, `unselect` makes the
+// next apply fail and `reselect` undoes that.
 const APPS = [
   {
     kind: 'ps',
     name: 'Photoshop',
     unit: '个文字图层',
+    refusal: /^先在图层面板选中要改的文字图层。$/,
     make() {
       const doc = makeDocument({ id: 7, selected: [1, 2], layers: [
         { id: 1, text: true, fonts: START[0].slice() }, { id: 2, text: true, fonts: START[1].slice() }, { id: 3 },
@@ -44,6 +45,7 @@ const APPS = [
         trySteps: () => doc.historyStates.slice(0, doc.historyStates.indexOf(doc.activeHistoryState) + 1)
           .filter((s) => s.name === 'Quillon：试字').length,
         unselect: () => { doc.selected = []; },
+        reselect: () => { doc.selected = [1, 2]; },
       };
     },
   },
@@ -51,6 +53,7 @@ const APPS = [
     kind: 'id',
     name: 'InDesign',
     unit: '处文字',
+    refusal: /^先选中文字框，或在文字里选中一段。$/,
     make() {
       const app = makeInDesign({ fonts: FONTS });
       const stories = START.map((fonts) => app.story(fonts));
@@ -61,6 +64,7 @@ const APPS = [
         texts: () => stories.map((story) => app.fontsOf(story).split(',')),
         trySteps: () => doc.undoSteps.filter((step) => step.name === 'Quillon：试字').length,
         unselect: () => { app.selection = []; },
+        reselect: () => { app.selection = stories.map((story) => app.frame(story)); },
       };
     },
   },
@@ -68,6 +72,7 @@ const APPS = [
     kind: 'ai',
     name: 'Illustrator',
     unit: '个文字对象',
+    refusal: /文字对象已锁定/,
     make() {
       const app = makeIllustrator({ fonts: FONTS.map((f) => ({ name: f.ps, family: f.family, style: f.style })) });
       const stories = START.map((fonts) => app.story(fonts));
@@ -81,7 +86,9 @@ const APPS = [
         texts: () => stories.map((story) => app.fontsOf(story).split(',')),
         markStart: () => { base = app.undoStack.length; },
         trySteps: () => app.undoStack.length - base,
-        unselect: () => { app.selection = []; },
+        // Trial applies reach the texts chosen at the start, so here the texts refuse instead.
+        unselect: () => { for (const story of stories) story.refuse = '文字对象已锁定'; },
+        reselect: () => { for (const story of stories) delete story.refuse; },
       };
     },
   },
@@ -193,6 +200,28 @@ for (const spec of APPS) {
       await sleep(800);
       assert.deepEqual(usedCounts(sandbox), kept === 'DejaVu Sans' ? { [kept]: 2 } : { 'DejaVu Sans': 1, [kept]: 1 });
 
+      // Esc with a preview held in flight and another step waiting: the document is as it started
+      // and no apply follows the end.
+      const start = fake.texts();
+      fake.markStart?.();
+      await page.click('#trialBtn');
+      await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
+      await sleep(300);
+      from = apps.scripts.length;
+      apps.hold();
+      await page.keyboard.press('ArrowDown');
+      await sleep(150);
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('Escape');
+      assert.equal(await barShown(page), false, 'the bar hides at once');
+      await apps.release();
+      await waitToast(page, /^已还原$/);
+      await sleep(300);
+      assert.deepEqual(entries(apps, from).map(([entry, , trial]) => [entry, trial]), [['apply', true], ['trialEnd', undefined]]);
+      assert.deepEqual(entries(apps, from).at(-1), ['trialEnd', false]);
+      assert.deepEqual(fake.texts(), start);
+      assert.equal(fake.trySteps(), 0);
+
       // A failing preview, with another step waiting behind it: the refusal is shown for 3000 ms,
       // the mode is left and the waiting step is dropped.
       from = apps.scripts.length;
@@ -204,7 +233,7 @@ for (const spec of APPS) {
       await sleep(150);
       await page.keyboard.press('ArrowDown');
       await apps.release();
-      await waitToast(page, /^先/);
+      await waitToast(page, spec.refusal);
       const shownAt = Date.now();
       await page.waitForFunction(() => !document.getElementById('trialbar').classList.contains('show'));
       await page.waitForFunction(() => !document.getElementById('toast').classList.contains('show'), null, { timeout: 6000 });
@@ -214,6 +243,17 @@ for (const spec of APPS) {
       assert.equal(apps.held.length, 0);
       assert.equal(await toastText(page) !== '', true);
       assert.deepEqual(fake.texts(), [[keptFace, keptFace], [keptFace]]);
+
+      // The application quits during the mode: the bar hides and nothing more is asked of it.
+      fake.reselect();
+      await page.click('#trialBtn');
+      await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
+      await sleep(300);
+      from = apps.scripts.length;
+      await apps.kill(spec.kind);
+      await page.waitForFunction(() => !document.getElementById('trialbar').classList.contains('show'), null, { timeout: 10000 });
+      await sleep(500);
+      assert.deepEqual(entries(apps, from), []);
     });
   });
 }

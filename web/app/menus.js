@@ -53,11 +53,6 @@ function onMoreBtn() {
   place(more, box.right - MENU_WIDTH, box.bottom + 4);
 }
 
-// Actions of later work show that they are not there yet, never a success.
-function notYet(what) {
-  return () => toast(what + '还没有做好');
-}
-
 function rescanFonts() {
   toast('正在重新扫描字体…');
   Host.call('rescan', {}).catch((error) => toast(errText(error), 3000));
@@ -81,10 +76,10 @@ const MORE_ACTIONS = {
   tags: () => openTags(),
   txt: () => openTxtSheet(),
   rescan: rescanFonts,
-  export: notYet('导出资料库'),
-  import: notYet('导入资料库'),
-  update: notYet('检查更新'),
-  tour: notYet('使用教程'),
+  export: () => exportLibrary(),
+  import: () => importLibrary(),
+  update: () => manualUpdate(),
+  tour: () => showTour(),
   about: showAbout,
 };
 
