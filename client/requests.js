@@ -3,6 +3,9 @@
 // Between a try-font start and its end; a change of target also clears it.
 let trialOn = false;
 
+// The largest library file an import reads.
+const IMPORT_MAX = 64 * 1024 * 1024;
+
 function today() {
   return new Date().toISOString().slice(0, 10);
 }
@@ -53,13 +56,21 @@ const requests = {
     let file = await native('saveDialog', { name: 'Glyphary资料库-' + today() + '.json', title: '导出Glyphary资料库' });
     if (!file) return null;
     file = String(file);
-    if (!/\.json$/i.test(file)) file += '.json';
+    if (!/\.json$/i.test(file)) {
+      file += '.json';
+      // The dialog confirmed the typed name only, not this one: never replace a file unasked.
+      if ((await native('stat', { path: file })) !== null)
+        throw new Error('已有文件“' + file.slice(file.lastIndexOf(SEP) + 1) + '”，没有覆盖它；请换个名字或直接选它');
+    }
     await writeText(file, payload.json);
     return { name: file.slice(file.lastIndexOf(SEP) + 1) };
   },
   async importLib() {
     const file = await native('openDialog', { types: ['json'], title: '导入Glyphary资料库' });
     if (!file) return null;
+    // The file is read whole: a huge one would stall the panel (an export of 10,000 families is ~6 MB).
+    const stat = await native('stat', { path: file });
+    if (stat && stat.size > IMPORT_MAX) throw new Error('文件太大（超过 64 MB），不能导入');
     const text = await native('readText', { path: file });
     return { json: text == null ? null : text };
   },

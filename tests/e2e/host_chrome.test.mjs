@@ -14,6 +14,10 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // `stored`: the content "client.json" starts with.
 async function withChrome({ stored: start, ...options }, body) {
   const sandbox = makeSandbox();
+  // A library from an earlier start: no first-run tour comes up over the page.
+  const library = path.join(sandbox.dataHome, 'Quillon', 'library.json');
+  fs.mkdirSync(path.dirname(library), { recursive: true });
+  fs.writeFileSync(library, JSON.stringify({ first: { earlier: 1 } }));
   if (start) {
     const file = path.join(sandbox.dataHome, 'Quillon', 'client.json');
     fs.mkdirSync(path.dirname(file), { recursive: true });

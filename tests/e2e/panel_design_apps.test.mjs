@@ -24,8 +24,9 @@ const FONTS = execFileSync('fc-list', ['--format', '%{postscriptname}\t%{family[
 const START = [['DejaVuSerif', 'DejaVuSerif-Bold'], ['DejaVuSansMono']];
 const START_FAMILIES = ['DejaVu Sans Mono', 'DejaVu Serif'];
 
-// Each fake with a document of two selected texts in START; `texts` reads their fonts, `trySteps`
-// the try-font steps the document's history holds up to its current state, `unselect` makes the
+// Each fake with a document of two selected texts in `start`; `texts` reads their fonts, `trySteps`
+// the try-font steps the document's history holds up to its current state beyond those it held at
+// `markStart`, `unselect` makes the
 // next apply fail and `reselect` undoes that.
 const APPS = [
   {
@@ -33,17 +34,20 @@ const APPS = [
     name: 'Photoshop',
     unit: '个文字图层',
     refusal: /^先在图层面板选中要改的文字图层。$/,
-    make() {
+    make(start = START) {
       const doc = makeDocument({ id: 7, selected: [1, 2], layers: [
-        { id: 1, text: true, fonts: START[0].slice() }, { id: 2, text: true, fonts: START[1].slice() }, { id: 3 },
+        { id: 1, text: true, fonts: start[0].slice() }, { id: 2, text: true, fonts: start[1].slice() }, { id: 3 },
       ] });
       const app = makePhotoshop({ fonts: FONTS.map((f) => ({ postScriptName: f.ps, family: f.family, style: f.style })), documents: [doc] });
       const layers = () => doc.layers.filter((l) => l.spec.text).map((l) => l.spec);
+      const steps = () => doc.historyStates.slice(0, doc.historyStates.indexOf(doc.activeHistoryState) + 1)
+        .filter((s) => s.name === 'Quillon：试字').length;
+      let base = 0;
       return {
         app,
         texts: () => layers().map((spec) => spec.fonts),
-        trySteps: () => doc.historyStates.slice(0, doc.historyStates.indexOf(doc.activeHistoryState) + 1)
-          .filter((s) => s.name === 'Quillon：试字').length,
+        markStart: () => { base = steps(); },
+        trySteps: () => steps() - base,
         unselect: () => { doc.selected = []; },
         reselect: () => { doc.selected = [1, 2]; },
       };
@@ -54,15 +58,18 @@ const APPS = [
     name: 'InDesign',
     unit: '处文字',
     refusal: /^先选中文字框，或在文字里选中一段。$/,
-    make() {
+    make(start = START) {
       const app = makeInDesign({ fonts: FONTS });
-      const stories = START.map((fonts) => app.story(fonts));
+      const stories = start.map((fonts) => app.story(fonts));
       const doc = app.openDocument({ stories });
       app.selection = stories.map((story) => app.frame(story));
+      const steps = () => doc.undoSteps.filter((step) => step.name === 'Quillon：试字').length;
+      let base = 0;
       return {
         app,
         texts: () => stories.map((story) => app.fontsOf(story).split(',')),
-        trySteps: () => doc.undoSteps.filter((step) => step.name === 'Quillon：试字').length,
+        markStart: () => { base = steps(); },
+        trySteps: () => steps() - base,
         unselect: () => { app.selection = []; },
         reselect: () => { app.selection = stories.map((story) => app.frame(story)); },
       };
@@ -73,9 +80,9 @@ const APPS = [
     name: 'Illustrator',
     unit: '个文字对象',
     refusal: /文字对象已锁定/,
-    make() {
+    make(start = START) {
       const app = makeIllustrator({ fonts: FONTS.map((f) => ({ name: f.ps, family: f.family, style: f.style })) });
-      const stories = START.map((fonts) => app.story(fonts));
+      const stories = start.map((fonts) => app.story(fonts));
       const frames = stories.map((story) => app.frame(story));
       app.openDocument({ frames });
       app.selection = frames;
@@ -109,6 +116,15 @@ function usedCounts(sandbox) {
   return Object.fromEntries(Object.entries(stored.fonts || {}).filter(([, rec]) => rec.used).map(([id, rec]) => [id, rec.used]));
 }
 
+// Waits for the list, then closes the tour a first start opens over it.
+async function ready(page) {
+  await page.waitForFunction(() => document.getElementById('loading').classList.contains('hide') &&
+    document.querySelector('#list .row'), null, { timeout: 60000 });
+  await page.waitForSelector('#tour.show');
+  await page.click('#tourSkip');
+  await page.waitForFunction(() => !document.getElementById('tour').classList.contains('show'));
+}
+
 async function withDesignApp(spec, body) {
   const sandbox = makeSandbox('panel-design-');
   await makeSyntheticCatalogue(sandbox, { count: 5, library: false });
@@ -118,8 +134,7 @@ async function withDesignApp(spec, body) {
   try {
     const { page } = session;
     await page.setViewportSize({ width: 400, height: 780 });
-    await page.waitForFunction(() => document.getElementById('loading').classList.contains('hide') &&
-      document.querySelector('#list .row'), null, { timeout: 60000 });
+    await ready(page);
     await body({ ...session, sandbox, apps, fake });
     assert.deepEqual(session.console.filter((line) => /pageerror|Uncaught/.test(line)), []);
   } finally {
@@ -134,7 +149,7 @@ const entries = (apps, from = 0) => apps.scripts.slice(from).map(({ entry, args 
 
 for (const spec of APPS) {
   test(`${spec.name}: 本文档, apply, try-font restore and keep, a failing preview`, async () => {
-    await withDesignApp(spec, async ({ page, sandbox, apps, fake }) => {
+    await withDesignApp(spec, async ({ page, calls, sandbox, apps, fake }) => {
       // 本文档 lists the families the document uses.
       await page.click('[data-v="doc"]');
       await page.waitForFunction((n) => document.querySelectorAll('#list .row').length === n, START_FAMILIES.length);
@@ -155,7 +170,7 @@ for (const spec of APPS) {
 
       // 试字 twice while the start is held: one start. ↓↓↓ Esc: every text back in its first font.
       const before = fake.texts();
-      fake.markStart?.();
+      fake.markStart();
       let from = apps.scripts.length;
       apps.hold();
       await page.click('#trialBtn');
@@ -181,7 +196,7 @@ for (const spec of APPS) {
       assert.equal(await barShown(page), false);
 
       // 试字 ↓↓ Enter keeps the family and counts it once.
-      fake.markStart?.();
+      fake.markStart();
       from = apps.scripts.length;
       await page.click('#trialBtn');
       await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
@@ -203,7 +218,7 @@ for (const spec of APPS) {
       // Esc with a preview held in flight and another step waiting: the document is as it started
       // and no apply follows the end.
       const start = fake.texts();
-      fake.markStart?.();
+      fake.markStart();
       await page.click('#trialBtn');
       await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
       await sleep(300);
@@ -249,11 +264,42 @@ for (const spec of APPS) {
       await page.click('#trialBtn');
       await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
       await sleep(300);
-      from = apps.scripts.length;
+      const callsBefore = calls.length;
       await apps.kill(spec.kind);
       await page.waitForFunction(() => !document.getElementById('trialbar').classList.contains('show'), null, { timeout: 10000 });
       await sleep(500);
-      assert.deepEqual(entries(apps, from), []);
+      assert.deepEqual(calls.slice(callsBefore).filter((call) => call.m === 'jsx'), []);
     });
   });
 }
+
+test('本文档 follows a switch to another application, and applies go to the one in front', async () => {
+  const sandbox = makeSandbox('panel-design-');
+  await makeSyntheticCatalogue(sandbox, { count: 5, library: false });
+  const [ps, id] = [APPS[0].make(), APPS[1].make([['DejaVuSans-Bold'], ['DejaVuSans-Bold']])];
+  const apps = await designApps(sandbox, { ps: ps.app, id: id.app });
+  const session = await openPage({ env: apps.env });
+  const { page } = session;
+  const docRows = (n) => page.waitForFunction((count) => document.querySelectorAll('#list .row').length === count, n);
+  try {
+    await ready(page);
+    await page.click('[data-v="doc"]');
+    await docRows(START_FAMILIES.length);
+    assert.deepEqual((await rowIds(page)).sort(), START_FAMILIES);
+
+    apps.front('id');
+    await docRows(1);
+    assert.deepEqual(await rowIds(page), ['DejaVu Sans']);
+    assert.deepEqual(apps.scripts.filter(({ entry }) => entry === 'docFonts').map(({ kind }) => kind), ['ps', 'id']);
+
+    await page.click('#list .row[data-id="DejaVu Sans"] .pv');
+    await waitToast(page, /^已应用「DejaVu Sans」到 2 处文字，可撤销$/);
+    assert.deepEqual(id.texts(), [['DejaVuSans'], ['DejaVuSans']]);
+    assert.deepEqual(ps.texts(), START);
+    assert.deepEqual(session.console.filter((line) => /pageerror|Uncaught/.test(line)), []);
+  } finally {
+    await session.close();
+    await apps.close();
+    sandbox.remove();
+  }
+});

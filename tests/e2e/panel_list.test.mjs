@@ -116,8 +116,9 @@ test('the font list in the page', async (t) => {
       assert.equal(seen.old, '原名 ' + EVIL.zh);
       assert.ok(seen.styleLines.length > 2, JSON.stringify(seen.styleLines));
       for (const line of seen.styleLines) assert.deepEqual(line, [EVIL.alias, EVIL.style]);
-      assert.deepEqual(seen.dots, [[EVIL.tagName, ''], ['好', '#00ff00']]);
-      assert.deepEqual(seen.chips, [[EVIL.tagId, EVIL.tagName, ''], ['t2', '好', '#00ff00']]);
+      // A colour that is no #rrggbb is never drawn: the palette colour of the tag's place is.
+      assert.deepEqual(seen.dots, [[EVIL.tagName, '#e5484d'], ['好', '#00ff00']]);
+      assert.deepEqual(seen.chips, [[EVIL.tagId, EVIL.tagName, '#e5484d'], ['t2', '好', '#00ff00']]);
       assert.deepEqual(seen.bold, ['700', 'italic']);
       assert.deepEqual(requests.filter((url) => /evil/.test(url)), []);
     });

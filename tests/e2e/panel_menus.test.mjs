@@ -68,6 +68,8 @@ test('menus and tags with a hostile library', async (t) => {
     tags: [{ id: BAD.tagId, name: BAD.tagName, c: BAD.colour }, { id: 'ok', name: '好', c: '#00FF00' }],
     fonts: { [families[0].id]: { alias: BAD.alias, tags: [BAD.tagId, 'ok'] } },
   });
+  const saveDialogs = [];
+  const intercept = { saveDialog: async (a) => (saveDialogs.push(a), null) };
   await withPanel(library, async ({ page, families, clip, read }) => {
     await t.test('the tag manager shows names literally and draws only #rrggbb', async () => {
       await moreItem(page, 'tags');
@@ -102,9 +104,10 @@ test('menus and tags with a hostile library', async (t) => {
       assert.equal(await page.evaluate(() => document.querySelectorAll('.menu.show').length), 0, 'a press elsewhere closes it');
     });
 
-    await t.test('stand-ins say they are not done, about shows the version', async () => {
+    await t.test('export offers the save dialog, about shows the version', async () => {
       await moreItem(page, 'export');
-      assert.equal(await page.textContent('#toast'), '导出资料库还没有做好');
+      await settle(page, 300);
+      assert.deepEqual(saveDialogs.map((a) => a.title), ['导出Glyphary资料库']);
       await moreItem(page, 'about');
       const about = await page.evaluate(() => [document.getElementById('dlgTitle').textContent, document.getElementById('ver').textContent]);
       assert.ok(about[1] && about[0] === 'Glyphary ' + about[1], JSON.stringify(about));
@@ -156,7 +159,7 @@ test('menus and tags with a hostile library', async (t) => {
       assert.deepEqual([rec.alias, rec.tags], [undefined, [BAD.tagId, 'ok']]);
       assert.equal(read().tags[0].c, BAD.colour, 'the stored colour stays as it was');
     });
-  });
+  }, { intercept });
 });
 
 test('tags: new, colour, order, delete, and batch tagging from a file', async (t) => {

@@ -227,11 +227,14 @@ export async function designApps(sandbox, apps, { frontmost = 0 } = {}) {
     },
     // Brings `kind` to the front, as switching to it does.
     front(kind) {
-      setWorkspace({ frontmost: kinds.indexOf(kind), apps: listed });
+      setWorkspace({ frontmost: listed.findIndex((app) => app.bundle === BUNDLES[kind]), apps: listed });
     },
-    // Ends the application's process; the workspace file still names its pid.
+    // The application quits: its process ends and the workspace lists it no more.
     async kill(kind) {
       await processes[kind].end();
+      const gone = listed.findIndex((app) => app.bundle === BUNDLES[kind]);
+      if (gone >= 0) listed.splice(gone, 1);
+      setWorkspace({ frontmost: null, apps: listed });
     },
     async close() {
       holding = 0;

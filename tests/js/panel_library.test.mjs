@@ -191,7 +191,7 @@ test('a failed save shows its toast once and the next change writes everything',
 });
 
 test('the library event is merged only when no save waits and its data is an object', async () => {
-  const extra = 'let comIdx = "index"; const drawn = []; function markCom() { drawn.push("mark:" + comIdx); } function render() { drawn.push("render"); }';
+  const extra = 'comIdx = "index"; const drawn = []; function markCom() { drawn.push("mark:" + comIdx); } function render() { drawn.push("render"); }';
   const p = panel({ extra, names: [...NAMES, 'drawn'] });
   p.inner.loadLibrary({
     tags: [{ id: 'keep', name: 'K', c: '#111111' }, { id: 'gone', name: 'G', c: '#222222' }],

@@ -308,7 +308,7 @@ test('rowHtml: what the info line holds, in order', () => {
   const lg = (...covered) => [['zh', '中'], ['tc', '繁'], ['en', '英'], ['ja', '日'], ['ko', '韩'], ['ru', '俄']]
     .map(([key, label]) => (covered.includes(key) ? 'lg y:' : 'lg:') + label);
   const rich = fam('fav', {
-    name: '原来', langs: ['zh', 'en', 'ko'], ext: true, on: true, com: { name: 'x', lic: 'OFL' },
+    name: '原来', langs: ['zh', 'en', 'ko'], ext: true, on: true,
     faces: [{ ps: 'R', style: '常规', weight: 400 }, { ps: 'B', style: '粗体', weight: 700 }],
   });
   const cases = [
@@ -319,7 +319,8 @@ test('rowHtml: what the info line holds, in order', () => {
     },
     {
       name: 'new, folder font off, commercial with empty licence',
-      fam: fam('fresh', { ext: true, on: false, com: { lic: '' } }),
+      fam: fam('fresh', { ext: true, on: false }),
+      com: { lic: '' },
       want: {
         info: ['new:新', 'ext:未启用', 'com:商', 'cnt:1 种样式', ...lg('en')],
         titles: ['字体文件夹里的字体，还没启用：点一下就启用并应用', '可商用（据网络整理：免费商用），仅供参考，商用前请自行核实'],
@@ -328,18 +329,22 @@ test('rowHtml: what the info line holds, in order', () => {
     {
       name: 'alias, preview text, several faces, style class, tags',
       fam: rich,
+      com: { name: 'x', lic: 'OFL' },
       pt: '永和九年',
       want: {
         pv: '永和九年',
         info: ['ext y:已启用', 'com:商', 'nm:我的字体', 'old:原名 原来', 'cnt:▸ 2 种样式', 'stl:楷体', ...lg('zh', 'en', 'ko'), 'dots:'],
         titles: ['字体文件夹里的字体，已临时启用，设计软件能用', '可商用（据网络整理：OFL），仅供参考，商用前请自行核实', '原名：原来', '展开样式'],
-        dots: [['', '正文'], ['--c:#ff9500', '标题']],
+        // "blue" is no #rrggbb colour: the palette colour at the tag's place is drawn instead.
+        dots: [['--c:#f76b15', '正文'], ['--c:#ff9500', '标题']],
         starred: true,
       },
     },
   ];
   for (const c of cases) {
     const p = panel({ fams: [c.fam], library: structuredClone(library) });
+    // Installing the list marks families from the library's commercial-use list, which has none.
+    if (c.com) c.fam.com = c.com;
     p.inner.S.pt = c.pt || '';
     const html = p.inner.rowHtml(c.fam);
     const info = html.slice(html.indexOf('<div class="info">'), html.indexOf('<div class="acts">'));

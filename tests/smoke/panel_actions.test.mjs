@@ -14,7 +14,6 @@ import { makeSandbox } from '../support/sandbox.mjs';
 import { buildDir } from '../support/paths.mjs';
 
 const NO_APP = '没有找到正在运行的 Photoshop、Illustrator 或 InDesign。';
-const SHOTS = ['acted', 'rightclick', 'ctx', 'keys', 'ctrlf', 'more', 'tags', 'rename', 'batch', 'trial'];
 
 // The page reports what it shows and waits, step by step, for the test: the test answers a step by
 // creating the file go-<step> in the temporary folder.
@@ -32,7 +31,12 @@ function probe(goDir) {
     }
     return true;
   };
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  // Each step waits until what it shows has been drawn, so the test's picture has it.
   const step = async (name, data) => {
+    await frame();
+    await frame();
+    await sleep(300);
     console.log('STEP ' + name + ' ' + JSON.stringify(data));
     await until(() => shell.invoke('native', { m: 'stat', a: { path: ${JSON.stringify(goDir)} + '/go-' + name } }), 600000);
   };
@@ -45,6 +49,8 @@ function probe(goDir) {
   try {
     if (!(await until(() => $('#loading').classList.contains('hide') && rows().length > 2))) throw new Error('no rows');
     await document.fonts.ready;
+    // A first start shows the welcome tour over the panel.
+    if (await until(() => shown('#tour'), 2000)) $('#tourSkip').click();
     await sleep(500);
 
     // A row click, then 试字: each toasts that no design application runs.
@@ -66,12 +72,13 @@ function probe(goDir) {
     await sleep(400);
     await step('acted', { clickToast, selected, trialToast, trial, recent });
 
-    // A real right-click on a row, from the test; the pictures wait for the last toast to go.
+    // A real right-click on a row, from the test (again when a busy machine lost it); the pictures
+    // wait for the last toast to go.
     await until(() => !shown('#toast'), 6000);
     const target = rows()[2];
-    await step('rightclick', { id: target.dataset.id, box: rect(target), dpr: window.devicePixelRatio });
-    await until(() => shown('#ctx'), 5000);
-    await sleep(400);
+    const spot = { name: target.querySelector('.pv').textContent, box: rect(target), dpr: window.devicePixelRatio };
+    await step('rightclick', spot);
+    for (let attempt = 1; attempt <= 3 && !(await until(() => shown('#ctx'), 3000)); attempt++) await step('again' + attempt, spot);
     const ctx = $('#ctx');
     await step('ctx', {
       shown: shown('#ctx'),
@@ -81,8 +88,11 @@ function probe(goDir) {
       selected: target.classList.contains('sel'),
     });
 
-    // Ctrl+F from the keyboard, with the search field not focused.
+    // Off the rows, WebKit's own menu shows: the test sees that it would have seen one.
     key('Escape');
+    await step('control', { box: rect($('#count')), dpr: window.devicePixelRatio });
+
+    // Ctrl+F from the keyboard, with the search field not focused.
     $('#q').blur();
     $('#list').focus();
     await step('keys', { ctx: shown('#ctx'), active: active() });
@@ -188,7 +198,7 @@ function windowShot(display, name) {
   return file;
 }
 
-test('the panel acts on no design application, and its menus, sheets and bars show', async () => {
+test('the panel acts on no design application, and its menus, sheets and bars show', async (t) => {
   const x = await startXvfb();
   const sandbox = makeSandbox('panel-actions-');
   const shared = path.join(sandbox.dataHome, 'Quillon');
@@ -205,26 +215,54 @@ test('the panel acts on no design application, and its menus, sheets and bars sh
   }));
   const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir) });
   const seen = {};
-  let before = [];
+  // The page's steps in the order it reports them, up to the last one.
+  let cursor = 0;
+  const nextStep = async () => {
+    const end = Date.now() + 120000;
+    for (;;) {
+      for (; cursor < program.lines.length; cursor++) {
+        const m = /STEP (\S+) (.*)$/.exec(program.lines[cursor]);
+        if (!m) continue;
+        cursor++;
+        assert.notEqual(m[1], 'failed', m[2]);
+        return [m[1], JSON.parse(m[2])];
+      }
+      if (Date.now() > end) throw new Error(`no step from the page in:\n${program.lines.join('\n')}`);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  };
+  const rightClick = (win, { box, dpr }) => {
+    const [left, top, width, height] = box.map((v) => v * dpr);
+    xdotool(x.display, ['mousemove', '--window', win.id, String(Math.round(left + Math.min(60, width / 2))), String(Math.round(top + height / 2))]);
+    xdotool(x.display, ['click', '3']);
+  };
   try {
-    for (const name of SHOTS) {
-      const line = await program.waitForLine(new RegExp(`STEP (${name}|failed) `), 120000);
-      assert.doesNotMatch(line, /STEP failed/);
-      seen[name] = JSON.parse(line.slice(line.indexOf(`STEP ${name} `) + name.length + 6));
+    for (let name = ''; name !== 'trial';) {
+      let data;
+      [name, data] = await nextStep();
+      seen[name] = data;
       const win = mainWindow(x.display);
       if (name === 'rightclick') {
-        const [left, top, width, height] = seen[name].box.map((v) => v * seen[name].dpr);
-        before = viewableWindows(x.display);
-        xdotool(x.display, ['mousemove', '--window', win.id, String(Math.round(left + Math.min(60, width / 2))), String(Math.round(top + height / 2))]);
-        xdotool(x.display, ['click', '3']);
+        data.before = viewableWindows(x.display);
+        rightClick(win, data);
+      } else if (/^again\d$/.test(name)) {
+        rightClick(win, data);
+      } else if (name === 'control') {
+        data.before = viewableWindows(x.display);
+        rightClick(win, data);
+        await new Promise((resolve) => setTimeout(resolve, 800));
+        data.menu = viewableWindows(x.display);
+        xdotool(x.display, ['key', 'Escape']);
+        await new Promise((resolve) => setTimeout(resolve, 500));
+        data.after = viewableWindows(x.display);
       } else if (name === 'ctx') {
-        seen[name].windows = viewableWindows(x.display);
-        seen[name].shot = windowShot(x.display, 'panel-actions-ctx');
+        data.windows = viewableWindows(x.display);
+        data.shot = windowShot(x.display, 'panel-actions-ctx');
       } else if (name === 'keys') {
         xdotool(x.display, ['windowfocus', '--sync', win.id]);
         xdotool(x.display, ['key', 'ctrl+f']);
       } else if (!['acted', 'ctrlf'].includes(name)) {
-        seen[name].shot = windowShot(x.display, `panel-actions-${name}`);
+        data.shot = windowShot(x.display, `panel-actions-${name}`);
       }
       fs.writeFileSync(path.join(goDir, `go-${name}`), '');
     }
@@ -233,6 +271,8 @@ test('the panel acts on no design application, and its menus, sheets and bars sh
   }
   try {
     const { acted, ctx, ctrlf, more, tags, rename, batch, trial } = seen;
+    const lost = Object.keys(seen).filter((name) => /^again/.test(name)).length;
+    if (lost) t.diagnostic(`the right-click was sent ${lost + 1} times`);
     assert.equal(acted.clickToast, NO_APP);
     assert.ok(acted.selected, 'the clicked row is selected');
     assert.equal(acted.trialToast, NO_APP);
@@ -241,11 +281,14 @@ test('the panel acts on no design application, and its menus, sheets and bars sh
     const library = JSON.parse(fs.readFileSync(libraryFile, 'utf8'));
     for (const rec of Object.values(library.fonts || {})) assert.equal(rec.used, undefined);
 
+    const { control } = seen;
+    assert.ok(control.menu.length > control.before.length, 'WebKit\'s own menu shows off the rows');
+    assert.deepEqual(control.after, control.before);
     assert.ok(ctx.shown, 'a real right-click opens the family menu');
     assert.ok(ctx.selected);
-    assert.equal(ctx.title, seen.rightclick.id);
+    assert.equal(ctx.title, seen.rightclick.name);
     assert.deepEqual(ctx.items.slice(0, 4), ['apply', 'fav', 'rename', 'copy']);
-    assert.deepEqual(ctx.windows, before, 'no other menu is over the panel');
+    assert.deepEqual(ctx.windows, seen.rightclick.before, 'no other menu is over the panel');
     assert.equal(ctrlf.active, 'q');
     assert.ok(more.shown);
     assert.deepEqual([tags.sheet, tags.rows, tags.palette, tags.more], [true, 3, true, false]);

@@ -14,7 +14,8 @@ import { buildDir } from '../support/paths.mjs';
 
 // The page reports what it shows and waits, step by step, until the test has taken its picture:
 // the test answers a step by creating the file go-<step> in the temporary folder.
-function probe(goDir, first, steps) {
+function probe(goDir, shots, steps) {
+  const first = shots.find((name) => name !== 'tour');
   return `
 (async () => {
   const shell = window.__SHELL__;
@@ -42,6 +43,12 @@ function probe(goDir, first, steps) {
     await until(() => $('#loading').classList.contains('hide'));
     await document.fonts.ready;
     await sleep(500);
+    // A first start opens the welcome tour over the panel.
+    if ($('#tour').classList.contains('show')) {
+      ${shots.includes('tour') ? "await step('tour', {});" : ''}
+      $('#tourSkip').click();
+      await sleep(300);
+    }
     await step(${JSON.stringify(first)}, {
       count: $('#count').textContent,
       rows: document.querySelectorAll('#list .row').length,
@@ -104,7 +111,7 @@ function windowShot(display, name) {
 async function run({ x, sandbox, scheme, steps, shots }) {
   const goDir = path.join(sandbox.tmp, 'go');
   fs.mkdirSync(goDir, { recursive: true, mode: 0o700 });
-  const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir, shots[0], steps) });
+  const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir, shots, steps) });
   const seen = {};
   try {
     for (const name of shots) {
@@ -128,7 +135,7 @@ test('the panel boots in the program, paints its rows and draws every style line
   const webLog = path.join(sandbox.runtimeDir, 'quillon-client', 'web.log');
   try {
     fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light' }));
-    const light = await run({ x, sandbox, scheme: 'light', steps: EXPAND, shots: ['list', 'expanded-Inter', 'expanded-Noto-Sans-CJK-SC'] });
+    const light = await run({ x, sandbox, scheme: 'light', steps: EXPAND, shots: ['tour', 'list', 'expanded-Inter', 'expanded-Noto-Sans-CJK-SC'] });
     const list = light.seen.list;
     assert.match(list.count, /^\d+ 个字体家族/);
     assert.ok(list.rows > 5, 'rows are painted');

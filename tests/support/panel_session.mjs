@@ -1,8 +1,9 @@
 // The panel booted in Chromium (tests/support/page.mjs) at the program's window size: resolves
-// once the loading overlay is hidden and a row is painted, with the page's requests collected.
+// once the loading overlay is hidden and a row is painted, with the page's requests collected. The
+// welcome tour of a first start is skipped unless `tour` is true.
 import { openPage } from './page.mjs';
 
-export async function openPanel({ env, intercept } = {}) {
+export async function openPanel({ env, intercept, tour = false } = {}) {
   const session = await openPage({ env, intercept });
   const requests = [];
   session.page.on('request', (request) => requests.push(request.url()));
@@ -10,6 +11,10 @@ export async function openPanel({ env, intercept } = {}) {
     await session.page.setViewportSize({ width: 400, height: 780 });
     await session.page.waitForFunction(() => document.getElementById('loading').classList.contains('hide') &&
       document.querySelector('#list .row'), null, { timeout: 60000 });
+    // Boot opens the tour in the same turn as it hides the overlay.
+    if (!tour && await session.page.evaluate(() => document.getElementById('tour').classList.contains('show'))) {
+      await session.page.click('#tourSkip');
+    }
   } catch (error) {
     await session.close();
     throw error;

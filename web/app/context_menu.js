@@ -4,11 +4,6 @@
 let ctxId = null; // family id of the menu last built
 let ctxAt = { x: 0, y: 0 };
 
-// The colour a tag is drawn in: its own when it is "#rrggbb", else the palette colour of its place.
-function tagPaint(tag, index) {
-  return tagColour(tag) || PALETTE[index % PALETTE.length];
-}
-
 function chipHtml(attr, value, text, on, colour) {
   return '<button type="button" ' + attr + '="' + esc(value) + '"' + (on ? ' class="on"' : '') +
     (colour ? ' style="--c:' + colour + ';--cs:' + colour + '33"' : '') + '>' +
@@ -84,8 +79,7 @@ function toggleFamTag(fam, id) {
 
 function favFromMenu(fam) {
   const rec = meta(fam.id);
-  if (rec.fav === true) delete rec.fav;
-  else rec.fav = true;
+  rec.fav = rec.fav !== true;
   save();
   render();
 }

@@ -30,6 +30,12 @@ function tagColour(tag) {
   return typeof tag.c === 'string' && /^#[0-9a-fA-F]{6}$/.test(tag.c) ? tag.c : '';
 }
 
+// The colour a tag is drawn in everywhere: its own when it is "#rrggbb", else the palette colour
+// at its place among the tags. The stored value stays as it is.
+function tagPaint(tag, index) {
+  return tagColour(tag) || PALETTE[index % PALETTE.length];
+}
+
 function libTags() {
   return Array.isArray(lib.tags) ? lib.tags.filter(isObject) : [];
 }
@@ -146,8 +152,8 @@ function langsHtml() {
 function tagsHtml() {
   const tags = libTags();
   let h = '';
-  for (const tag of tags) {
-    const c = tagColour(tag);
+  for (const [i, tag] of tags.entries()) {
+    const c = tagPaint(tag, i);
     h += '<button type="button" data-tag="' + esc(tag.id) + '"' + (S.tags.has(tag.id) ? ' class="on"' : '') +
       (c ? ' style="--c:' + c + ';--cs:' + c + '33"' : '') + '><span class="dot"></span>' + esc(tag.name) + '</button>';
   }

@@ -13,12 +13,34 @@ function save() {
   if (libUnreadable) return;
   saveTimer = setTimeout(() => {
     saveTimer = null;
-    Host.call('saveLibrary', JSON.parse(JSON.stringify(lib))).catch((error) => {
-      const text = '资料库保存失败：' + (error && error.message || error);
-      console.warn(text);
-      toast(text);
-    });
+    sendSave();
   }, SAVE_DELAY);
+}
+
+// Sends a waiting save at once (before the process may end, e.g. for a self-update); resolves true
+// when it was written or none waited, false when the write failed (already toasted).
+function flushSave() {
+  if (saveTimer === null) return Promise.resolve(true);
+  clearTimeout(saveTimer);
+  saveTimer = null;
+  return sendSave();
+}
+
+function sendSave() {
+  const failed = (error) => {
+    const text = '资料库保存失败：' + (error && error.message || error);
+    console.warn(text);
+    toast(text);
+    return false;
+  };
+  let copy;
+  try {
+    // A value JSON cannot write (too deep) must say so instead of failing in a timer unseen.
+    copy = JSON.parse(JSON.stringify(lib));
+  } catch (error) {
+    return Promise.resolve(failed(error));
+  }
+  return Host.call('saveLibrary', copy).then(() => true, failed);
 }
 
 // The host layer saw "library.json" change on disk. While a save of ours waits, that save wins and

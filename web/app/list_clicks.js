@@ -2,9 +2,9 @@
 
 function toggleFav(fam) {
   const rec = meta(fam.id);
+  // Un-starring leaves false in place, as the other editions sharing the file expect.
   const fav = rec.fav !== true;
-  if (fav) rec.fav = true;
-  else delete rec.fav;
+  rec.fav = fav;
   save();
   render();
   toast(fav ? '已收藏' : '已取消收藏');

@@ -35,10 +35,11 @@ function infoHtml(fam, name, faces) {
   const langs = Array.isArray(fam.langs) ? fam.langs : [];
   for (const lang of LANGS) h += '<span class="lg' + (langs.includes(lang.key) ? ' y' : '') + '">' + esc(lang.label) + '</span>';
   let dots = '';
+  const tags = libTags();
   for (const id of tagsOf(fam)) {
     const tag = tagById(id);
     if (!tag) continue;
-    const c = tagColour(tag);
+    const c = tagPaint(tag, tags.indexOf(tag));
     dots += '<i' + (c ? ' style="--c:' + c + '"' : '') + ' title="' + esc(tag.name) + '"></i>';
   }
   if (dots) h += '<span class="dots">' + dots + '</span>';
