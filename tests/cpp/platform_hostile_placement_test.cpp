@@ -21,6 +21,7 @@
 #include "methods/start_info.h"
 #include "platform/private_folder.h"
 #include "update/update_work_dir.h"
+#include "scoped_env.h"
 
 namespace glyphary {
 namespace {
@@ -28,23 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t kOther = 65534;
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (m_old) setenv(m_name, m_old->c_str(), 1);
-    else unsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
 
 // Runs `script` with sh as the other user in `dir`; true when it exits 0.
 bool as_other(const fs::path& dir, const std::string& script) {

@@ -17,29 +17,12 @@
 #include "automation/permission_marker.h"
 #include "methods/start_info.h"
 #include "platform/private_folder.h"
+#include "scoped_env.h"
 
 namespace glyphary {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (m_old) setenv(m_name, m_old->c_str(), 1);
-    else unsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
 
 class PrivateFolderTest : public ::testing::Test {
  protected:

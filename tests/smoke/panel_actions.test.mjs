@@ -9,9 +9,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { findWindows, startProgram, startXvfb } from '../support/program.mjs';
+import { mainWindow, startProgram, startXvfb, stepProbePrelude, windowShot } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { buildDir } from '../support/paths.mjs';
 
 const NO_APP = '没有找到正在运行的 Photoshop、Illustrator 或 InDesign。';
 
@@ -20,26 +19,7 @@ const NO_APP = '没有找到正在运行的 Photoshop、Illustrator 或 InDesign
 function probe(goDir) {
   return `
 (async () => {
-  const shell = window.__SHELL__;
-  const $ = (selector) => document.querySelector(selector);
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  const until = async (test, ms = 90000) => {
-    const end = Date.now() + ms;
-    while (!(await test())) {
-      if (Date.now() > end) return false;
-      await sleep(50);
-    }
-    return true;
-  };
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
-  // Each step waits until what it shows has been drawn, so the test's picture has it.
-  const step = async (name, data) => {
-    await frame();
-    await frame();
-    await sleep(300);
-    console.log('STEP ' + name + ' ' + JSON.stringify(data));
-    await until(() => shell.invoke('native', { m: 'stat', a: { path: ${JSON.stringify(goDir)} + '/go-' + name } }), 600000);
-  };
+${stepProbePrelude(goDir)}
   const shown = (selector) => Boolean($(selector) && $(selector).classList.contains('show'));
   const rows = () => [...document.querySelectorAll('#list .row')];
   const toastText = () => (shown('#toast') ? $('#toast').textContent : '');
@@ -173,10 +153,6 @@ function xdotool(display, args) {
   return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString().trim();
 }
 
-function mainWindow(display) {
-  return findWindows(display, '^Glyphary$').find((w) => w.role === 'main');
-}
-
 // The top-level windows the X server shows now: a menu of WebKit's would be one more.
 function viewableWindows(display) {
   const tree = execFileSync('xwininfo', ['-root', '-children', '-display', display]).toString();
@@ -188,14 +164,6 @@ function viewableWindows(display) {
       return false;
     }
   });
-}
-
-function windowShot(display, name) {
-  const dir = path.join(buildDir, 'screenshots');
-  fs.mkdirSync(dir, { recursive: true });
-  const file = path.join(dir, `${name}.png`);
-  execFileSync('import', ['-display', display, '-window', mainWindow(display).id, file]);
-  return file;
 }
 
 test('the panel acts on no design application, and its menus, sheets and bars show', async (t) => {

@@ -8,9 +8,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { findWindows, startProgram, startXvfb } from '../support/program.mjs';
+import { startProgram, startXvfb, stepProbePrelude, windowShot } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { buildDir } from '../support/paths.mjs';
 
 // The page reports what it shows and waits, step by step, until the test has taken its picture:
 // the test answers a step by creating the file go-<step> in the temporary folder.
@@ -18,20 +17,7 @@ function probe(goDir, shots, steps) {
   const first = shots.find((name) => name !== 'tour');
   return `
 (async () => {
-  const shell = window.__SHELL__;
-  const $ = (selector) => document.querySelector(selector);
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  const until = async (test, ms = 90000) => {
-    const end = Date.now() + ms;
-    while (!(await test())) {
-      if (Date.now() > end) throw new Error('timed out');
-      await sleep(100);
-    }
-  };
-  const step = async (name, data) => {
-    console.log('STEP ' + name + ' ' + JSON.stringify(data));
-    await until(() => shell.invoke('native', { m: 'stat', a: { path: ${JSON.stringify(goDir)} + '/go-' + name } }));
-  };
+${stepProbePrelude(goDir)}
   const type = async (selector, text, wait) => {
     const field = $(selector);
     field.value = text;
@@ -40,7 +26,7 @@ function probe(goDir, shots, steps) {
   };
   const rect = (el) => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; };
   try {
-    await until(() => $('#loading').classList.contains('hide'));
+    if (!(await until(() => $('#loading').classList.contains('hide')))) throw new Error('the panel never booted');
     await document.fonts.ready;
     await sleep(500);
     // A first start opens the welcome tour over the panel.
@@ -88,24 +74,11 @@ const EXPAND = `
     }
 `;
 
-function mainWindow(display) {
-  return findWindows(display, '^Glyphary$').find((w) => w.role === 'main');
-}
-
 // How dark the box is on the light scheme's white, in a shot of window main: more ink, heavier
 // strokes.
 function ink(shot, [left, top, width, height]) {
   const box = `${Math.max(1, Math.round(width))}x${Math.max(1, Math.round(height))}+${Math.round(left)}+${Math.round(top)}`;
   return 1 - Number(execFileSync('convert', [shot, '-crop', box, '+repage', '-colorspace', 'Gray', '-format', '%[fx:mean]', 'info:']).toString());
-}
-
-function windowShot(display, name) {
-  const win = mainWindow(display);
-  const dir = path.join(buildDir, 'screenshots');
-  fs.mkdirSync(dir, { recursive: true });
-  const file = path.join(dir, `${name}.png`);
-  execFileSync('import', ['-display', display, '-window', win.id, file]);
-  return file;
 }
 
 async function run({ x, sandbox, scheme, steps, shots }) {

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { findWindows, screenshot, startProgram, startXvfb, startTrayHost } from '../support/program.mjs';
+import { mainWindow, screenshot, startProgram, startTrayHost, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 // The page walks through its part and waits, by polling the window, for each step the test takes.
@@ -49,10 +49,6 @@ const QUIT_PROBE = `
   console.log('QUIT ' + JSON.stringify(await window.__SHELL__.invoke('native', { m: 'quit', a: {} })));
 })();
 `;
-
-function mainWindow(display) {
-  return findWindows(display, '^Glyphary$').find((w) => w.role === 'main');
-}
 
 // Waits until window main's mapped state is `mapped` (the X server catches up with GTK's request).
 async function expectMapped(display, mapped, what) {

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { findWindows, screenshot, startProgram, startTrayHost, startXvfb } from '../support/program.mjs';
+import { mainWindow, screenshot, startProgram, startTrayHost, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 const PROBE = `
@@ -20,10 +20,6 @@ const PROBE = `
 `;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function mainWindow(display) {
-  return findWindows(display, '^Glyphary$').find((w) => w.role === 'main');
-}
 
 // The top-level windows that are mapped, from the top of the stacking order down (the order
 // xwininfo lists the root's children in).

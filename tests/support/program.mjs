@@ -134,3 +134,44 @@ export async function startTrayHost(display) {
   child.kill();
   throw new Error('trayer did not come up');
 }
+
+// Window main among the X windows named Glyphary.
+export function mainWindow(display) {
+  return findWindows(display, '^Glyphary$').find((w) => w.role === 'main');
+}
+
+// A picture of window main alone, under build/screenshots for a person to look at.
+export function windowShot(display, name) {
+  const dir = path.join(buildDir, 'screenshots');
+  fs.mkdirSync(dir, { recursive: true });
+  const file = path.join(dir, `${name}.png`);
+  execFileSync('import', ['-display', display, '-window', mainWindow(display).id, file]);
+  return file;
+}
+
+// Page script the stepping probes begin with: `$`, `sleep`, `until` (true once `test` holds, false
+// after `ms`), `frame`, and `step(name, data)`, which prints "STEP <name> <data>" once the page has
+// drawn and then waits until the test creates the file go-<name> in `goDir`.
+export function stepProbePrelude(goDir) {
+  return `
+  const shell = window.__SHELL__;
+  const $ = (selector) => document.querySelector(selector);
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const until = async (test, ms = 90000) => {
+    const end = Date.now() + ms;
+    while (!(await test())) {
+      if (Date.now() > end) return false;
+      await sleep(50);
+    }
+    return true;
+  };
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  const step = async (name, data) => {
+    await frame();
+    await frame();
+    await sleep(300);
+    console.log('STEP ' + name + ' ' + JSON.stringify(data));
+    await until(() => shell.invoke('native', { m: 'stat', a: { path: ${JSON.stringify(goDir)} + '/go-' + name } }), 600000);
+  };
+`;
+}
