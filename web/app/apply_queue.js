@@ -9,10 +9,6 @@ let pending = null; // the waiting apply: { fam, face, quiet, trial, ps }
 let trialOut = false; // a try-font request is in flight
 const lane = []; // requests that must go out before `pending`, in order
 
-function errorText(error) {
-  return String(error && error.message || error);
-}
-
 // The trial flag is taken when the apply is asked for: leaving the mode clears `trial` at once, and
 // a kept preview still on its way must go out as the preview it was.
 function apply(fam, face, quiet) {

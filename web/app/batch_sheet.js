@@ -27,7 +27,7 @@ function readTxtFile() {
     if (!isObject(reply) || reply.text === undefined || reply.text === null) return;
     pageEl('txt').value = String(reply.text);
     checkTxt();
-  }, (error) => toast(errText(error), 3000));
+  }, (error) => toast(errorText(error), 3000));
 }
 
 function bindBatchSheet() {

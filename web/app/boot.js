@@ -94,7 +94,7 @@ function boot() {
   booting = runBoot()
     .catch((error) => {
       const text = pageEl('loadText');
-      if (text) text.textContent = '读取字体失败：' + (error && error.message || error);
+      if (text) text.textContent = '读取字体失败：' + errorText(error);
       console.error(error);
     })
     .finally(() => {

@@ -104,12 +104,12 @@ async function renameFam(fam) {
 function copyName(fam) {
   Host.call('copy', { text: fam.name }).then(
     () => toast('已复制：' + fam.name),
-    (error) => toast(errText(error), 3000),
+    (error) => toast(errorText(error), 3000),
   );
 }
 
 function revealFam(fam) {
-  Host.call('reveal', { file: fam.files[0] }).catch((error) => toast(errText(error), 3000));
+  Host.call('reveal', { file: fam.files[0] }).catch((error) => toast(errorText(error), 3000));
 }
 
 async function addNewTag(fam) {

@@ -28,7 +28,7 @@ function flushSave() {
 
 function sendSave() {
   const failed = (error) => {
-    const text = '资料库保存失败：' + (error && error.message || error);
+    const text = '资料库保存失败：' + errorText(error);
     console.warn(text);
     toast(text);
     return false;

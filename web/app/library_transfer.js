@@ -12,14 +12,14 @@ async function exportLibrary() {
   try {
     json = JSON.stringify(exportData(), null, 1);
   } catch (error) {
-    toast(errText(error), 3000);
+    toast(errorText(error), 3000);
     return;
   }
   try {
     const reply = await Host.call('exportLib', { json });
     if (isObject(reply) && reply.name != null) toast('已导出 ' + reply.name);
   } catch (error) {
-    toast(errText(error), 3000);
+    toast(errorText(error), 3000);
   }
 }
 
@@ -121,7 +121,7 @@ function applyImport(file, replace) {
     next = replace ? replacedLibrary(lib, file) : mergedLibrary(lib, file);
     JSON.stringify(next);
   } catch (error) {
-    console.warn('import refused: ' + errText(error));
+    console.warn('import refused: ' + errorText(error));
     return false;
   }
   lib = next;
@@ -134,7 +134,7 @@ async function importLibrary() {
   try {
     reply = await Host.call('importLib', {});
   } catch (error) {
-    toast(errText(error), 3000);
+    toast(errorText(error), 3000);
     return;
   }
   if (!isObject(reply) || reply.json === null || reply.json === undefined || reply.json === '') return;

@@ -13,13 +13,6 @@ function sheetShown() {
   return false;
 }
 
-// Hides every sheet. The dialog loses its handlers as well, so that its question, unanswered,
-// can never be answered by a later dialog's buttons.
-function hideSheets() {
-  if (typeof dropDialog === 'function') dropDialog();
-  for (const el of document.querySelectorAll('.sheet')) el.classList.remove('show');
-}
-
 function onKey(event) {
   // Keys that compose Chinese text (choosing a candidate, committing pinyin) belong to the input method.
   if (event.isComposing || event.keyCode === 229) return;
@@ -40,7 +33,7 @@ function onKey(event) {
       return;
     }
     if (typeof closeMenus === 'function') closeMenus();
-    hideSheets();
+    closeSheets();
     return;
   }
   if (key !== 'ArrowDown' && key !== 'ArrowUp' && key !== 'Enter') return;

@@ -29,7 +29,10 @@ function closeMenus() {
   for (const menu of document.querySelectorAll('.menu')) menu.classList.remove('show');
 }
 
+// Hides every sheet. The dialog loses its handlers as well, so that its question, unanswered,
+// can never be answered by a later dialog's buttons.
 function closeSheets() {
+  if (typeof dropDialog === 'function') dropDialog();
   for (const sheet of document.querySelectorAll('.sheet')) sheet.classList.remove('show');
 }
 
@@ -55,7 +58,7 @@ function onMoreBtn() {
 
 function rescanFonts() {
   toast('正在重新扫描字体…');
-  Host.call('rescan', {}).catch((error) => toast(errText(error), 3000));
+  Host.call('rescan', {}).catch((error) => toast(errorText(error), 3000));
 }
 
 function showAbout() {
@@ -68,9 +71,6 @@ function showAbout() {
   });
 }
 
-function errText(error) {
-  return error && error.message ? error.message : String(error);
-}
 
 const MORE_ACTIONS = {
   tags: () => openTags(),

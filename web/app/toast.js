@@ -2,6 +2,11 @@
 
 let toastTimer = null;
 
+// What a failure says to the user: its message, or the failure itself when it has none.
+function errorText(error) {
+  return String(error && error.message || error);
+}
+
 // The text shows as plain text; a newer toast replaces the text and restarts the time.
 function toast(text, ms) {
   const el = pageEl('toast');

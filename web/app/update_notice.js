@@ -73,7 +73,7 @@ async function checkUpdate(manual) {
     reply = await Host.call('service', { action: 'update' });
     if (!isObject(reply)) throw new Error('服务的回答不对');
   } catch (error) {
-    return manual ? { error: String(error && error.message || error) } : {};
+    return manual ? { error: errorText(error) } : {};
   }
   upd = updateOffer(reply.update);
   showUpdateBar();
@@ -94,7 +94,7 @@ async function manualUpdate() {
 }
 
 function openSite(url) {
-  return Host.call('shop', { url }).catch((error) => toast(String(error && error.message || error)));
+  return Host.call('shop', { url }).catch((error) => toast(errorText(error)));
 }
 
 // Sends a save still waiting in its delay, since the program ends soon after a successful update;
@@ -132,7 +132,7 @@ async function showUpdate() {
     await installUpdate();
   } catch (error) {
     updating = false;
-    const msg = esc(String(error && error.message || error)) + '<br>可以到官网下载新版手动替换。';
+    const msg = esc(errorText(error)) + '<br>可以到官网下载新版手动替换。';
     const site = await dialog({ title: '没能自动更新', msg, ok: '打开官网' });
     if (site === true) await openSite(offer.url);
     return;
