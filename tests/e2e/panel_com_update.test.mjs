@@ -2,29 +2,19 @@
 // layer and a loopback service: the daily list, its cache and marks, the one-time notice, signed
 // update offers, the download page, a self-update held back and refused, and the manual check.
 import assert from 'node:assert/strict';
-import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import test from 'node:test';
 
 import { openPanel } from '../support/panel_session.mjs';
-import { repoDir } from '../support/paths.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
+import { signed } from '../support/update_signing.mjs';
 
 const SITE = 'https://site.example/';
 const EVIL = '<img src=x onerror="window.__owned=1">';
 const HOUR = 3600000;
-
-const signingKey = crypto.createPrivateKey(
-  fs.readFileSync(path.join(repoDir, 'tests/fixtures/update/test-signing-key.pem')));
-
-function signed(payload) {
-  const bytes = Buffer.from(JSON.stringify(payload));
-  const signature = crypto.sign('sha256', bytes, { key: signingKey, dsaEncoding: 'ieee-p1363' });
-  return { payload: bytes.toString('base64'), signature: signature.toString('base64') };
-}
 
 function offer(version, extra = {}) {
   return { ok: true, update: signed({ type: 'update', product: 'quillon-app', platform: 'mac', version, url: `${SITE}download`, ...extra }) };

@@ -11,17 +11,9 @@ import path from 'node:path';
 import readline from 'node:readline';
 import test from 'node:test';
 
-import { driverPath, repoDir } from '../support/paths.mjs';
+import { driverPath } from '../support/paths.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-
-const signingKey = crypto.createPrivateKey(
-  fs.readFileSync(path.join(repoDir, 'tests/fixtures/update/test-signing-key.pem')));
-
-function signed(payload) {
-  const bytes = Buffer.from(JSON.stringify(payload));
-  const signature = crypto.sign('sha256', bytes, { key: signingKey, dsaEncoding: 'ieee-p1363' });
-  return { payload: bytes.toString('base64'), signature: signature.toString('base64') };
-}
+import { signed } from '../support/update_signing.mjs';
 
 const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 

@@ -1,25 +1,14 @@
 // The `service` method through native-driver and the real curl, against a loopback service
 // started here: the update check with signed answers, and the commercial-use list.
 import assert from 'node:assert/strict';
-import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import test from 'node:test';
 
 import { startDriver } from '../support/driver.mjs';
-import { repoDir } from '../support/paths.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-
-const signingKey = crypto.createPrivateKey(
-  fs.readFileSync(path.join(repoDir, 'tests/fixtures/update/test-signing-key.pem')));
-
-// A `SignedPayload` as the service sends it: base64 of the bytes and r || s over them.
-function signed(payload) {
-  const bytes = Buffer.from(typeof payload === 'string' ? payload : JSON.stringify(payload));
-  const signature = crypto.sign('sha256', bytes, { key: signingKey, dsaEncoding: 'ieee-p1363' });
-  return { payload: bytes.toString('base64'), signature: signature.toString('base64') };
-}
+import { signed } from '../support/update_signing.mjs';
 
 // A loopback service whose answer each case sets; it remembers every request it saw.
 async function startService() {
