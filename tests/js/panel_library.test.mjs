@@ -190,6 +190,32 @@ test('a failed save shows its toast once and the next change writes everything',
   assert.deepEqual(bare.logs.map((l) => l.args.join(' ')), ['资料库保存失败：x'], 'the failure reaches the page log too');
 });
 
+test('a save goes out only after the one before it has finished, and flushSave waits for it', async () => {
+  const held = [];
+  const answer = (method) => (method === 'saveLibrary' ? new Promise((resolve) => held.push(resolve)) : true);
+  const p = panel({ answer, names: [...NAMES, 'flushSave'] });
+  p.inner.loadLibrary(null);
+  p.inner.meta('a').fav = true;
+  p.inner.save();
+  p.clock.tick(400);
+  await settle();
+  p.inner.meta('b').fav = true;
+  p.inner.save();
+  p.clock.tick(400);
+  await settle();
+  assert.equal(saves(p).length, 1, 'the newer library waits for the older write');
+  let flushed = false;
+  p.inner.flushSave().then(() => { flushed = true; });
+  held[0](true);
+  await settle();
+  assert.equal(saves(p).length, 2);
+  assert.deepEqual(Object.keys(saves(p)[1].payload.fonts), ['a', 'b']);
+  assert.equal(flushed, false, 'flushSave waits for the write still running');
+  held[1](true);
+  await settle();
+  assert.equal(flushed, true);
+});
+
 test('the library event is merged only when no save waits and its data is an object', async () => {
   const extra = 'comIdx = "index"; const drawn = []; function markCom() { drawn.push("mark:" + comIdx); } function render() { drawn.push("render"); }';
   const p = panel({ extra, names: [...NAMES, 'drawn'] });

@@ -180,6 +180,18 @@ test('refused files leave the library as it was and say why', async () => {
   assert.deepEqual(both.plain(both.inner.dialogs.map((d) => [d.title, d.ok, Boolean(d.danger)])), [['导入资料库', '合并', false], ['改为替换？', '替换', true]]);
 });
 
+test('while "library.json" cannot be read, an import changes nothing and says so', async () => {
+  for (const answers of [[true], [null, true]]) {
+    const p = panel({ host: importing(file({ tags: [{ id: 'tn', name: 'N' }], fonts: { f9: { fav: true } } })), answers });
+    p.inner.loadLibrary(null, 'Unexpected end of JSON input');
+    const got = await runImport(p);
+    assert.deepEqual(got.toasts, ['资料库读不出来，这次没有导入。']);
+    assert.deepEqual(got.lib, current());
+    assert.deepEqual(p.calls.map((c) => c.method), [], 'no file dialog, no save');
+    assert.equal(p.inner.renders, 0);
+  }
+});
+
 test('replace keeps first-seen times and settings, drops the cache and other members, prunes the tag filter', async () => {
   const incoming = { v: 7, tags: [{ id: 'tb', name: 'B2', c: '#0' }, null], fonts: { z: { tags: 5, used: 'abc' } }, first: { z: 9 }, settings: { fs: 12 }, com: { at: 2 }, more: 1 };
   const p = panel({ host: importing(file(incoming)), answers: [null, true] });

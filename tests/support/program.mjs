@@ -1,6 +1,7 @@
 // The real program under Xvfb, with the test build's probe script and console on standard output.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 
@@ -8,8 +9,20 @@ import { binDir, buildDir } from './paths.mjs';
 
 let nextDisplay = 90 + (process.pid % 50) * 2;
 
-// Starts an X server on a free display; resolves with {display, stop}.
-export async function startXvfb() {
+// Starts an X server on a free display; resolves with {display, stop}. With windowManager 'openbox'
+// a window manager runs on it too, its rc.xml written under `home` (else a private folder) with the
+// given screen `margins` ({left, right, top, bottom} in px), which shrink the monitor's work area.
+export async function startXvfb({ windowManager, margins, home } = {}) {
+  if (windowManager) {
+    const x = await startXvfb();
+    try {
+      const wm = await startWindowManager(x.display, windowManager, { margins, home });
+      return { display: x.display, windowManager: wm, stop: () => { wm.stop(); x.stop(); } };
+    } catch (e) {
+      x.stop();
+      throw e;
+    }
+  }
   for (let attempt = 0; attempt < 40; attempt++) {
     const number = nextDisplay++;
     if (fs.existsSync(`/tmp/.X${number}-lock`)) continue;
@@ -28,16 +41,51 @@ export async function startXvfb() {
   throw new Error('no X display could be started');
 }
 
-// Starts build/bin/glyphary-test (or `binary`) on `display` with `env`; `probe` is page script text
-// run after the page's own scripts. Console lines of the page arrive in `lines`.
-export function startProgram({ display, env, probe, binary = 'glyphary-test' }) {
+// openbox on `display` with its own rc.xml (the system one with `margins` put in); resolves once it
+// manages the screen.
+async function startWindowManager(display, name, { margins = {}, home } = {}) {
+  if (name !== 'openbox') throw new Error(`unknown window manager ${name}`);
+  const own = home ? null : fs.mkdtempSync(path.join(os.tmpdir(), 'glyphary-wm-'));
+  const configDir = path.join(home || own, '.config', 'openbox');
+  fs.mkdirSync(configDir, { recursive: true, mode: 0o700 });
+  let rc = '<?xml version="1.0" encoding="UTF-8"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc">\n<margins></margins>\n</openbox_config>\n';
+  try {
+    rc = fs.readFileSync('/etc/xdg/openbox/rc.xml', 'utf8');
+  } catch {}
+  const side = (key) => `<${key}>${Math.round(Number(margins[key]) || 0)}</${key}>`;
+  rc = rc.replace(/<margins>[\s\S]*?<\/margins>/, `<margins>${['top', 'bottom', 'left', 'right'].map(side).join('')}</margins>`);
+  const rcFile = path.join(configDir, 'rc.xml');
+  fs.writeFileSync(rcFile, rc, { mode: 0o600 });
+  const env = { ...process.env, DISPLAY: display, HOME: home || own };
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  const child = spawn('openbox', ['--sm-disable', '--config-file', rcFile], { env, stdio: 'ignore' });
+  const stop = () => {
+    if (child.exitCode === null && child.signalCode === null) child.kill();
+    if (own) fs.rmSync(own, { recursive: true, force: true });
+  };
+  for (let i = 0; i < 200; i++) {
+    if (child.exitCode !== null) break;
+    try {
+      const out = execFileSync('xprop', ['-display', display, '-root', '_NET_SUPPORTING_WM_CHECK', '_NET_WORKAREA'], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+      if (/window id/.test(out) && /_NET_WORKAREA\(CARDINAL\)/.test(out)) return { child, stop };
+    } catch {}
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  stop();
+  throw new Error(`${name} did not come up on ${display}`);
+}
+
+// Starts build/bin/glyphary-test (or `binary`, or the file `executable`) on `display` with `env`;
+// `probe` is page script text run after the page's own scripts. Console lines of the page arrive
+// in `lines`.
+export function startProgram({ display, env, probe, binary = 'glyphary-test', executable }) {
   const extra = {};
   if (probe) {
     const file = path.join(env.TMPDIR || buildDir, `probe-${process.pid}-${Date.now()}.js`);
     fs.writeFileSync(file, probe);
     extra.GLYPHARY_TEST_SCRIPT = file;
   }
-  const child = spawn(path.join(binDir, binary), [], {
+  const child = spawn(executable ?? path.join(binDir, binary), [], {
     env: { ...env, ...extra, DISPLAY: display, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' },
     stdio: ['ignore', 'pipe', 'pipe'],
     // Its own process group, so stopping it also ends the web processes it started.
@@ -174,4 +222,47 @@ export function stepProbePrelude(goDir) {
     await until(() => shell.invoke('native', { m: 'stat', a: { path: ${JSON.stringify(goDir)} + '/go-' + name } }), 600000);
   };
 `;
+}
+
+
+export function xdotool(display, args) {
+  return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString().trim();
+}
+
+// The id of the last visible X window whose name matches `name`, waiting up to `ms` for one.
+export async function waitForNamedWindow(display, name, ms = 15000) {
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline) {
+    try {
+      const ids = xdotool(display, ['search', '--onlyvisible', '--name', name]).split('\n').filter(Boolean);
+      if (ids.length) return ids[ids.length - 1];
+    } catch {}
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  throw new Error(`no window named ${name}`);
+}
+
+// The steps a stepping probe (stepProbePrelude) reports, in order: `next()` resolves with
+// [name, data] of the next one, failing on a "failed" step; `answer(name)` lets the page go on.
+export function pageSteps(program, goDir, ms = 120000) {
+  let cursor = 0;
+  return {
+    async next() {
+      const end = Date.now() + ms;
+      for (;;) {
+        for (; cursor < program.lines.length; cursor++) {
+          const m = /STEP (\S+) (.*)$/.exec(program.lines[cursor]);
+          if (!m) continue;
+          cursor++;
+          if (m[1] === 'failed') throw new Error(`the page failed: ${m[2]}`);
+          return [m[1], JSON.parse(m[2])];
+        }
+        if (Date.now() > end) throw new Error(`no step from the page in:\n${program.lines.join('\n')}`);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+    },
+    answer(name) {
+      fs.writeFileSync(path.join(goDir, `go-${name}`), '');
+    },
+  };
 }

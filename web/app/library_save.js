@@ -3,6 +3,9 @@
 const SAVE_DELAY = 400;
 
 let saveTimer = null; // set while a save waits
+// The last save sent. Writes run in parallel on the native side, so each save goes out only after
+// the one before it has finished: an older library can never land over a newer one.
+let lastSave = Promise.resolve(true);
 
 // Every change to the library is followed by `save`; the library sent is the state when the timer
 // runs out. A failed write is not retried: the next change writes everything again. Nothing is
@@ -20,7 +23,7 @@ function save() {
 // Sends a waiting save at once (before the process may end, e.g. for a self-update); resolves true
 // when it was written or none waited, false when the write failed (already toasted).
 function flushSave() {
-  if (saveTimer === null) return Promise.resolve(true);
+  if (saveTimer === null) return lastSave;
   clearTimeout(saveTimer);
   saveTimer = null;
   return sendSave();
@@ -40,7 +43,8 @@ function sendSave() {
   } catch (error) {
     return Promise.resolve(failed(error));
   }
-  return Host.call('saveLibrary', copy).then(() => true, failed);
+  lastSave = lastSave.then(() => Host.call('saveLibrary', copy).then(() => true, failed));
+  return lastSave;
 }
 
 // The host layer saw "library.json" change on disk. While a save of ours waits, that save wins and

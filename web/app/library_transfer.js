@@ -2,6 +2,7 @@
 // library or replacing it. The host layer shows the save and open dialogs and writes or reads the file.
 
 const NOT_EXPORT = '不是Glyphary导出的文件';
+const NOT_IMPORTED = '资料库读不出来，这次没有导入。';
 
 function exportData() {
   return { app: 'Glyphary', type: 'library', exported: new Date(Date.now()).toISOString(), library: lib };
@@ -130,6 +131,12 @@ function applyImport(file, replace) {
 }
 
 async function importLibrary() {
+  // Nothing can be saved over a library file that could not be read, so an import would be lost
+  // at the next start while the panel said it was done: say so before any file is chosen.
+  if (libUnreadable) {
+    toast(NOT_IMPORTED, 3000);
+    return;
+  }
   let reply;
   try {
     reply = await Host.call('importLib', {});
