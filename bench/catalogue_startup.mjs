@@ -31,7 +31,7 @@ const PROBE = `
 
 async function once(display, sandbox) {
   const begun = performance.now();
-  const program = startProgram({ display, env: sandbox.env, probe: PROBE });
+  const program = startProgram({ binary: process.env.GLYPHARY_BENCH_PROGRAM, display, env: sandbox.env, probe: PROBE });
   try {
     const line = await program.waitForLine(/BENCH /, 120000);
     const wall = performance.now() - begun;

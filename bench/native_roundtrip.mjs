@@ -43,7 +43,7 @@ async function fromPage(env) {
       }
       console.log('BENCH ' + JSON.stringify(times));
     })();`;
-  const program = startProgram({ display: x.display, env, probe });
+  const program = startProgram({ binary: process.env.GLYPHARY_BENCH_PROGRAM, display: x.display, env, probe });
   try {
     const line = await program.waitForLine(/BENCH /, 120000);
     return stats(JSON.parse(line.slice(line.indexOf('BENCH ') + 6)));

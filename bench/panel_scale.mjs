@@ -25,7 +25,7 @@ const FAMILIES = 10000;
 const runs = Number(process.argv[2]) || 5;
 const only = process.argv[3] || '';
 const VIEWPORT = { width: 400, height: 780 }; // the program's window
-const REPORT_WAIT = 600000;
+const REPORT_WAIT = 1800000;
 // The search field's text after each keystroke: typing, then deleting.
 const KEYSTROKES = ['h', 'hw', 'hwk', 'hwkt', 'hw', ''];
 
@@ -39,6 +39,8 @@ const FIGURES = [
   ['scroll', 'scroll event inside the margin: script', 'ms', [0.3, 0.3]],
   ['memory', 'memory growth over a full scroll', 'MB', [150, 150]],
   ['perView', '  the full scroll: one view per frame, each', 'ms', null],
+  ['stepMax', '  the full scroll: script + layout of a view, slowest', 'ms', [16, 16]],
+  ['stepP99', '  the full scroll: script + layout of a view, p99', 'ms', null],
 ];
 
 // Runs in the page: before its scripts in Chromium, right after them in the program. `config.go`
@@ -153,15 +155,24 @@ function probe(config) {
     await checkpoint('before');
     const start = now();
     let steps = 0;
+    // The script and layout of each step, from the scroll to the next frame's callbacks.
+    const spans = [];
     for (;;) {
       const at = list.scrollTop;
+      const t0 = now();
       list.scrollTop = at + list.clientHeight;
+      list.dispatchEvent(new Event('scroll'));
+      void list.firstElementChild.offsetHeight;
+      spans.push(now() - t0);
       await new Promise(requestAnimationFrame);
       steps++;
       if (list.scrollTop <= at) break;
     }
     R.fullScroll = now() - start;
     R.steps = steps;
+    spans.sort((a, b) => a - b);
+    R.stepMax = spans[spans.length - 1];
+    R.stepP99 = spans[Math.floor(spans.length * 0.99)];
     await frame();
     await sleep(500);
     await checkpoint('after');
@@ -202,6 +213,8 @@ function figures(report, memory) {
     scroll: report.scroll,
     memory: (memory.after - memory.before) / 1024,
     perView: report.fullScroll / report.steps,
+    stepMax: report.stepMax,
+    stepP99: report.stepP99,
     hook: report.hook,
     steps: report.steps,
     loadLine: report.loadLine,
@@ -288,7 +301,7 @@ async function chromiumRun(sandbox) {
 
 async function programRun(sandbox, display, round) {
   const go = path.join(sandbox.tmp, `bench-go-${round}-`);
-  const program = startProgram({ display, env: sandbox.env, probe: `(${probe})(${JSON.stringify({ go, keystrokes: KEYSTROKES })})` });
+  const program = startProgram({ binary: process.env.GLYPHARY_BENCH_PROGRAM, display, env: sandbox.env, probe: `(${probe})(${JSON.stringify({ go, keystrokes: KEYSTROKES })})` });
   const memory = {};
   try {
     for (const name of ['before', 'after']) {

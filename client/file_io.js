@@ -22,6 +22,10 @@ const io = {
     if (stat === null) throw new Error('没有这个文件');
     return stat;
   },
+  // The stat the latest listing gave, without a round trip; undefined when there is none.
+  knownStat(path) {
+    return statCache.get(path);
+  },
   async reader(path) {
     return {
       async read(offset, length) {

@@ -16,7 +16,7 @@ async function buildPreview() {
       console.warn('预览放行失败', folder.path, error);
     }
   }
-  placePreviewRules(previewRules());
+  placePreviewRules(previewRuleMap());
 }
 
 // The face a family previews from: among its faces in an enabled folder, the weight nearest to
@@ -38,20 +38,32 @@ function previewFace(fam) {
 
 // One rule per name the panel may use for the family: `css`, `zh`, `en`. Names and addresses go
 // in as JSON strings, which are valid CSS strings, so no text of a font file can end the rule.
-function previewRules() {
-  const rules = [];
+// Family id -> its rules, in list order.
+function previewRuleMap() {
+  const rules = new Map();
   for (const fam of fams) {
     const face = previewFace(fam);
     if (!face) continue;
     const url = JSON.stringify(window.__SHELL__.assetUrl(face.file));
+    const own = [];
     for (const name of [fam.css, fam.zh, fam.en]) {
-      if (name) rules.push('@font-face{font-family:' + JSON.stringify(name) + ';src:url(' + url + ')}');
+      if (name) own.push('@font-face{font-family:' + JSON.stringify(name) + ';src:url(' + url + ')}');
     }
+    rules.set(fam.id, own);
   }
-  return rules.join('\n');
+  return rules;
 }
 
-function placePreviewRules(text) {
+// Rules not yet in the sheet: family id -> rules. With thousands of folder families, writing them
+// all at once made the web view parse megabytes of rules before it could paint the first row; so
+// the rules of the rows the list paints go in as the rows appear, and the others follow a batch at
+// a time while the page is idle. A new load starts over.
+let pendingRules = new Map();
+let rulesRound = 0;
+let rowWatch = null;
+const RULES_PER_BATCH = 300;
+
+function placePreviewRules(rules) {
   if (typeof document === 'undefined' || !document.head) return;
   let style = document.getElementById(PREVIEW_STYLE_ID);
   if (!style) {
@@ -59,5 +71,46 @@ function placePreviewRules(text) {
     style.id = PREVIEW_STYLE_ID;
     document.head.appendChild(style);
   }
-  style.textContent = text;
+  const list = document.getElementById('list');
+  if (!list || !style.sheet || typeof MutationObserver !== 'function') {
+    style.textContent = Array.from(rules.values()).flat().join('\n');
+    return;
+  }
+  style.textContent = '';
+  pendingRules = new Map(rules);
+  const round = ++rulesRound;
+  if (!rowWatch) {
+    rowWatch = new MutationObserver((changes) => {
+      for (const change of changes) for (const node of change.addedNodes) if (node.dataset) insertRulesOf(node.dataset.id);
+    });
+    rowWatch.observe(list, { childList: true });
+  }
+  for (const row of list.children) if (row.dataset) insertRulesOf(row.dataset.id);
+  const more = () => {
+    if (round !== rulesRound) return;
+    let left = RULES_PER_BATCH;
+    for (const id of pendingRules.keys()) {
+      if (left <= 0) break;
+      left -= insertRulesOf(id);
+    }
+    if (pendingRules.size) setTimeout(more, 0);
+  };
+  setTimeout(more, 0);
+}
+
+// Puts the family's pending rules into the sheet; returns how many.
+function insertRulesOf(id) {
+  const rules = pendingRules.get(id);
+  if (!rules) return 0;
+  pendingRules.delete(id);
+  const sheet = document.getElementById(PREVIEW_STYLE_ID)?.sheet;
+  if (!sheet) return 0;
+  for (const rule of rules) {
+    try {
+      sheet.insertRule(rule, sheet.cssRules.length);
+    } catch (e) {
+      // A rule the web view refuses only costs that family its preview.
+    }
+  }
+  return rules.length;
 }

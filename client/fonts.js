@@ -65,9 +65,14 @@ function loadFonts(force) {
 async function runLoad(force) {
   const started = Date.now();
   const cacheFile = join(shared, SCAN_CACHE_NAME);
-  // A missing, unreadable or broken cache only makes every file count as new.
-  const cache = force ? null : await readJSON(cacheFile).catch(() => null);
+  // A missing, unreadable or broken cache only makes every file count as new. The folders are
+  // listed while it is read.
   statCache.clear();
+  let cacheRead = started;
+  const cache = (force ? Promise.resolve(null) : readJSON(cacheFile).catch(() => null)).then((read) => {
+    cacheRead = Date.now();
+    return read;
+  });
   const { scanner, families } = QLCore;
   const dirs = scanner.fontDirs(info.platform, info.home).concat(enabledFolders().map((folder) => folder.path));
   const result = await scanner.scan(io, dirs, cache, (i, n) => {
@@ -78,6 +83,7 @@ async function runLoad(force) {
     await writeText(cacheFile, JSON.stringify(result.cache)).catch(() => {});
   }
 
+  const scannedAt = Date.now();
   const hostFonts = [];
   for (const [ps, face] of result.scanned) {
     const family = face.family || face.familyZh;
@@ -92,10 +98,17 @@ async function runLoad(force) {
   markExt();
   const added = loadedOnce ? fams.filter((fam) => !before.has(fam.id)).length : 0;
   loadedOnce = true;
+  const mergedAt = Date.now();
   await buildPreview();
+  const done = Date.now();
 
   console.log(
-    '字体：文件 ' + result.total + ' 个（新解析 ' + result.parsed + '），家族 ' + fams.length + ' 个，' + (Date.now() - started) + ' ms',
+    '字体：文件 ' + result.total + ' 个（新解析 ' + result.parsed + '），家族 ' + fams.length + ' 个，' + (done - started) + ' ms',
+  );
+  // Where the load's time went, for whoever tunes it; debug level stays out of the page log.
+  if (typeof console.debug === 'function') console.debug(
+    '字体载入分段：读缓存 ' + (cacheRead - started) + ' ms，扫描 ' + (scannedAt - cacheRead) + ' ms，合并 ' + (mergedAt - scannedAt) +
+      ' ms，预览规则 ' + (done - mergedAt) + ' ms',
   );
   return { fams, added };
 }

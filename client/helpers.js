@@ -52,8 +52,3 @@ async function readJSON(path) {
 function writeText(path, text) {
   return native('writeText', { path, text });
 }
-
-// The error for work of the host layer that this build does not carry yet.
-function notBuilt(what) {
-  return new Error(what + '还没有做好');
-}

@@ -9,6 +9,8 @@ let setFile = '';
 const ready = start();
 // Every request waits on `ready` and reports its failure; nothing else needs to.
 ready.catch(() => {});
+// The folder sheet's network marks, asked once the folder list is known.
+ready.then(askRemotes, () => {});
 
 async function start() {
   info = await native('info');

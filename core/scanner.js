@@ -5,8 +5,9 @@ const scanner = (() => {
   const CACHE_VERSION = 4;
   const MAX_DEPTH = 6;
   const PROGRESS_EVERY = 25;
-  // Files examined at once by a scan.
-  const READ_AHEAD = 8;
+  // Files examined at once by a scan. Each costs a few round trips to the host, which answers
+  // many at once far better than one after the other.
+  const READ_AHEAD = 32;
   // Application bundles hold fonts for their own use; they are not the user's fonts.
   const BUNDLE = /\.(?:app|bundle|framework)$/i;
   // Fonts that come with the system never count as newly installed.
@@ -32,33 +33,34 @@ const scanner = (() => {
   }
 
   // Depth first, in listing order. A font name is taken without a stat; duplicates reachable
-  // from two roots are kept, the caller's cache stores them once.
+  // from two roots are kept, the caller's cache stores them once. Sub-folders are listed at the
+  // same time (each listing is a round trip to the host) and their files put back in order.
   async function listFonts(io, dirs) {
-    const found = [];
     async function walk(dir, depth) {
       let names;
       try {
         names = await io.readdir(dir);
       } catch {
-        return;
+        return [];
       }
-      for (const name of names) {
+      const parts = names.map((name) => {
         const path = dir + io.sep + name;
-        if (fontscan.FONT_EXT.test(name)) {
-          found.push(path);
-          continue;
-        }
-        if (depth >= MAX_DEPTH || BUNDLE.test(name)) continue;
-        let st;
-        try {
-          st = await io.stat(path);
-        } catch {
-          continue;
-        }
-        if (st && st.dir) await walk(path, depth + 1);
+        if (fontscan.FONT_EXT.test(name)) return path;
+        if (depth >= MAX_DEPTH || BUNDLE.test(name)) return null;
+        return Promise.resolve()
+          .then(() => io.stat(path))
+          .then((st) => (st && st.dir ? walk(path, depth + 1) : null), () => null);
+      });
+      const found = [];
+      for (const part of parts) {
+        const got = typeof part === 'string' || part === null ? part : await part;
+        if (typeof got === 'string') found.push(got);
+        else if (got) for (const path of got) found.push(path);
       }
+      return found;
     }
-    for (const dir of dirs) await walk(dir, 0);
+    const found = [];
+    for (const list of await Promise.all(dirs.map((dir) => walk(dir, 0)))) for (const path of list) found.push(path);
     return found;
   }
 
@@ -142,9 +144,11 @@ const scanner = (() => {
   // and the progress calls are those of a scan that waits on every file. Whether a file needs a
   // parse is decided in listing order too, and no parse past the next progress call starts before
   // that call has finished, so progress still sees exactly the files parsed up to its position.
+  // `cache` may also be a promise of it: the folders are listed while it is still being read.
   async function scan(io, dirs, cache, progress) {
-    const old = validCache(cache) ? cache.files : {};
     const paths = await listFonts(io, dirs);
+    const stored = await cache;
+    const old = validCache(stored) ? stored.files : {};
     const n = paths.length;
     const report = typeof progress === 'function';
     const files = {};
@@ -175,9 +179,27 @@ const scanner = (() => {
       outcomes[k] = decision.then((d) => d.outcome);
     }
 
-    let next = 0;
+    // Files whose stat the host already holds (from the listing) and whose cache entry still fits
+    // are taken over at once, without a promise each: at start-up that is nearly every file, and
+    // tens of thousands of chained promises cost more than the rest of the scan together.
+    const known = typeof io.knownStat === 'function' ? io.knownStat : null;
+    const kept = new Array(n);
+    const slow = [];
+    for (let k = 0; k < n; k++) {
+      const st = known ? known(paths[k]) : null;
+      if (st && own(old, paths[k]) && reusable(old[paths[k]], st)) kept[k] = old[paths[k]];
+      else slow.push(k);
+    }
+
+    let next = 0; // the next file of `slow` to launch
+    let waited = 0; // files of `slow` taken so far
     for (let i = 1; i <= n; i++) {
-      while (next < n && next < i - 1 + READ_AHEAD) launch(next++);
+      if (kept[i - 1]) {
+        files[paths[i - 1]] = kept[i - 1];
+        continue;
+      }
+      while (next < slow.length && next < waited + READ_AHEAD) launch(slow[next++]);
+      waited++;
       const outcome = await outcomes[i - 1];
       outcomes[i - 1] = undefined;
       if (!outcome) continue;

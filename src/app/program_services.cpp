@@ -2,6 +2,7 @@
 
 #include "automation/permission_marker.h"
 #include "automation/target.h"
+#include "framework/gtk_dock_window.h"
 #include "framework/gtk_shell.h"
 #include "shell/app_menu.h"
 #include "shell/edge_dock.h"
@@ -34,7 +35,8 @@ SetupSteps ProgramServices::setup_steps() {
   return SetupSteps{
       .replay_permission_marker = [&context] { replay_permission_marker(context); },
       .start_target_watcher = [&context] { start_target_watcher(context); },
-      .start_edge_dock_thread = [&context] { start_edge_dock_thread(context); },
+      // The docking thread runs for the life of the process, so its view of the window does too.
+      .start_edge_dock_thread = [&shell] { start_edge_dock_thread(*new GtkDockWindow(shell)); },
       .build_app_menu = [&shell, &menu_events] { return build_app_menu(shell, menu_events); },
       .build_tray = [&shell, &menu_events]() -> std::expected<void, std::string> {
         if (auto tray = build_tray(shell, menu_events); !tray) return std::unexpected(tray.error());

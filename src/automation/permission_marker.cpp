@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "automation/permission_warmup.h"
 #include "automation/target.h"
+#include "platform/fd_io.h"
 #include "platform/folders.h"
 #include "platform/private_folder.h"
 #include "platform/unique_fd.h"
@@ -36,6 +39,22 @@ std::optional<std::string> read_permission_marker(const std::string& path) {
 std::string permission_marker_path() {
   auto dir = private_dir();
   return dir ? join_path(*dir, "quillon-client-ask-permission") : std::string();
+}
+
+bool write_permission_marker(const std::string& bundle) {
+  const std::string marker = permission_marker_path();
+  if (marker.empty()) return false;
+  std::string temporary = marker + ".XXXXXX";
+  // mkstemp makes the file new (O_EXCL) with mode 0600, so nothing planted is written through.
+  UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (!fd) return false;
+  bool written = write_all(fd.get(), bundle);
+  fd.reset();
+  if (!written || ::rename(temporary.c_str(), marker.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 void replay_permission_marker(NativeContext& context) {

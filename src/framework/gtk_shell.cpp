@@ -12,6 +12,7 @@
 
 #include "config/page_permissions.h"
 #include "native/asset_file_type.h"
+#include "platform/folders.h"
 #include "framework/shell_api_script.h"  // generated
 
 namespace glyphary {
@@ -115,11 +116,14 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(const AppC
                                                                      AssetScope& scope) {
   g_set_prgname(context.package_name.data());
   g_set_application_name(context.product_name.data());
+  // The hotkey, docking and synthetic input need X11: prefer it (XWayland) over a Wayland display.
+  gdk_set_allowed_backends("x11,*");
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return std::unexpected(std::string("failed to open display") + (display && *display ? std::string(" ") + display : std::string()));
   }
   std::unique_ptr<GtkShell> shell(new GtkShell(context, std::move(builder), scope));
+  shell->m_x11 = GDK_IS_X11_DISPLAY(gdk_display_get_default());
   shell->m_hotkey_registry = std::make_unique<KeybinderHotkeyRegistry>();
   GtkShell* self = shell.get();
   // The grab's callback already runs on the main thread; the press is still posted, so the
@@ -407,8 +411,25 @@ void GtkShell::handle_page_message(JSCValue* message, WebKitScriptMessageReply* 
   webkit_script_message_reply_ref(reply);
   // Answered on the main thread, exactly once, whichever thread finishes the call.
   auto answer = [this, js, reply](Reply result) {
-    auto send = [js, reply, text = reply_text(result)] {
-      JSCValue* value = jsc_value_new_string(js, text.c_str());
+    // A text value (a file's content) goes as the string member of a reply object, so that neither
+    // side writes or parses megabytes of escaped JSON around it; everything else as JSON text.
+    const bool plain = result && result->is_string() && is_valid_utf8(result->get_ref<const std::string&>());
+    auto send = [js, reply, plain, text = plain ? std::move(result->get_ref<std::string&>()) : reply_text(result)] {
+      JSCValue* value;
+      if (plain) {
+        value = jsc_value_new_object(js, nullptr, nullptr);
+        JSCValue* ok = jsc_value_new_boolean(js, TRUE);
+        // The string is copied into the page's value here; the bytes need not outlive this call.
+        GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+        JSCValue* member = jsc_value_new_string_from_bytes(js, bytes);
+        g_bytes_unref(bytes);
+        jsc_value_object_set_property(value, "ok", ok);
+        jsc_value_object_set_property(value, "value", member);
+        g_object_unref(ok);
+        g_object_unref(member);
+      } else {
+        value = jsc_value_new_string(js, text.c_str());
+      }
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
       webkit_script_message_reply_unref(reply);

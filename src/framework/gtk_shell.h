@@ -44,6 +44,7 @@ class GtkShell final : public Shell, public WindowHost {
   void set_keep_above(bool above) override;
   void run_dialog(const DialogRequest& request, std::function<void(Json)> answer) override;
   std::expected<void, std::string> replace_hotkey(const std::string& accel) override;
+  bool x11_session() const override { return m_x11; }
 
   std::expected<bool, std::string> main_window_visible() override;
   std::expected<bool, std::string> main_window_minimized() override;
@@ -69,6 +70,7 @@ class GtkShell final : public Shell, public WindowHost {
   const AppContext& m_context;
   AppBuilder m_builder;
   AssetScope& m_scope;
+  bool m_x11 = false;
   GtkWindow* m_window = nullptr;
   WebKitWebView* m_view = nullptr;
   std::unique_ptr<KeybinderHotkeyRegistry> m_hotkey_registry;

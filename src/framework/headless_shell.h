@@ -30,6 +30,7 @@ class HeadlessShell final : public Shell {
   void set_keep_above(bool) override {}
   void run_dialog(const DialogRequest& request, std::function<void(Json)> answer) override;
   std::expected<void, std::string> replace_hotkey(const std::string& accel) override;
+  bool x11_session() const override { return true; }
 
   // The shortcut service standing in for the desktop's; use on the main thread.
   HeadlessHotkeyRegistry& hotkey_registry() { return m_hotkey_registry; }

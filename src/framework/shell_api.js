@@ -5,7 +5,8 @@
   var channel = window.webkit.messageHandlers.shell;
   var listeners = Object.create(null);
 
-  // Sends one command; the native side answers {ok, value} or {ok: false, error} as JSON text.
+  // Sends one command; the native side answers {ok, value} or {ok: false, error} as JSON text, or
+  // as that object itself when the value is a text.
   function invoke(command, args) {
     var message;
     try {
@@ -14,7 +15,7 @@
       return Promise.reject(String(e && e.message || e));
     }
     return channel.postMessage(message).then(function (text) {
-      var reply = JSON.parse(text);
+      var reply = typeof text === 'string' ? JSON.parse(text) : text;
       if (reply.ok) return reply.value;
       throw reply.error;
     });

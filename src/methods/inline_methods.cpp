@@ -15,6 +15,10 @@
 namespace glyphary {
 namespace {
 
+// The global hotkey and docking need a window system that lets a program grab keys and place
+// its own window; under Wayland alone neither is possible.
+constexpr const char* X11_NEEDED = "这个功能需要 X11 桌面会话，当前是 Wayland。";
+
 ThemeChoice theme_choice(const std::string& mode) {
   if (mode == "light") return ThemeChoice::Light;
   if (mode == "dark") return ThemeChoice::Dark;
@@ -53,6 +57,8 @@ Reply theme(Shell& shell, const Json& a) {
 // Runs on: the call's worker, waiting for the main thread.
 Reply hotkey(Shell& shell, const Json& a) {
   const std::string accel = string_arg(a, "accel");
+  const bool clearing = accel.find_first_not_of(" \t\n\r\f\v") == std::string::npos;
+  if (!clearing && !shell.x11_session()) return fail(X11_NEEDED);
   Reply done = call_on_main(shell, [&shell, accel]() -> Reply {
     if (auto replaced = shell.replace_hotkey(accel); !replaced) return fail(replaced.error());
     return Json(true);
@@ -75,7 +81,9 @@ Reply run_inline_method(NativeContext& context, const std::string& m, const Json
   if (m == "shop") return open_address(string_arg(a, "url"));
   if (m == "quit") return quit(context.shell);
   if (m == "dock") {
-    DOCK_ENABLED.exchange(bool_arg(a, "on") != false);
+    const bool on = bool_arg(a, "on") != false;
+    if (on && !context.shell.x11_session()) return fail(X11_NEEDED);
+    DOCK_ENABLED.exchange(on);
     return Json(true);
   }
   if (m == "closeToBg") {

@@ -43,6 +43,8 @@ class Shell {
   // Drops the global shortcut registered before, then registers `accel` (a `HotkeyAccelerator`;
   // empty after trimming = none). Fails with the text the page shows.
   virtual std::expected<void, std::string> replace_hotkey(const std::string& accel) = 0;
+  // Any thread. False on a display that is not X11, where windows cannot place themselves.
+  virtual bool x11_session() const = 0;
 };
 
 }  // namespace glyphary

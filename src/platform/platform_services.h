@@ -6,11 +6,34 @@ namespace glyphary {
 class FontManager;
 class VolumeInfo;
 class Workspace;
+class Accessibility;
+class SyntheticInput;
+class AppActivation;
+class Clock;
+class FontFacts;
+class AutomationProbe;
+class SettingsPanes;
+
+// Process-wide stand-ins for callers that hand in none: nothing to drive, no fonts, the real clock.
+Accessibility& default_accessibility();
+SyntheticInput& default_synthetic_input();
+AppActivation& default_app_activation();
+Clock& default_clock();
+FontFacts& default_font_facts();
+AutomationProbe& default_automation_probe();
+SettingsPanes& default_settings_panes();
 
 struct PlatformServices {
   FontManager& font_manager;
   VolumeInfo& volumes;
   Workspace& workspace;
+  Accessibility& accessibility = default_accessibility();
+  SyntheticInput& input = default_synthetic_input();
+  AppActivation& activation = default_app_activation();
+  Clock& clock = default_clock();
+  FontFacts& font_facts = default_font_facts();
+  AutomationProbe& automation = default_automation_probe();
+  SettingsPanes& settings_panes = default_settings_panes();
 };
 
 }  // namespace glyphary

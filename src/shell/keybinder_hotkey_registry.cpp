@@ -12,13 +12,17 @@ void on_key(const char*, void* data) {
 
 }  // namespace
 
-KeybinderHotkeyRegistry::KeybinderHotkeyRegistry() { keybinder_init(); }
+KeybinderHotkeyRegistry::KeybinderHotkeyRegistry() {
+  if (keybinder_supported()) keybinder_init();
+}
 
 KeybinderHotkeyRegistry::~KeybinderHotkeyRegistry() {
   for (auto& [accelerator, handler] : m_bound) keybinder_unbind(accelerator.c_str(), on_key);
 }
 
 bool KeybinderHotkeyRegistry::register_hotkey(const Hotkey& hotkey, std::function<void()> on_press) {
+  // Only an X11 display offers the root-window grab; elsewhere every combination is refused.
+  if (!keybinder_supported()) return false;
   const std::string accelerator = hotkey.gtk_accelerator();
   if (m_bound.contains(accelerator)) return false;
   auto handler = std::make_unique<std::function<void()>>(std::move(on_press));

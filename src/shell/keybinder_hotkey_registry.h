@@ -1,6 +1,7 @@
 #pragma once
 // The shortcut service of the X11 desktop, through keybinder: a passive key grab on the root
-// window, so the combination works whichever program has the focus.
+// window, so the combination works whichever program has the focus. Without an X11 display
+// (Wayland) no grab is possible and every combination is refused.
 #include <map>
 #include <memory>
 #include <string>

@@ -15,17 +15,16 @@ extern char** environ;
 namespace glyphary {
 namespace {
 
-// $0 the bundle, $1 this process's id, $2 the executable's name.
-constexpr const char* kScript =
-    "while kill -0 \"$1\" 2>/dev/null; do sleep 0.1; done; exec \"$0/Contents/MacOS/$2\"";
+// $0 the program, $1 this process's id.
+constexpr const char* kScript = "while kill -0 \"$1\" 2>/dev/null; do sleep 0.1; done; exec \"$0\"";
 
 }  // namespace
 
-std::expected<void, std::string> start_relaunch_script(const std::filesystem::path& bundle, const std::string& executable) {
-  std::string bundle_path = bundle.native();
+std::expected<void, std::string> start_after_exit(const std::string& program) {
+  std::string target = program;
   std::string pid = std::to_string(::getpid());
   std::vector<char*> argv = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(kScript),
-                             bundle_path.data(), pid.data(), const_cast<char*>(executable.c_str()), nullptr};
+                             target.data(), pid.data(), nullptr};
   SpawnSettings settings;
   // A session of its own, so it outlives this process; standard output may be the channel this
   // process answers on, so the script must not hold it.
@@ -40,6 +39,10 @@ std::expected<void, std::string> start_relaunch_script(const std::filesystem::pa
     return std::unexpected(os_error_text(error));
   // Not waited for: it ends only after this process, and whoever adopts it then reaps it.
   return {};
+}
+
+std::expected<void, std::string> start_relaunch_script(const std::filesystem::path& bundle, const std::string& executable) {
+  return start_after_exit((bundle / "Contents" / "MacOS" / executable).native());
 }
 
 }  // namespace glyphary

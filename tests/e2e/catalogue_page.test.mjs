@@ -63,14 +63,18 @@ test('init lists the system and the shown folder; previews render from the folde
         document.body.appendChild(span);
         return span.getBoundingClientRect().width;
       };
+      // The rules go into the sheet row by row and while the page is idle.
+      const style = document.getElementById('clientFaces');
+      const rules = () => style.textContent + '\n' + Array.from(style.sheet.cssRules, (rule) => rule.cssText).join('\n');
+      for (let i = 0; i < 100 && !rules().includes('Catalogue Wide'); i++) await new Promise((resolve) => setTimeout(resolve, 20));
       await document.fonts.load('20px "Catalogue Wide"');
       return {
-        rules: document.getElementById('clientFaces').textContent,
+        rules: rules(),
         folder: measure('"Catalogue Wide", serif'),
         fallback: measure('serif'),
       };
     });
-    assert.match(widths.rules, /^@font-face\{font-family:"Catalogue Wide";src:url\(".*Wide\.ttf"\)\}$/m);
+    assert.match(widths.rules, /^@font-face ?\{ ?font-family: ?"Catalogue Wide"; ?src: ?url\(".*Wide\.ttf"\);? ?\}$/m);
     assert.equal(Math.round(widths.folder), 100);
     assert.ok(Math.abs(widths.fallback - widths.folder) > 20, JSON.stringify(widths));
 

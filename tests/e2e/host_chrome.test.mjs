@@ -273,27 +273,8 @@ test('a refused switch shows the reason and puts back the state the window has',
   });
 });
 
-test('parts not built yet say so, in the toast; the sheet closes by Escape, backdrop and 完成, and Escape still reaches the panel', async () => {
+test('the sheets and the card close by Escape, backdrop and their buttons, and Escape still reaches the panel', async () => {
   await withChrome({ intercept: { quit: () => true } }, async ({ page, calls }) => {
-    // Each with what has to be open for it to be reached.
-    const standIns = [
-      ['[data-a="clientSettings"]', 'more', '字体添加还没有做好'],
-      ['#cFAdd', 'cSettings', '添加字体文件夹还没有做好'],
-      ['#hkBtn', 'cWinSet', '快捷键录入还没有做好'],
-      ['#hkClr', 'cWinSet', '快捷键设置还没有做好'],
-      ['#pcAsk', 'pcard', '重新请求授权还没有做好'],
-      ['#pcSet', 'pcard', '打开系统设置还没有做好'],
-    ];
-    for (const [selector, open, text] of standIns) {
-      if (open === 'more') await showMore(page);
-      else await page.evaluate((id) => document.getElementById(id).classList.add('show'), open);
-      await page.evaluate(() => (document.getElementById('hkClr').hidden = false));
-      await page.click(selector);
-      await toastIs(page, text);
-      if (open === 'more') assert.equal(await shown(page, 'more'), false, selector);
-      else await page.evaluate((id) => document.getElementById(id).classList.remove('show'), open);
-    }
-    assert.equal(await page.textContent('#hkMsg'), '快捷键录入还没有做好');
     await page.evaluate(() => ['pcard', 'cSettings'].forEach((id) => document.getElementById(id).classList.add('show')));
     await page.click('#cFDone');
     await page.click('#pcClose');
@@ -325,11 +306,14 @@ test('parts not built yet say so, in the toast; the sheet closes by Escape, back
 });
 
 test('a newer toast replaces the shown one at once and keeps its full time; the toast sits under the bar', async () => {
-  await withChrome({}, async ({ page }) => {
-    await page.evaluate(() => document.getElementById('pcSet').click());
+  let refusals = 0;
+  const intercept = { onTop: () => { throw ['第一条', '第二条'][refusals++]; } };
+  await withChrome({ intercept }, async ({ page }) => {
+    await page.click('#cPin');
+    await toastIs(page, '第一条');
     await sleep(1500);
-    await page.evaluate(() => document.getElementById('pcAsk').click());
-    await toastIs(page, '重新请求授权还没有做好');
+    await page.click('#cPin');
+    await toastIs(page, '第二条');
     await sleep(1800);
     const box = await page.evaluate(() => {
       const t = document.getElementById('cToast');

@@ -318,6 +318,41 @@ test('preview rules: one face per folder family, its asset URL under each name; 
   }
 });
 
+test('preview rules with a list on the page: the rows painted get theirs first, the others follow while idle', async () => {
+  const c = await catalogue({ settings: { folders: [{ path: 'one', on: true }] } });
+  try {
+    makeFonts(['Alpha', 'Beta', 'Gamma', 'Delta'].map((family) => ({ file: c.at(`one/${family}.ttf`), family })));
+    // A page with the panel's list: a style sheet that takes rules one by one, and rows the panel
+    // adds (the observer is handed each change as the page would hand it).
+    const doc = c.h.context.document;
+    const sheet = { cssRules: [], insertRule(rule, at) { this.cssRules.splice(at, 0, rule); } };
+    const row = (id) => ({ dataset: { id } });
+    const list = { id: 'list', children: [row('Gamma')] };
+    doc.head.children.push(list);
+    const created = doc.createElement;
+    doc.createElement = (tag) => Object.assign(created(tag), { sheet });
+    let observed = null;
+    c.h.context.MutationObserver = class {
+      constructor(fn) {
+        observed = fn;
+      }
+      observe() {}
+    };
+    const family = (rule) => JSON.parse(rule.match(/font-family:("[^"]*")/)[1]);
+    const load = c.load();
+    await load;
+    // The row already in the list has its rules at once, the others not yet.
+    assert.deepEqual([...new Set(sheet.cssRules.map(family))], ['Gamma']);
+    observed([{ addedNodes: [{}, row('Beta'), row('Nobody')] }]);
+    assert.deepEqual([...new Set(sheet.cssRules.map(family))], ['Gamma', 'Beta']);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    assert.deepEqual([...new Set(sheet.cssRules.map(family))].sort(), ['Alpha', 'Beta', 'Delta', 'Gamma']);
+    assert.equal(sheet.cssRules.length, 8, 'css and en are the same name: two rules each, each once');
+  } finally {
+    await c.close();
+  }
+});
+
 test('cover answers, in list order, the families that map every required character', async () => {
   const c = await catalogue();
   try {

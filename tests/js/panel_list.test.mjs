@@ -8,7 +8,7 @@ import { loadPanel } from '../support/panel_vm.mjs';
 
 const NAMES = ['S', 'lib', 'loadLibrary', 'setFams', 'sampleCache', 'esc', 'cssq', 'faceCss', 'ff', 'repFace', 'sampleFont',
   'rowHtml', 'renderList', 'paintWindow', 'revealIndex', 'rowById', 'refilter', 'setSize', 'onPreviewInput', 'dialog', 'toast',
-  'cur', 'winA', 'winB', 'rowEst'];
+  'cur', 'winA', 'winB', 'rowEst', 'rowHeight'];
 
 // ---- A small fake page ----
 
@@ -66,7 +66,8 @@ class FakeList extends FakeEl {
     this.clientTop = 0;
     this.top = 0;
     this.kids = [];
-    this.writes = 0;
+    this.writes = 0; // whole repaints
+    this.edits = 0; // rows added or removed one by one
     this.html = '';
   }
 
@@ -97,10 +98,14 @@ class FakeList extends FakeEl {
   set innerHTML(html) {
     this.writes++;
     this.html = html;
-    this.kids = [];
-    if (!this.heightOf) return;
+    this.kids = this.heightOf ? this.parse(html) : [];
+  }
+
+  // The elements of `html`, each able to leave the list and to take siblings in beside it.
+  parse(html) {
     const list = this;
     const drawnWith = { pt: this.ptNow ? this.ptNow() : '' };
+    const kids = [];
     for (const m of html.matchAll(/<div style="height:([^"]*)px"><\/div>|<div class="row[^"]*" data-id="([^"]*)">/g)) {
       const kid = new FakeEl();
       if (m[2] === undefined) {
@@ -118,8 +123,21 @@ class FakeList extends FakeEl {
         }
         return { top: y - list.top, height: kid.height() };
       };
-      this.kids.push(kid);
+      const at = (d) => list.kids[list.kids.indexOf(kid) + d];
+      Object.defineProperty(kid, 'nextElementSibling', { get: () => at(1) || null });
+      Object.defineProperty(kid, 'previousElementSibling', { get: () => at(-1) || null });
+      kid.remove = () => {
+        list.edits++;
+        list.kids.splice(list.kids.indexOf(kid), 1);
+      };
+      kid.insertAdjacentHTML = (where, more) => {
+        list.edits++;
+        const i = list.kids.indexOf(kid) + (where === 'afterend' ? 1 : 0);
+        list.kids.splice(i, 0, ...list.parse(more));
+      };
+      kids.push(kid);
     }
+    return kids;
   }
 
   // What the user sees at the top: the row there and how far the view starts into it.
@@ -474,10 +492,38 @@ test('the window holds the visible rows and 25 beyond each edge; a scroll inside
   }
   p.paintAt(20000);
   const writes = list.writes;
+  const edits = list.edits;
   for (const by of [58, 116, -116, 0]) p.paintAt(20000 + by);
-  assert.equal(list.writes, writes, 'no DOM change inside the margin');
+  assert.deepEqual([list.writes, list.edits], [writes, edits], 'no DOM change inside the margin');
   p.paintAt(20000 + 40 * 58);
-  assert.equal(list.writes, writes + 1, 'leaving the margin paints');
+  assert.ok(list.edits > edits, 'leaving the margin paints');
+});
+
+test('a scroll past the margin keeps the rows both windows share and adds or removes only the others', () => {
+  const p = listPanel();
+  const { list } = p;
+  p.inner.renderList();
+  p.paintAt(20000);
+  // Down by 30 rows and up by 45: each window overlaps the one before. The rows must be those a
+  // whole repaint would give, in order, with the spacers standing for exactly the rows left out.
+  for (const to of [20000 + 30 * 58, 20000 - 15 * 58, 0, list.scrollHeight]) {
+    const before = new Map(list.kids.filter((k) => k.dataset.id !== undefined).map((k) => [k.dataset.id, k]));
+    const writes = list.writes;
+    p.paintAt(to);
+    const rows = list.rows();
+    const { winA, winB } = p.inner;
+    assert.deepEqual(rows, Array.from({ length: winB - winA }, (_, k) => 'f' + (winA + k)), `rows at ${to}`);
+    const kept = rows.filter((id) => before.has(id));
+    if (kept.length) {
+      assert.equal(list.writes, writes, `no whole repaint at ${to}`);
+      for (const id of kept) assert.equal(list.kids.find((k) => k.dataset.id === id), before.get(id), `${id} kept as it was`);
+    }
+    const top = list.kids[0].height();
+    const rowsAbove = Array.from({ length: winA }, (_, k) => p.inner.rowHeight({ id: 'f' + k }));
+    assert.ok(Math.abs(top - rowsAbove.reduce((a, b) => a + b, 0)) < 1, `the upper spacer at ${to}`);
+    const box = list.kids.find((k) => k.dataset.id === list.topRow().id).getBoundingClientRect();
+    assert.ok(box.top <= 0 && box.top + box.height > 0, `the view shows its top row at ${to}`);
+  }
 });
 
 test('repaints keep the row at the top in place while the estimates above it are corrected', () => {
@@ -497,7 +543,7 @@ test('repaints keep the row at the top in place while the estimates above it are
   assert.ok(Math.abs(p.inner.rowEst - (58.6 + 40 / 7)) < 3, `the estimate ${p.inner.rowEst} is the mean of the rows measured`);
 });
 
-test('a size change and a preview text change keep the top row and its offset', () => {
+test('a size change and a preview text change keep the top row and its offset', async () => {
   const p = listPanel();
   const { list } = p;
   p.inner.renderList();
@@ -522,6 +568,7 @@ test('a size change and a preview text change keep the top row and its offset', 
   assert.equal(p.inner.S.pt, ' 永和 ', 'kept as typed');
   check('after the preview text change');
   p.clock.tick(1000);
+  await new Promise((resolve) => setImmediate(resolve));
   const saved = p.calls.filter((c) => c.method === 'saveLibrary').pop().payload.settings;
   assert.deepEqual([saved.fs, saved.pt], [30, ' 永和 ']);
   // refilter still starts from the top.

@@ -114,6 +114,23 @@ test('search matches names, alias, tags, style name, search words and pinyin ini
     ['syht', ['shs'], 'initials of the Chinese name'],
   ];
   for (const [q, want, why] of cases) assert.deepEqual(search(q), want, `${q}: ${why}`);
+
+  // What a search looks at is kept per family between keystrokes; a change to the library shows at
+  // the next search, also when it is made in place.
+  const lib = p.inner.lib;
+  lib.fonts.brush.alias = '草书备用';
+  lib.tags[0].name = '标题';
+  lib.fonts.plain.st = 'kai';
+  lib.fonts.ghost.tags.push('tbody');
+  const after = [
+    ['毛笔', [], 'the old alias'],
+    ['草书备用', ['brush'], 'the new alias'],
+    ['csby', ['brush'], 'initials of the new alias'],
+    ['正文', [], 'the old tag name'],
+    ['标题', ['brush', 'ghost'], 'the new tag name, and a tag added to a record'],
+    ['楷体', ['stk', 'plain'], 'a style class changed in place'],
+  ];
+  for (const [q, want, why] of after) assert.deepEqual(search(q), want, `${q}: ${why}`);
 });
 
 test('views, languages, tags, coverage, styles and features each narrow the list', () => {

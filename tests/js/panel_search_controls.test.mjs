@@ -68,8 +68,10 @@ function panel() {
     const item = new FakeElement(attrs, container);
     return container.fire('click', { target: new FakeElement({}, item) });
   };
-  p.savesAfter = () => {
+  // Saves go out one after another, each from a settled promise: wait a turn for the call.
+  p.savesAfter = async () => {
     p.clock.tick(1000);
+    await new Promise((resolve) => setImmediate(resolve));
     return p.calls.filter((c) => c.method === 'saveLibrary');
   };
   return p;
@@ -153,7 +155,7 @@ test('group "清除" empties its group only', () => {
   assert.deepEqual(p.drawn(), ['render@0', 'render@0']);
 });
 
-test('the fold toggle and the group heads are stored and saved, without refiltering', () => {
+test('the fold toggle and the group heads are stored and saved, without refiltering', async () => {
   const p = panel();
   p.clicked(p.els.views, { id: 'ftog' });
   assert.equal(p.inner.S.fold, true);
@@ -164,19 +166,19 @@ test('the fold toggle and the group heads are stored and saved, without refilter
   p.clicked(p.els.filters, { dataset: { more: 'st' } });
   p.clicked(p.els.filters, { dataset: { more: 'st' } });
   assert.deepEqual(p.drawn().slice(3), ['filters', 'filters', 'filters']);
-  const saves = p.savesAfter();
+  const saves = await p.savesAfter();
   assert.equal(saves.length, 1, 'changes in a row save once');
   assert.deepEqual(saves[0].payload.settings, { pt: 'keep', fold: false, open: { ft: true, st: false } });
 });
 
-test('the sort select stores a known key, saves and refilters', () => {
+test('the sort select stores a known key, saves and refilters', async () => {
   const p = panel();
   p.els.sort.fire('change', { target: { value: 'n' } });
   assert.equal(p.inner.S.sort, 'n');
   p.els.sort.fire('change', { target: { value: 'zz' } });
   assert.equal(p.inner.S.sort, 'n', 'an unknown value is ignored');
   assert.deepEqual(p.drawn(), ['render@0']);
-  assert.equal(p.savesAfter()[0].payload.settings.sort, 'n');
+  assert.equal((await p.savesAfter())[0].payload.settings.sort, 'n');
 });
 
 test('"清除筛选" clears every narrowing but keeps view, logic and coverage set', () => {

@@ -25,7 +25,14 @@ function host(answers = {}) {
     },
   });
   h.context.QLS = QLS;
-  h.context.document = { body: { classList: new Set() } };
+  // The permission card's elements: enough for it to be shown.
+  const elements = new Map();
+  const element = (id) => {
+    if (!['pcard', 'pcardMsg', 'pcAsk', 'pcHint'].includes(id)) return null;
+    if (!elements.has(id)) elements.set(id, { id, hidden: false, innerHTML: '', textContent: '', classList: new Set() });
+    return elements.get(id);
+  };
+  h.context.document = { body: { classList: new Set() }, getElementById: element };
   const list = h.context.document.body.classList;
   list.remove = (...names) => names.forEach((n) => Set.prototype.delete.call(list, n));
   list.add = (...names) => names.forEach((n) => Set.prototype.add.call(list, n));

@@ -175,7 +175,7 @@ test('the panel acts on no design application, and its menus, sheets and bars sh
   const webLog = path.join(sandbox.runtimeDir, 'quillon-client', 'web.log');
   const goDir = path.join(sandbox.tmp, 'go');
   fs.mkdirSync(goDir, { recursive: true, mode: 0o700 });
-  fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light' }));
+  fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light', dock: false }));
   fs.writeFileSync(libraryFile, JSON.stringify({
     v: 1,
     tags: [{ id: 'ta', name: '正文', c: '#3e8ed0' }, { id: 'tb', name: '标题', c: '#e5484d' }, { id: 'tc', name: '手写' }],

@@ -107,7 +107,7 @@ test('the panel boots in the program, paints its rows and draws every style line
   fs.mkdirSync(shared, { recursive: true });
   const webLog = path.join(sandbox.runtimeDir, 'quillon-client', 'web.log');
   try {
-    fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light' }));
+    fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light', dock: false }));
     const light = await run({ x, sandbox, scheme: 'light', steps: EXPAND, shots: ['tour', 'list', 'expanded-Inter', 'expanded-Noto-Sans-CJK-SC'] });
     const list = light.seen.list;
     assert.match(list.count, /^\d+ 个字体家族/);
@@ -133,7 +133,7 @@ test('the panel boots in the program, paints its rows and draws every style line
     assert.doesNotMatch(log, /^\d\d:\d\d:\d\d (ERR|REJ) /m);
 
     // The dark scheme, over a library file that cannot be read: the panel says so in a dialog.
-    fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'dark' }));
+    fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'dark', dock: false }));
     fs.writeFileSync(path.join(shared, 'library.json'), '{"v":1,"tags":[');
     const dismiss = `$('#dlgOk').click(); await sleep(400); await step('list', {});`;
     const dark = await run({ x, sandbox, scheme: 'dark', steps: dismiss, shots: ['dialog', 'list'] });

@@ -13,7 +13,22 @@ export function startDriver({ env = process.env, cwd } = {}) {
   const eventWaiters = [];
   const order = [];
   let nextId = 1;
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  // A driver that could not start or has ended answers every waiting call with a failure, so a
+  // test fails at once instead of hanging until its timeout.
+  const ended = (why) => {
+    for (const [id, pending] of waiting) pending({ id, ok: false, error: why });
+    waiting.clear();
+  };
+  const exited = new Promise((resolve) => {
+    child.on('exit', (code, signal) => resolve({ code, signal }));
+    // After its output has been read to the end.
+    child.on('close', (code, signal) => ended(`native-driver ended (${signal || code})`));
+    child.on('error', (error) => {
+      ended(`native-driver could not start: ${error.message}`);
+      resolve({ code: null, signal: null, error });
+    });
+  });
+  child.stdin.on('error', () => {});
 
   readline.createInterface({ input: child.stdout }).on('line', (line) => {
     const message = JSON.parse(line);

@@ -3,7 +3,8 @@
 // the order the calls finish: {"id", "ok": true, "value"} or {"id", "ok": false, "error"}, and each
 // native event as {"event": "quillon-native", "payload"}. At end of input it waits for the calls
 // still running, then exits. GLYPHARY_TEST_WORKSPACE names a JSON file that stands in for the
-// running applications (the scripted workspace); the program itself never reads it.
+// running applications (the scripted workspace) and their permissions; the program itself never
+// reads it. Like the program, it replays a pending permission marker before the target watcher starts.
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -13,12 +14,15 @@
 #include <mutex>
 #include <string>
 
+#include "automation/permission_marker.h"
 #include "automation/target.h"
 #include "framework/headless_shell.h"
 #include "native/asset_scope.h"
 #include "native/context.h"
 #include "native/dispatcher.h"
 #include "native/runtime.h"
+#include "platform/fake/scripted_accessibility.h"
+#include "platform/fake/scripted_automation_probe.h"
 #include "platform/fake/scripted_workspace.h"
 #include "platform/linux/linux_platform.h"
 
@@ -79,8 +83,29 @@ int main() {
   if (const char* file = std::getenv("GLYPHARY_TEST_WORKSPACE"); file && *file)
     scripted = std::make_unique<ScriptedWorkspace>(file);
   LinuxPlatform platform(scripted.get());
-  NativeContext context{runtime, shell, scope, platform.services()};
+  // The same file scripts the permissions: the probes' statuses and, when given, the Accessibility trust.
+  PlatformServices& linux_services = platform.services();
+  std::unique_ptr<ScriptedAutomationProbe> scripted_probe;
+  std::unique_ptr<ScriptedAccessibility> scripted_trust;
+  if (scripted) {
+    scripted_probe = std::make_unique<ScriptedAutomationProbe>(*scripted);
+    scripted_trust = std::make_unique<ScriptedAccessibility>(*scripted, linux_services.accessibility);
+  }
+  const PlatformServices& services = linux_services;
+  PlatformServices scripted_services{.font_manager = services.font_manager,
+                                     .volumes = services.volumes,
+                                     .workspace = services.workspace,
+                                     .accessibility = scripted_trust ? *scripted_trust : services.accessibility,
+                                     .input = services.input,
+                                     .activation = services.activation,
+                                     .clock = services.clock,
+                                     .font_facts = services.font_facts,
+                                     .automation = scripted_probe ? *scripted_probe : services.automation,
+                                     .settings_panes = services.settings_panes};
+  NativeContext context{runtime, shell, scope, scripted_services};
   Dispatcher dispatcher(runtime, make_native_handlers(context));
+  // As the setup routine does: a pending permission request first, then the watcher.
+  replay_permission_marker(context);
   start_target_watcher(context);
 
   std::string text;

@@ -32,16 +32,49 @@ function textOf(value) {
   return typeof value === 'string' ? value : '';
 }
 
+// Per family record: the texts a search looks at, in lower case, and the pinyin initials of the
+// Chinese ones, with what they were made from. A keystroke over thousands of families then costs a
+// few substring tests each; a changed alias, style or tag (or tag name) makes them again.
+const searchTexts = new WeakMap();
+
+function searchEntry(fam) {
+  // One look-up of the record; styleOf and tagsOf read the same members.
+  const rec = record(fam.id);
+  const alias = textOf(rec?.alias);
+  const st = rec?.st;
+  const style = styleName(typeof st === 'string' && st ? st : fam.st || '');
+  const tags = rec?.tags;
+  let tagNames = '';
+  const names = [];
+  for (const id of Array.isArray(tags) ? tags : []) {
+    const tag = tagById(id);
+    if (!tag) continue;
+    const name = textOf(tag.name);
+    names.push(name);
+    tagNames += '\u0000' + name;
+  }
+  const entry = searchTexts.get(fam);
+  if (entry && entry.alias === alias && entry.style === style && entry.tagNames === tagNames &&
+      entry.name === fam.name && entry.en === fam.en && entry.zh === fam.zh) {
+    return entry;
+  }
+  const words = knownZh(fam);
+  const texts = [textOf(fam.name), textOf(fam.en), textOf(fam.zh), alias, words, style, ...names];
+  const made = {
+    alias, style, tagNames, name: fam.name, en: fam.en, zh: fam.zh,
+    lower: texts.map((t) => t.toLowerCase()),
+    initials: null, // made at the first letter-and-digit query
+    chinese: [textOf(fam.zh), alias, words],
+  };
+  searchTexts.set(fam, made);
+  return made;
+}
+
 // q is the search text in lower case.
 function matchQ(fam, q) {
-  const alias = textOf(record(fam.id)?.alias);
-  const words = knownZh(fam);
-  const texts = [textOf(fam.name), textOf(fam.en), textOf(fam.zh), alias, words, styleName(styleOf(fam))];
-  for (const id of tagsOf(fam)) {
-    const tag = tagById(id);
-    if (tag) texts.push(textOf(tag.name));
-  }
-  if (texts.some((t) => t.toLowerCase().includes(q))) return true;
+  const entry = searchEntry(fam);
+  if (entry.lower.some((t) => t.includes(q))) return true;
   if (!/^[a-z0-9]+$/.test(q)) return false;
-  return [textOf(fam.zh), alias, words].some((t) => initials(t).includes(q));
+  if (!entry.initials) entry.initials = entry.chinese.map(initials);
+  return entry.initials.some((t) => t.includes(q));
 }

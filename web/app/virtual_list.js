@@ -160,13 +160,40 @@ function paintAt(list, forced, anchor) {
   if (!forced && i >= winA && j <= winB && (i - winA > WIN_SLACK || winA === 0) && (winB - j > WIN_SLACK || winB === n)) return;
   const a = Math.max(0, i - WIN_OVER);
   const b = Math.min(n, j + WIN_OVER);
-  let h = '<div style="height:' + t[a] + 'px"></div>';
-  for (let k = a; k < b; k++) h += rowHtml(cur[k]);
-  h += '<div style="height:' + (t[n] - t[b]) + 'px"></div>';
-  list.innerHTML = h;
+  if (forced || !shiftWindow(list, t, a, b)) {
+    let h = '<div style="height:' + t[a] + 'px"></div>';
+    for (let k = a; k < b; k++) h += rowHtml(cur[k]);
+    h += '<div style="height:' + (t[n] - t[b]) + 'px"></div>';
+    list.innerHTML = h;
+  }
   winA = a;
   winB = b;
   settle(list, at);
+}
+
+function rowsHtml(from, to) {
+  let h = '';
+  for (let k = from; k < to; k++) h += rowHtml(cur[k]);
+  return h;
+}
+
+// Moves the painted window to rows a to b - 1 when it overlaps the one in the page: the rows both
+// share stay as they are, only those leaving are removed and those entering are added, so a scroll
+// or a held arrow key never rebuilds (and lays out, and looks up the fonts of) the whole window.
+// False when there is nothing to keep.
+function shiftWindow(list, t, a, b) {
+  if (winB <= winA || a >= winB || b <= winA) return false;
+  const children = list.children;
+  if (children.length - 2 !== winB - winA) return false;
+  const first = children[0];
+  const last = children[children.length - 1];
+  for (let k = winA; k < a; k++) first.nextElementSibling.remove();
+  for (let k = b; k < winB; k++) last.previousElementSibling.remove();
+  if (a < winA) first.insertAdjacentHTML('afterend', rowsHtml(a, winA));
+  if (b > winB) last.insertAdjacentHTML('beforebegin', rowsHtml(winB, b));
+  first.style.height = t[a] + 'px';
+  last.style.height = t[cur.length] - t[b] + 'px';
+  return true;
 }
 
 // Paints the rows around the visible part; unless forced, nothing happens while the painted window

@@ -65,4 +65,24 @@ std::optional<RunningApplication> ScriptedWorkspace::frontmost_application() {
   return application_of(apps[index]);
 }
 
+std::int32_t ScriptedWorkspace::automation_status(const std::string& bundle) {
+  Json script = read_script(m_file);
+  for (const Json& app : apps_of(script)) {
+    if (!app.is_object() || text_member(app, "bundle") != bundle) continue;
+    auto it = app.find("automation");
+    if (it == app.end() || !it->is_number_integer()) return 0;
+    auto value = it->get<std::int64_t>();
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) return 0;
+    return static_cast<std::int32_t>(value);
+  }
+  return 0;
+}
+
+std::optional<bool> ScriptedWorkspace::ax_trusted() {
+  Json script = read_script(m_file);
+  auto it = script.find("axTrusted");
+  if (it == script.end() || !it->is_boolean()) return std::nullopt;
+  return it->get<bool>();
+}
+
 }  // namespace glyphary

@@ -89,6 +89,27 @@ test('scan: unchanged size and time reuse the entry; a touch parses again; chang
   assert.deepEqual(Object.keys(removed.cache.files), ['/f/b.ttf']);
 });
 
+test('scan: stats the host already holds take entries over at once, in listing order, as a full scan would', async () => {
+  const io = memoryIo([['/f/a.ttf', FONT, 10], ['/f/b.ttf', OTHER, 20], ['/f/c.ttf', FONT, 30], ['/f/d.ttf', OTHER, 40]]);
+  const first = await scanner.scan(io, ['/f'], null);
+  const cache = clone(first.cache);
+  io.touch('/f/b.ttf', 21); // changed: parsed again
+  io.put('/f/e.ttf', FONT, 50); // new
+  io.remove('/f/c.ttf');
+  const slowly = plain(await scanner.scan(io, ['/f'], clone(cache)));
+  // The host knows the stats of a, b and d from its listing (b's is the new one), not e's.
+  const held = new Map();
+  for (const path of ['/f/a.ttf', '/f/b.ttf', '/f/d.ttf']) held.set(path, await io.stat(path));
+  io.calls.stat.length = 0;
+  io.calls.open.length = 0;
+  const quick = plain(await scanner.scan({ ...io, knownStat: (path) => held.get(path) }, ['/f'], clone(cache)));
+  assert.deepEqual(quick, slowly);
+  assert.deepEqual(Object.keys(quick.cache.files), ['/f/a.ttf', '/f/b.ttf', '/f/d.ttf', '/f/e.ttf']);
+  assert.deepEqual([quick.parsed, quick.changed], [2, true]);
+  assert.deepEqual(io.calls.open, ['/f/b.ttf', '/f/e.ttf']);
+  assert.deepEqual(io.calls.stat.filter((p) => p !== '/f'), ['/f/b.ttf', '/f/e.ttf'], 'only files not taken over are stat-ed');
+});
+
 test('scan: files that cannot be parsed are stored without faces and not parsed again', async () => {
   const io = memoryIo([['/f/web.ttf', fixture('web2.ttf')], ['/f/junk.otf', Buffer.from('not a font')], ['/f/bad.ttc', OTHER]]);
   io.mkdir('/f/Extra.ttf');

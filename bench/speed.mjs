@@ -1,0 +1,338 @@
+#!/usr/bin/env node
+// Speed at a designer's scale, in one run on one machine: every figure beside its peer or limit,
+// medians of `runs` runs, and a last line "figure goal met/not met" to read at a glance.
+//  - `native` "info" round trip from the page in the real program, beside native-driver
+//    (bench/native_roundtrip.mjs);
+//  - cold catalogue of the installed Debian fonts in the program, beside fc-scan over the same files
+//    in the same go (bench/catalogue_startup.mjs);
+//  - warm start with 15,000 font files in an enabled user folder: program start to the first
+//    painted row, and where the catalogue load's time went;
+//  - warm start at 10,000 families (tests/support/synthetic_catalogue.mjs): the `init` answer;
+//  - search keystroke, scroll and web-process memory at 10,000 families (bench/panel_scale.mjs);
+//  - the native process's peak memory over a cold scan of the 15,000 files.
+// The font folders (1,000 / 5,000 / 15,000 small valid fonts made by bench/speed/make_fonts.py)
+// are kept under build/speed/ between runs.
+//  - with GLYPHARY_BENCH_AB="build-a,build-b" (paths relative to build/bin), the two builds' warm
+//    starts (15,000 files, 10,000 families) alternate, so that load from elsewhere on a shared
+//    machine falls on both alike: the fair before/after comparison.
+//   node bench/speed.mjs [runs] [section,...]     sections: roundtrip cold warm15k init10k list10k memory15k ab
+// GLYPHARY_BENCH_PROGRAM=../speed/glyphary-test (relative to build/bin) runs another build of the program;
+// GLYPHARY_BENCH_LIST_RUNS sets the runs of the 10,000-family list (default min(runs, 3): a run takes minutes).
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { buildDir, repoDir } from '../tests/support/paths.mjs';
+import { startProgram, startXvfb } from '../tests/support/program.mjs';
+import { makeSandbox } from '../tests/support/sandbox.mjs';
+import { makeSyntheticCatalogue } from '../tests/support/synthetic_catalogue.mjs';
+
+const runs = Number(process.argv[2]) || 5;
+const only = process.argv[3] ? new Set(process.argv[3].split(',')) : null;
+const wanted = (name) => !only || only.has(name);
+const listRuns = Number(process.env.GLYPHARY_BENCH_LIST_RUNS) || Math.min(runs, 3);
+const binary = process.env.GLYPHARY_BENCH_PROGRAM || undefined;
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const LOAD_LINE = /字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+) 个，(\d+) ms/;
+const SPLIT_LINE = /字体载入分段：读缓存 (\d+) ms，扫描 (\d+) ms，合并 (\d+) ms，预览规则 (\d+) ms/;
+
+// The synthetic font folder of `count` files, made once.
+export function fontFolder(count) {
+  const dir = path.join(buildDir, 'speed', `fonts-${count}`);
+  execFileSync('/usr/bin/python3', [path.join(repoDir, 'bench', 'speed', 'make_fonts.py'), dir, String(count)], { stdio: ['ignore', 'ignore', 'ignore'] });
+  return dir;
+}
+
+// Runs another bench script; resolves with its standard output.
+function runScript(name, args) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.execPath, [path.join(repoDir, 'bench', name), ...args], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+    });
+    child.on('exit', (code) => (code === 0 ? resolve(out) : reject(new Error(`${name} failed (${code}):\n${out}`))));
+  });
+}
+
+const number = (text, re) => {
+  const match = text.match(re);
+  return match ? Number(match[1]) : NaN;
+};
+
+function rssOf(pid, field) {
+  try {
+    const match = fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm'));
+    return match ? Number(match[1]) / 1024 : NaN;
+  } catch {
+    return NaN;
+  }
+}
+
+// A sandbox whose settings enable `folder` as a user font folder.
+function userFolderSandbox(prefix, folder) {
+  const sandbox = makeSandbox(prefix);
+  const shared = path.join(sandbox.dataHome, 'Quillon');
+  fs.mkdirSync(shared, { recursive: true, mode: 0o700 });
+  fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ folders: [{ path: folder, on: true }] }));
+  return { sandbox, cacheFile: path.join(shared, 'client-scan-cache.json') };
+}
+
+// Prints "BENCH-PAINT" once the list holds a row and the next frame has run.
+const PAINT_PROBE = `(() => {
+  const report = () => console.log('BENCH-PAINT ' + JSON.stringify({ page: performance.now() }));
+  const list = document.getElementById('list');
+  const painted = () => list && list.querySelector('.row');
+  const after = () => requestAnimationFrame(() => setTimeout(report, 0));
+  if (painted()) return after();
+  const observer = new MutationObserver(() => {
+    if (!painted()) return;
+    observer.disconnect();
+    after();
+  });
+  observer.observe(list, { childList: true });
+})();`;
+
+// One start of the program: the wall time from its start to the first painted row, the load
+// line, its breakdown and the native process's peak memory.
+async function paintedStart(display, sandbox, program_ = binary) {
+  const begun = performance.now();
+  const program = startProgram({ binary: program_, display, env: sandbox.env, probe: PAINT_PROBE });
+  try {
+    const line = await program.waitForLine(/BENCH-PAINT /, 600000);
+    const wall = performance.now() - begun;
+    const loaded = await program.waitForLine(LOAD_LINE, 600000);
+    const split = program.lines.find((l) => SPLIT_LINE.test(l)) || '';
+    const [, total, parsed, families, load] = loaded.match(LOAD_LINE).map(Number);
+    const parts = split ? split.match(SPLIT_LINE).slice(1).map(Number) : [NaN, NaN, NaN, NaN];
+    const page = JSON.parse(line.slice(line.indexOf('BENCH-PAINT ') + 12)).page;
+    return { wall, page, total, parsed, families, load, parts, peak: rssOf(program.child.pid, 'VmHWM') };
+  } finally {
+    await program.stop();
+  }
+}
+
+// The panel's own `init` request and its answer, seen between the bridge and the host layer
+// (the probe runs before the host layer loads), timed from page start.
+const INIT_PROBE = `(() => {
+  if (window.NativeHost) return console.log('BENCH-INIT ' + JSON.stringify({ page: NaN, ok: 'the host layer came first' }));
+  let id = null;
+  let host;
+  Object.defineProperty(window, 'NativeHost', { configurable: true, get: () => host, set: (real) => {
+    host = {
+      listen(deliver) {
+        real.listen((message) => {
+          if (message && message.id === id) console.log('BENCH-INIT ' + JSON.stringify({ page: performance.now(), ok: message.ok }));
+          deliver(message);
+        });
+      },
+      postMessage(message) {
+        if (message && message.kind === 'request' && message.method === 'init' && id === null) id = message.id;
+        return real.postMessage(message);
+      },
+    };
+  } });
+})();`;
+
+const results = {};
+const notes = [];
+
+async function roundtrip() {
+  const out = await runScript('native_roundtrip.mjs', ['2000']);
+  const page = out.match(/from the page[^:]*: median ([\d.]+) ms, p90 ([\d.]+) ms/);
+  const driver = out.match(/through native-driver: *median ([\d.]+) ms, p90 ([\d.]+) ms/);
+  results.rtMedian = Number(page[1]);
+  results.rtP90 = Number(page[2]);
+  results.rtDriver = Number(driver[1]);
+  results.rtDriverP90 = Number(driver[2]);
+}
+
+async function cold() {
+  const out = await runScript('catalogue_startup.mjs', [String(runs)]);
+  results.fc = number(out, /fc-scan, same files\s+(\d+) ms/);
+  results.coldLoad = number(out, /cold: catalogue load \(page log\)\s+(\d+) ms/);
+  results.coldRatio = number(out, /ratio to fc-scan ([\d.]+)/);
+  results.debianFiles = number(out, /^(\d+) font files/m);
+}
+
+async function warm15k(display) {
+  const folder = fontFolder(15000);
+  const { sandbox, cacheFile } = userFolderSandbox('speed-warm-', folder);
+  try {
+    // The first start scans and writes the cache; one more settles the machine's caches.
+    const first = await paintedStart(display, sandbox);
+    results.coldPeak15k = first.peak;
+    results.cold15kLoad = first.load;
+    results.cold15kParts = first.parts;
+    if (!fs.existsSync(cacheFile)) throw new Error('the first start wrote no scan cache');
+    await paintedStart(display, sandbox);
+    const list = [];
+    for (let round = 0; round < runs; round++) list.push(await paintedStart(display, sandbox));
+    if (list.some((r) => r.parsed !== 0)) throw new Error('a warm start parsed files');
+    results.warm15k = median(list.map((r) => r.wall));
+    results.warm15kLoad = median(list.map((r) => r.load));
+    results.warm15kParts = [0, 1, 2, 3].map((k) => median(list.map((r) => r.parts[k])));
+    results.warm15kFiles = list[0].total;
+    results.warm15kFamilies = list[0].families;
+  } finally {
+    sandbox.remove();
+  }
+}
+
+async function memory15k(display) {
+  const folder = fontFolder(15000);
+  const { sandbox, cacheFile } = userFolderSandbox('speed-cold-', folder);
+  try {
+    const peaks = [];
+    const loads = [];
+    for (let round = 0; round < Math.min(runs, 3); round++) {
+      fs.rmSync(cacheFile, { force: true });
+      const r = await paintedStart(display, sandbox);
+      if (r.parsed < 15000) throw new Error(`the cold start parsed ${r.parsed} files`);
+      peaks.push(r.peak);
+      loads.push(r.load);
+      results.cold15kParts = r.parts;
+    }
+    results.coldPeak15k = median(peaks);
+    results.cold15kLoad = median(loads);
+  } finally {
+    sandbox.remove();
+  }
+}
+
+// One start to the `init` answer: its time from page start, the load line and its breakdown.
+async function initStart(display, sandbox, program_ = binary) {
+  const program = startProgram({ binary: program_, display, env: sandbox.env, probe: INIT_PROBE });
+  try {
+    const line = await program.waitForLine(/BENCH-INIT /, 600000);
+    const loaded = await program.waitForLine(LOAD_LINE, 60000);
+    const split = program.lines.find((l) => SPLIT_LINE.test(l)) || '';
+    const report = JSON.parse(line.slice(line.indexOf('BENCH-INIT ') + 11));
+    return { page: report.page, load: Number(loaded.match(LOAD_LINE)[4]), parts: split ? split.match(SPLIT_LINE).slice(1).map(Number) : [NaN, NaN, NaN, NaN] };
+  } finally {
+    await program.stop();
+  }
+}
+
+// Two builds side by side on a shared machine: their starts alternate, so that load from
+// elsewhere falls on both alike. GLYPHARY_BENCH_AB="../speed/old,glyphary-test".
+async function ab(display) {
+  const builds = process.env.GLYPHARY_BENCH_AB.split(',');
+  const warm = userFolderSandbox('speed-ab-warm-', fontFolder(15000));
+  const syn = makeSandbox('speed-ab-init-');
+  try {
+    await makeSyntheticCatalogue(syn, { count: 10000 });
+    await paintedStart(display, warm.sandbox, builds[0]);
+    const got = builds.map(() => ({ paint: [], load15: [], init: [], load10: [] }));
+    for (let round = 0; round <= runs; round++) {
+      for (let b = 0; b < builds.length; b++) {
+        const p = await paintedStart(display, warm.sandbox, builds[b]);
+        const i = await initStart(display, syn, builds[b]);
+        if (round === 0) continue;
+        got[b].paint.push(p.wall);
+        got[b].load15.push(p.load);
+        got[b].init.push(i.page);
+        got[b].load10.push(i.load);
+      }
+    }
+    console.log(`A/B, alternating starts, medians of ${runs}:`);
+    builds.forEach((build, b) => {
+      const g = got[b];
+      console.log(`  ${build.padEnd(28)} warm 15,000 files: first painted row ${fmt(median(g.paint))} (load ${fmt(median(g.load15))}); ` +
+        `10,000 families: init answer ${fmt(median(g.init))} (load ${fmt(median(g.load10))})`);
+    });
+  } finally {
+    warm.sandbox.remove();
+    syn.remove();
+  }
+}
+
+async function init10k(display) {
+  const sandbox = makeSandbox('speed-init-');
+  try {
+    await makeSyntheticCatalogue(sandbox, { count: 10000 });
+    const list = [];
+    for (let round = 0; round <= runs; round++) {
+      const r = await initStart(display, sandbox);
+      // The first start only settles the machine's caches.
+      if (round > 0) list.push(r);
+    }
+    results.init10k = median(list.map((r) => r.page));
+    results.init10kLoad = median(list.map((r) => r.load));
+    results.init10kParts = [0, 1, 2, 3].map((k) => median(list.map((r) => r.parts[k])));
+  } finally {
+    sandbox.remove();
+  }
+}
+
+async function list10k() {
+  // A full scroll of 10,000 families in the program takes minutes, so fewer runs here by default.
+  const out = await runScript('panel_scale.mjs', [String(listRuns), 'program']);
+  const figure = (label) => {
+    const line = out.split('\n').find((l) => l.startsWith(label));
+    if (!line) return NaN;
+    const cells = line.slice(46).trim().split(/\s{2,}/);
+    const value = (cells[cells.length - 1] || '').match(/^([\d.]+) (ms|MB)/);
+    return value ? Number(value[1]) : NaN;
+  };
+  results.keyMedian = figure('search keystroke: refilter + render (median)');
+  results.keyMax = figure('search keystroke: refilter + render (slowest)');
+  results.scroll = figure('scroll event inside the margin: script');
+  results.webGrowth = figure('memory growth over a full scroll');
+  results.stepMax = figure('  the full scroll: script + layout of a view, slowest');
+  results.stepP99 = figure('  the full scroll: script + layout of a view, p99');
+  results.boot10k = figure('boot: init answer to first painted row');
+  notes.push(...out.split('\n').filter((l) => /each keystroke/.test(l)));
+}
+
+const fmt = (value, unit = 'ms') => (Number.isFinite(value) ? `${value < 1 ? value.toFixed(3) : value < 10 ? value.toFixed(1) : value.toFixed(0)} ${unit}` : '—');
+const parts = (p) => (p && p.every(Number.isFinite) ? `read ${p[0]} ms, parse ${p[1]} ms, merge ${p[2]} ms, rules ${p[3]} ms` : '—');
+
+const x = await startXvfb();
+try {
+  console.log(`Glyphary speed, ${new Date().toISOString().slice(0, 16)}Z, ${os.cpus().length} cores, medians of ${runs} runs (list: ${listRuns})${binary ? `, program ${binary}` : ''}`);
+  // A section that fails is reported and the others still run.
+  const section = async (name, run) => {
+    if (!wanted(name)) return;
+    const started = performance.now();
+    try {
+      await run();
+      console.log(`  ${name}: done in ${((performance.now() - started) / 1000).toFixed(0)} s`);
+    } catch (error) {
+      console.log(`  ${name}: FAILED ${String((error && error.stack) || error).split('\n').slice(0, 6).join(' | ')}`);
+    }
+  };
+  await section('roundtrip', roundtrip);
+  await section('cold', cold);
+  await section('warm15k', () => warm15k(x.display));
+  if (!wanted('warm15k')) await section('memory15k', () => memory15k(x.display));
+  await section('init10k', () => init10k(x.display));
+  await section('list10k', list10k);
+  if (process.env.GLYPHARY_BENCH_AB) await section('ab', () => ab(x.display));
+} finally {
+  x.stop();
+}
+
+const r = results;
+const rows = [
+  // [figure, measured, peer or limit, goal text, met]
+  ['info round trip from the page (median)', fmt(r.rtMedian), `native-driver ${fmt(r.rtDriver)}; ratio ${(r.rtMedian / r.rtDriver).toFixed(1)}`, '≤ 0.3 ms', r.rtMedian <= 0.3],
+  ['info round trip from the page (p90)', fmt(r.rtP90), `native-driver ${fmt(r.rtDriverP90)}`, '≤ 0.5 ms', r.rtP90 <= 0.5],
+  [`cold catalogue, ${r.debianFiles} Debian files`, fmt(r.coldLoad), `fc-scan ${fmt(r.fc)}; ratio ${Number.isFinite(r.coldRatio) ? r.coldRatio.toFixed(2) : '—'}`, 'ratio ≤ 1.0', r.coldRatio <= 1],
+  [`warm start, 15,000 files: start to first painted row`, fmt(r.warm15k), `${r.warm15kFiles} files, ${r.warm15kFamilies} families`, '≤ 1000 ms', r.warm15k <= 1000],
+  ['warm start, 10,000 families: init answer', fmt(r.init10k), 'from page start', '≤ 400 ms', r.init10k <= 400],
+  ['search keystroke, 10,000 families (median)', fmt(r.keyMedian), `slowest ${fmt(r.keyMax)}`, '≤ 16 ms', r.keyMedian <= 16],
+  ['scroll 10,000 families: slowest view', fmt(r.stepMax), `p99 ${fmt(r.stepP99)}`, '≤ 16 ms', r.stepMax <= 16],
+  ['scroll event inside the margin: script', fmt(r.scroll), '', '≤ 0.3 ms', r.scroll <= 0.3],
+  ['web-process memory growth, full scroll', fmt(r.webGrowth, 'MB'), 'over start-up', '≤ 150 MB', r.webGrowth <= 150],
+  ['native peak memory, cold scan of 15,000 files', fmt(r.coldPeak15k, 'MB'), `load ${fmt(r.cold15kLoad)}`, '≤ 300 MB', r.coldPeak15k <= 300],
+].filter((row) => row[1] !== '—');
+
+for (const [name, value, peer, goal] of rows) console.log(`${name.padEnd(54)}${value.padStart(10)}   ${goal.padEnd(12)} ${peer}`);
+if (r.warm15kParts) console.log(`warm 15,000 files, catalogue load ${fmt(r.warm15kLoad)}: ${parts(r.warm15kParts)}`);
+if (r.cold15kParts) console.log(`cold 15,000 files, catalogue load ${fmt(r.cold15kLoad)}: ${parts(r.cold15kParts)}`);
+if (r.init10kParts) console.log(`warm 10,000 families, catalogue load ${fmt(r.init10kLoad)}: ${parts(r.init10kParts)}`);
+if (Number.isFinite(r.boot10k)) console.log(`10,000 families: init answer to first painted row ${fmt(r.boot10k)}`);
+for (const note of notes) console.log(note);
+console.log('AT A GLANCE: ' + rows.map(([name, value, , goal, met]) => `${name} ${value} (goal ${goal}) ${met ? 'met' : 'not met'}`).join('; '));

@@ -1,0 +1,67 @@
+// Docking and the global hotkey on a display that is not X11: refused with the same words, while
+// turning either off still works.
+#include <gtest/gtest.h>
+
+#include "app/flags.h"
+#include "methods/inline_methods.h"
+#include "native/asset_scope.h"
+#include "native/context.h"
+#include "native/runtime.h"
+#include "native/shell.h"
+#include "platform/fake/fake_font_manager.h"
+#include "platform/fake/fake_volume_info.h"
+#include "platform/fake/scripted_workspace.h"
+#include "platform/platform_services.h"
+
+namespace glyphary {
+namespace {
+
+// A window system where nothing can grab keys or place windows (Wayland alone).
+class WaylandShell final : public Shell {
+ public:
+  bool post_to_main(std::function<void()> task) override {
+    task();
+    return true;
+  }
+  void emit_native_event(const Json&) override {}
+  void request_exit(int) override {}
+  bool has_main_window() override { return true; }
+  std::expected<void, std::string> set_theme(ThemeChoice) override { return {}; }
+  void set_keep_above(bool) override {}
+  void run_dialog(const DialogRequest&, std::function<void(Json)> answer) override { answer(Json()); }
+  std::expected<void, std::string> replace_hotkey(const std::string& accel) override {
+    replaced.push_back(accel);
+    return {};
+  }
+  bool x11_session() const override { return false; }
+  std::vector<std::string> replaced;
+};
+
+TEST(X11Session, DockingAndTheHotkeyAreRefusedOffX11AndCanStillBeTurnedOff) {
+  Runtime runtime(1);
+  WaylandShell shell;
+  AssetScope scope;
+  FakeFontManager fonts;
+  FakeVolumeInfo volumes;
+  ScriptedWorkspace workspace("");
+  PlatformServices platform{fonts, volumes, workspace};
+  NativeContext context{runtime, shell, scope, platform};
+  const std::string refusal = "这个功能需要 X11 桌面会话，当前是 Wayland。";
+
+  DOCK_ENABLED = false;
+  auto dock_on = run_inline_method(context, "dock", Json{{"on", true}});
+  ASSERT_FALSE(dock_on);
+  EXPECT_EQ(dock_on.error(), refusal);
+  EXPECT_FALSE(DOCK_ENABLED.load());
+  EXPECT_TRUE(run_inline_method(context, "dock", Json{{"on", false}}));
+
+  auto hotkey = run_inline_method(context, "hotkey", Json{{"accel", "Alt+Super+KeyZ"}});
+  ASSERT_FALSE(hotkey);
+  EXPECT_EQ(hotkey.error(), refusal);
+  EXPECT_TRUE(run_inline_method(context, "hotkey", Json{{"accel", " "}}));
+  EXPECT_EQ(shell.replaced, std::vector<std::string>{" "});
+  DOCK_ENABLED = true;
+}
+
+}  // namespace
+}  // namespace glyphary

@@ -1,0 +1,40 @@
+// Text answers through the real program's bridge: a file's content arrives exactly as written,
+// whatever characters it holds and however long it is, beside answers of other kinds.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { startProgram, startXvfb } from '../support/program.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+
+const TRICKY = 'quote " backslash \\ slash / tab \t line\nreturn\r nul \u0000 del \u007f 字体：文件 \u2028 \ud83d\ude00 end';
+const LONG = 3 * 1024 * 1024;
+
+test('a text file of any characters and megabytes reads back exactly through the bridge', async () => {
+  const x = await startXvfb();
+  const sandbox = makeSandbox('bridge-text-');
+  const file = path.join(sandbox.root, 'text.json');
+  fs.writeFileSync(file, TRICKY + 'x'.repeat(LONG) + TRICKY);
+  const probe = `(async () => {
+    const call = (m, a) => window.__SHELL__.invoke('native', { m, a });
+    const want = ${JSON.stringify(TRICKY)} + 'x'.repeat(${LONG}) + ${JSON.stringify(TRICKY)};
+    const text = await call('readText', { path: ${JSON.stringify(file)} });
+    let at = -1;
+    for (let i = 0; i < Math.max(text.length, want.length); i++) if (text[i] !== want[i]) { at = i; break; }
+    const info = await call('info', {});
+    const missing = await call('readText', { path: ${JSON.stringify(path.join(sandbox.root, 'none'))} });
+    const failed = await call('noSuchMethod', {}).then(() => 'answered', (error) => typeof error);
+    console.log('REPLY ' + JSON.stringify({ type: typeof text, length: text.length, at, info: typeof info.home, missing, failed }));
+  })();`;
+  const program = startProgram({ display: x.display, env: sandbox.env, probe });
+  try {
+    const line = await program.waitForLine(/REPLY /, 60000);
+    const got = JSON.parse(line.slice(line.indexOf('REPLY ') + 6));
+    assert.deepEqual(got, { type: 'string', length: 2 * TRICKY.length + LONG, at: -1, info: 'string', missing: null, failed: 'string' });
+  } finally {
+    await program.stop();
+    x.stop();
+    sandbox.remove();
+  }
+});

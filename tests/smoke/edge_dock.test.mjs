@@ -1,0 +1,307 @@
+// Edge docking on the real window: under Xvfb and openbox (work area starting 40 px from the left)
+// window main dragged near an edge snaps to it and stays above, slides into the edge when the mouse
+// leaves and out again at the strip or on activation; the page hears every change. Without a
+// window manager the slid-in window leaves exactly 6 px on the screen.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { mainWindow, screenshot, startProgram, startXvfb } from '../support/program.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Logs every `dock` event with the body's classes as the page left them, and runs a native call
+// once the test creates the file of that name in `goDir`.
+function probe(goDir) {
+  return `
+(() => {
+  const shell = window.__SHELL__;
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  shell.listen('quillon-native', (message) => {
+    const p = (message && message.payload) || {};
+    if (p.event !== 'dock') return;
+    setTimeout(() => console.log('DOCK ' + JSON.stringify(p.data) + ' ' + JSON.stringify(document.body.className)), 0);
+  });
+  const when = async (name, m, a) => {
+    for (;;) {
+      try {
+        if (await shell.invoke('native', { m: 'stat', a: { path: ${JSON.stringify(goDir)} + '/' + name } })) break;
+      } catch {}
+      await sleep(100);
+    }
+    console.log('CALLING ' + name);
+    const answer = await shell.invoke('native', { m, a }).then((value) => ({ value }), (error) => ({ error: String(error) }));
+    console.log('CALLED ' + name + ' ' + JSON.stringify(answer));
+  };
+  when('pick', 'pickFolders', { title: '选择字体文件夹' });
+  when('dock-off', 'dock', { on: false });
+  when('pin', 'onTop', { on: true });
+  console.log('PROBE READY ' + JSON.stringify({ width: innerWidth, height: innerHeight }));
+})();
+`;
+}
+
+function x11(display, command, args) {
+  return execFileSync(command, args, { env: { ...process.env, DISPLAY: display } }).toString();
+}
+
+function geometry(display, id) {
+  const out = x11(display, 'xdotool', ['getwindowgeometry', '--shell', id]);
+  const value = (key) => Number(out.match(new RegExp(`^${key}=(-?\\d+)`, 'm'))[1]);
+  return { x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
+}
+
+// The X window is larger than the page by GTK's frame around it; docking places the page, so
+// positions here are the page's: the X window's less half the difference on each side.
+function framing(display, id, page) {
+  const outer = geometry(display, id);
+  const left = (outer.width - page.width) / 2, top = (outer.height - page.height) / 2;
+  return {
+    where() {
+      const g = geometry(display, id);
+      return { x: g.x + left, y: g.y + top, width: page.width, height: page.height };
+    },
+    moveTo(x, y) {
+      x11(display, 'xdotool', ['windowmove', '--sync', id, String(x - left), String(y - top)]);
+    },
+  };
+}
+
+function above(display, id) {
+  return /_NET_WM_STATE_ABOVE/.test(x11(display, 'xprop', ['-id', id, '_NET_WM_STATE']));
+}
+
+async function until(what, test, ms = 15000) {
+  const end = Date.now() + ms;
+  let last;
+  while (Date.now() < end) {
+    last = test();
+    if (last === true) return;
+    await sleep(50);
+  }
+  assert.fail(`${what}: ${JSON.stringify(last)}`);
+}
+
+// The program with its window found and the page's probe ready; `events()` lists the `dock`
+// reports so far as {side, hidden, body}.
+async function launch(display, sandbox) {
+  const goDir = path.join(sandbox.root, 'go');
+  fs.mkdirSync(goDir, { mode: 0o700 });
+  const env = { ...sandbox.env, GSETTINGS_BACKEND: 'memory' };
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  const program = startProgram({ display, env, probe: probe(goDir) });
+  const ready = await program.waitForLine(/PROBE READY/, 30000);
+  const page = JSON.parse(ready.slice(ready.indexOf('PROBE READY ') + 12));
+  let main;
+  for (let i = 0; i < 100 && !(main = mainWindow(display))?.mapped; i++) await sleep(100);
+  assert.ok(main?.mapped, 'window main is not on the screen');
+  const events = () =>
+    program.lines
+      .filter((l) => l.includes('DOCK '))
+      .map((l) => {
+        const [, data, body] = l.match(/DOCK (\{.*\}) (".*")$/);
+        return { ...JSON.parse(data), body: JSON.parse(body) };
+      });
+  let seen = 0;
+  return {
+    program,
+    id: main.id,
+    ...framing(display, main.id, page),
+    events,
+    // Waits for the next `dock` report after those already taken and answers it.
+    async next(what, ms = 15000) {
+      await until(`${what}: no further dock event`, () => events().length > seen || events().slice(seen), ms);
+      return events()[seen++];
+    },
+    // No `dock` report during `ms`.
+    async quiet(what, ms) {
+      await sleep(ms);
+      assert.deepEqual(events().slice(seen), [], `${what}: unexpected dock events`);
+    },
+    go: (name) => fs.writeFileSync(path.join(goDir, name), ''),
+  };
+}
+
+// A `dock` report, and the page's strip class following it: dk-<side> only while slid in.
+function expectDock(event, side, hidden) {
+  assert.deepEqual({ side: event.side, hidden: event.hidden }, { side, hidden });
+  const classes = event.body.split(/\s+/).filter((c) => c.startsWith('dk-'));
+  assert.deepEqual(classes, hidden ? [`dk-${side}`] : [], `body classes "${event.body}"`);
+}
+
+const mouse = (display, x, y) => x11(display, 'xdotool', ['mousemove', '--sync', String(x), String(y)]);
+
+test('under openbox the window docks at the work area edge, slides in and out, and leaves the edge', async () => {
+  const sandbox = makeSandbox();
+  const x = await startXvfb({ windowManager: 'openbox', margins: { left: 40 }, home: sandbox.home });
+  // Another client to take the focus away from window main.
+  const other = spawn('xev', ['-geometry', '200x200+1000+800', '-name', 'other'], { env: { ...process.env, DISPLAY: x.display }, stdio: 'ignore' });
+  let app;
+  try {
+    app = await launch(x.display, sandbox);
+    const { id } = app;
+    const d = x.display;
+    const where = app.where;
+    const unfocus = () => x11(d, 'xdotool', ['search', '--name', '^other$', 'windowactivate', '--sync']);
+
+    // Left edge: 5 px from the work area's edge (x = 40) snaps flush and on top.
+    app.moveTo(100, 120);
+    const { width } = where();
+    mouse(d, 200, 400);
+    app.moveTo(45, 120);
+    expectDock(await app.next('snap left'), 'l', false);
+    await until('docked at x = 40', () => where().x === 40 || where());
+    assert.equal(where().y, 120);
+    await until('ABOVE while docked', () => above(d, id));
+    screenshot(d, 'edge-dock-left-docked');
+
+    // The mouse leaves: slid in, the page shows its strip. openbox keeps a tenth of a window in
+    // its work area, so the window goes only as far as it lets it (6 px are left without it).
+    mouse(d, 900, 500);
+    expectDock(await app.next('slide in'), 'l', true);
+    await until('slid into the left edge', () => where().x < 40 - width / 2 || where());
+    await sleep(300);
+    screenshot(d, 'edge-dock-left-strip');
+
+    // The mouse at the strip: out again at the same height.
+    mouse(d, where().x + width - 3, 500);
+    expectDock(await app.next('slide out at the strip'), 'l', false);
+    await until('back at 40, 120', () => (where().x === 40 && where().y === 120) || where());
+
+    // Activated while slid in (and not focused when it slid in): out at once.
+    unfocus();
+    mouse(d, 900, 500);
+    expectDock(await app.next('slide in again'), 'l', true);
+    x11(d, 'xdotool', ['windowactivate', id]);
+    expectDock(await app.next('slide out on activation', 3000), 'l', false);
+    await until('out on activation', () => where().x === 40 || where());
+
+    // Dragged away: released, the on-top state goes with it.
+    mouse(d, 600, 500);
+    app.moveTo(300, 120);
+    expectDock(await app.next('dragged away'), null, false);
+    await until('ABOVE gone once released', () => !above(d, id));
+
+    // The same at the right edge of the 1280 px screen.
+    mouse(d, 1000, 500);
+    app.moveTo(1280 - width - 5, 120);
+    expectDock(await app.next('snap right'), 'r', false);
+    await until('docked flush right', () => where().x === 1280 - width || where());
+    unfocus();
+    mouse(d, 300, 500);
+    expectDock(await app.next('slide in right'), 'r', true);
+    await until('slid into the right edge', () => where().x > 1280 - width / 2 || where());
+    await sleep(300);
+    screenshot(d, 'edge-dock-right-strip');
+    mouse(d, where().x + 3, 500);
+    expectDock(await app.next('slide out right at the strip'), 'r', false);
+    await until('back flush right at 120', () => (where().x === 1280 - width && where().y === 120) || where());
+    unfocus();
+    mouse(d, 300, 500);
+    expectDock(await app.next('slide in right again'), 'r', true);
+    x11(d, 'xdotool', ['windowactivate', id]);
+    expectDock(await app.next('slide out right on activation', 3000), 'r', false);
+
+    // Pinned by the user: leaving the edge keeps it above.
+    app.go('pin');
+    await app.program.waitForLine(/CALLED pin \{"value":true\}/);
+    mouse(d, 600, 500);
+    app.moveTo(300, 120);
+    expectDock(await app.next('dragged away pinned'), null, false);
+    await app.quiet('free', 600);
+    assert.ok(above(d, id), 'the pin is lost after leaving the edge');
+
+    // Minimising a docked window releases it.
+    mouse(d, 200, 400);
+    app.moveTo(45, 120);
+    expectDock(await app.next('snap left again'), 'l', false);
+    x11(d, 'xdotool', ['windowminimize', '--sync', id]);
+    expectDock(await app.next('minimised'), null, false);
+    x11(d, 'xdotool', ['windowactivate', '--sync', id]);
+    expectDock(await app.next('docks anew once back'), 'l', false);
+
+    // An open folder dialog keeps the window out however long the mouse stays away.
+    app.go('pick');
+    await app.program.waitForLine(/CALLING pick/);
+    mouse(d, 900, 900);
+    await app.quiet('a dialog is open', 2500);
+    assert.equal(where().x, 40);
+    screenshot(d, 'edge-dock-dialog-open');
+    const dialog = x11(d, 'xdotool', ['search', '--onlyvisible', '--name', '选择字体文件夹']).trim().split('\n').pop();
+    x11(d, 'xdotool', ['windowactivate', '--sync', dialog]);
+    await sleep(500);
+    x11(d, 'xdotool', ['key', 'Escape']);
+    await app.program.waitForLine(/CALLED pick \{"value":\[\]\}/);
+    expectDock(await app.next('slide in once the dialog is gone'), 'l', true);
+
+    // Docking switched off while slid in: back where it stood, released.
+    app.go('dock-off');
+    expectDock(await app.next('docking off'), null, false);
+    await until('back at (40, 120)', () => (where().x === 40 && where().y === 120) || where());
+  } finally {
+    await app?.program.stop();
+    other.kill();
+    x.stop();
+    sandbox.remove();
+  }
+});
+
+test('a maximised window never docks', async () => {
+  const sandbox = makeSandbox();
+  const x = await startXvfb({ windowManager: 'openbox', margins: { left: 40 }, home: sandbox.home });
+  let app;
+  try {
+    app = await launch(x.display, sandbox);
+    const { id } = app;
+    const d = x.display;
+    mouse(d, 900, 900);
+    x11(d, 'wmctrl', ['-i', '-r', id, '-b', 'add,maximized_vert,maximized_horz']);
+    await until('maximised', () => /MAXIMIZED_HORZ/.test(x11(d, 'xprop', ['-id', id, '_NET_WM_STATE'])));
+    assert.ok(geometry(d, id).x <= 45, 'the maximised window lies within reach of the edge');
+    await app.quiet('maximised at the work area edge', 2500);
+  } finally {
+    await app?.program.stop();
+    x.stop();
+    sandbox.remove();
+  }
+});
+
+test('without a window manager the slid-in window leaves exactly 6 px on the screen', async () => {
+  const sandbox = makeSandbox();
+  const x = await startXvfb();
+  let app;
+  try {
+    app = await launch(x.display, sandbox);
+    const { id } = app;
+    const d = x.display;
+    mouse(d, 100, 400);
+    app.moveTo(3, 100);
+    expectDock(await app.next('snap left'), 'l', false);
+    mouse(d, 900, 500);
+    expectDock(await app.next('slide in'), 'l', true);
+    const { width, y, height } = app.where();
+    await until('6 px left on the screen', () => app.where().x === 6 - width || app.where());
+    // Columns 0-7 of a row beside the handle and of one below it, once the page has painted.
+    const rows = () => {
+      const file = screenshot(d, 'edge-dock-bare-strip');
+      return [y + height / 2, y + height - 100].map((row) => {
+        const text = execFileSync('convert', [file, '-crop', `8x1+0+${row}`, '+repage', 'txt:-']).toString();
+        return [...text.matchAll(/^\d+,0: \S+\s+(#\w+)/gm)].map((m) => m[1]);
+      });
+    };
+    let handle, plain;
+    await until('the strip and its handle painted', () => {
+      [handle, plain] = rows();
+      return handle[3] !== plain[3] || [handle, plain];
+    });
+    assert.ok(plain.slice(0, 6).every((c) => c === plain[0]), `strip columns: ${plain}`);
+    assert.notEqual(plain[6], plain[0], `column 6 still shows the page: ${plain}`);
+  } finally {
+    await app?.program.stop();
+    x.stop();
+    sandbox.remove();
+  }
+});

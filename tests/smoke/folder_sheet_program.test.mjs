@@ -1,0 +1,126 @@
+// The folder sheet in the real program under Xvfb: a folder chosen in the real GTK folder dialog
+// (answered with xdotool) is listed after 完成 with its families, and gone again after 移除 + 完成.
+// Leaves a picture of the sheet in build/screenshots/.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { pageSteps, startProgram, startXvfb, stepProbePrelude, waitForNamedWindow, windowShot, xdotool } from '../support/program.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+import { makeFonts } from '../js/catalogue_fonts.mjs';
+
+const PICKER_TITLE = '选择字体文件夹（可多选）';
+
+function probe(goDir) {
+  return `
+(async () => {
+${stepProbePrelude(goDir)}
+  const toastText = () => ($('#cToast') && $('#cToast').classList.contains('show') ? $('#cToast').textContent : '');
+  const rows = () => [...document.querySelectorAll('#cFlist .frow2')].map((row) => row.textContent);
+  const fams = [];
+  try {
+    if (!(await until(() => $('#loading').classList.contains('hide') && document.querySelector('#list .row')))) throw new Error('no rows');
+    if (await until(() => $('#tour') && $('#tour').classList.contains('show'), 2000)) $('#tourSkip').click();
+    Host.on('fams', (data) => fams.push(data.fams.map((f) => f.id)));
+
+    $('#more [data-a="clientSettings"]').click();
+    await sleep(300);
+    $('#cFAdd').click();
+    console.log('PICKER-UP');
+    if (!(await until(() => rows().length === 1, 120000))) throw new Error('no folder was added');
+    await step('added', { rows: rows(), toast: toastText() });
+
+    $('#cFDone').click();
+    await until(() => fams.length === 1 && toastText() === '扫描完成', 60000);
+    $('#q').value = 'Program Alpha';
+    $('#q').dispatchEvent(new Event('input', { bubbles: true }));
+    const listed = await until(() => document.querySelector('#list .row[data-id="Program Alpha"]'), 10000);
+    await step('scanned', { fams: fams[0] || [], listed, toast: toastText() });
+
+    $('#more [data-a="clientSettings"]').click();
+    await sleep(400);
+    await step('sheet', { shown: $('#cSettings').classList.contains('show'), rows: rows() });
+
+    $('#cFlist .fdel').click();
+    await until(() => $('#cFlist .fempty'), 10000);
+    $('#cFDone').click();
+    await until(() => fams.length === 2, 60000);
+    await step('removed', { fams: fams[1] || [], empty: $('#cFlist').textContent });
+  } catch (error) {
+    console.log('STEP failed ' + JSON.stringify(String(error)));
+  }
+})();
+`;
+}
+
+const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+test('a folder chosen in the real dialog is listed after 完成 and gone after 移除 + 完成', async () => {
+  const x = await startXvfb();
+  const sandbox = makeSandbox('folder-sheet-program-');
+  const folder = path.join(sandbox.root, 'program fonts');
+  makeFonts([{ file: path.join(folder, 'Alpha.ttf'), family: 'Program Alpha' }]);
+  const shared = path.join(sandbox.dataHome, 'Quillon');
+  fs.mkdirSync(shared, { recursive: true, mode: 0o700 });
+  fs.writeFileSync(path.join(shared, 'library.json'), JSON.stringify({ first: { earlier: 1 } }));
+  // The window opens at the screen's edge: kept out of edge docking, so the picture shows the sheet.
+  fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ dock: false }));
+  const goDir = path.join(sandbox.tmp, 'go');
+  fs.mkdirSync(goDir, { recursive: true, mode: 0o700 });
+  // Settings in memory: the chooser stores its own state, and there is no session bus here.
+  const program = startProgram({ display: x.display, env: { ...sandbox.env, GSETTINGS_BACKEND: 'memory' }, probe: probe(goDir) });
+  const steps = pageSteps(program, goDir, 180000);
+  const seen = {};
+  try {
+    await program.waitForLine(/PICKER-UP/, 120000);
+    const picker = await waitForNamedWindow(x.display, PICKER_TITLE);
+    await settle(700);
+    // The chooser opens on its recent files, where a typed path chooses nothing: Alt+Home goes to a
+    // folder first. Then the location field (Ctrl+L) takes the whole path and Return chooses it. A
+    // busy machine may drop keys while the field appears, so the entry is tried again if needed.
+    for (let attempt = 0; attempt < 4; attempt++) {
+      xdotool(x.display, ['windowfocus', '--sync', picker]);
+      xdotool(x.display, ['key', 'alt+Home']);
+      await settle(600);
+      xdotool(x.display, ['key', 'ctrl+l']);
+      await settle(400);
+      xdotool(x.display, ['key', 'ctrl+a']);
+      xdotool(x.display, ['type', '--delay', '30', folder]);
+      await settle(600);
+      xdotool(x.display, ['key', 'Return']);
+      try {
+        await program.waitForLine(/STEP added /, 5000);
+        break;
+      } catch (e) {
+        if (attempt === 3) throw e;
+      }
+    }
+    for (let name = ''; name !== 'removed';) {
+      let data;
+      [name, data] = await steps.next();
+      seen[name] = data;
+      if (name === 'sheet') data.shot = windowShot(x.display, 'folder-sheet');
+      steps.answer(name);
+    }
+  } finally {
+    await program.stop();
+    x.stop();
+  }
+  try {
+    const stored = JSON.parse(fs.readFileSync(path.join(shared, 'client.json'), 'utf8'));
+    assert.deepEqual(seen.added.rows, ['program fonts' + folder + '0 个字体，已临时启用 0 个打开移除']);
+    assert.equal(seen.added.toast, '点「完成」后开始扫描');
+    assert.ok(seen.scanned.fams.includes('Program Alpha'), 'the new folder was not scanned');
+    assert.ok(seen.scanned.listed, 'the family is not in the list');
+    assert.equal(seen.scanned.toast, '扫描完成');
+    assert.equal(seen.sheet.shown, true);
+    assert.deepEqual(seen.sheet.rows, ['program fonts' + folder + '1 个字体，已临时启用 0 个全部启用打开移除']);
+    assert.ok(fs.existsSync(seen.sheet.shot));
+    assert.ok(!seen.removed.fams.includes('Program Alpha'), 'the removed folder is still listed');
+    assert.equal(seen.removed.empty, '还没有添加。点上面的按钮选一个放字体的文件夹。');
+    assert.deepEqual(stored.folders, []);
+  } finally {
+    sandbox.remove();
+  }
+});

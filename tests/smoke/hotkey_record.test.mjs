@@ -1,0 +1,124 @@
+// Recording the global shortcut in the real program under Xvfb with openbox: real key presses from
+// xdotool, Super included (WebKitGTK reports it without `metaKey`), reach the sheet and register;
+// while recording, the current shortcut does not hide the window; afterwards it toggles it.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { mainWindow, pageSteps, startProgram, startXvfb, stepProbePrelude, xdotool } from '../support/program.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+
+function probe(goDir, settingsFile) {
+  return `
+(async () => {
+${stepProbePrelude(goDir)}
+  const sheet = () => ({ button: $('#hkBtn').textContent, msg: $('#hkMsg').textContent, item: $('#cWinMi .k').textContent });
+  const storedHotkey = async () => {
+    const text = await shell.invoke('native', { m: 'readText', a: { path: ${JSON.stringify(settingsFile)} } });
+    return text ? JSON.parse(text).hotkey : null;
+  };
+  // The \`hotkey\` calls leaving the page, each marked once answered: the test presses keys only once
+  // the native side has dropped the shortcut.
+  const hotkeyCalls = [];
+  const proto = Object.getPrototypeOf(window.webkit.messageHandlers.shell);
+  const post = proto.postMessage;
+  proto.postMessage = function (message) {
+    const reply = post.call(this, message);
+    if (message && message.cmd === 'native' && message.args && message.args.m === 'hotkey') {
+      const call = { accel: message.args.a.accel, done: false };
+      hotkeyCalls.push(call);
+      Promise.resolve(reply).then(() => (call.done = true), () => (call.done = true));
+    }
+    return reply;
+  };
+  const cleared = (from) => until(() => hotkeyCalls.slice(from).some((c) => c.accel === '' && c.done), 30000);
+  try {
+    if (!(await until(() => $('#loading').classList.contains('hide') && document.querySelector('#list .row')))) throw new Error('no rows');
+    if (await until(() => $('#tour') && $('#tour').classList.contains('show'), 2000)) $('#tourSkip').click();
+    $('#more [data-a="clientWin"]').click();
+    await sleep(300);
+    let from = hotkeyCalls.length;
+    $('#hkBtn').click();
+    await cleared(from);
+    await step('recording', sheet());
+    await until(() => $('#hkBtn').textContent === '⌥⌘Z', 30000);
+    await until(async () => (await storedHotkey()) === 'Alt+Super+KeyZ', 5000);
+    await step('recorded', { ...sheet(), stored: await storedHotkey() });
+
+    from = hotkeyCalls.length;
+    $('#hkBtn').click();
+    await cleared(from);
+    await step('again', { ...sheet(), calls: hotkeyCalls.map((c) => c.accel) });
+    await until(() => $('#hkBtn').textContent === '⌥⌘Z', 30000);
+    await step('recordedAgain', { ...sheet(), stored: await storedHotkey() });
+  } catch (error) {
+    console.log('STEP failed ' + JSON.stringify(String(error)));
+  }
+})();
+`;
+}
+
+const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitMapped(display, mapped, ms = 10000) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    const win = mainWindow(display);
+    if (win && win.mapped === mapped) return true;
+    await settle(100);
+  }
+  return false;
+}
+
+test('alt+super+z recorded from the keyboard registers, does not hide the window while recording, then toggles it', async () => {
+  const x = await startXvfb({ windowManager: 'openbox' });
+  const sandbox = makeSandbox('hotkey-record-');
+  const shared = path.join(sandbox.dataHome, 'Quillon');
+  fs.mkdirSync(shared, { recursive: true, mode: 0o700 });
+  fs.writeFileSync(path.join(shared, 'library.json'), JSON.stringify({ first: { earlier: 1 } }));
+  const settingsFile = path.join(shared, 'client.json');
+  // Edge docking stays out of the way of the window states this test looks at.
+  fs.writeFileSync(settingsFile, JSON.stringify({ dock: false }));
+  const goDir = path.join(sandbox.tmp, 'go');
+  fs.mkdirSync(goDir, { recursive: true, mode: 0o700 });
+  const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir, settingsFile) });
+  const steps = pageSteps(program, goDir, 120000);
+  const seen = {};
+  const press = () => {
+    const win = mainWindow(x.display);
+    xdotool(x.display, ['windowactivate', '--sync', win.id]);
+    xdotool(x.display, ['key', 'alt+super+z']);
+  };
+  try {
+    for (let name = ''; name !== 'recordedAgain';) {
+      let data;
+      [name, data] = await steps.next();
+      seen[name] = data;
+      if (name === 'recording') press();
+      if (name === 'again') {
+        press();
+        await settle(1500);
+        data.mappedAfter = mainWindow(x.display).mapped;
+      }
+      steps.answer(name);
+    }
+    // Now registered: the shortcut hides the focused window in front, and brings it back.
+    press();
+    seen.hidden = await waitMapped(x.display, false);
+    xdotool(x.display, ['key', 'alt+super+z']);
+    seen.shown = await waitMapped(x.display, true);
+  } finally {
+    await program.stop();
+    x.stop();
+    sandbox.remove();
+  }
+  assert.equal(seen.recording.button, '请按组合键…');
+  assert.deepEqual(seen.recorded, { button: '⌥⌘Z', msg: '已设置：⌥⌘Z', item: '⌥⌘Z', stored: 'Alt+Super+KeyZ' });
+  assert.equal(seen.again.button, '请按组合键…');
+  assert.deepEqual(seen.again.calls, ['', 'Alt+Super+KeyZ', '']);
+  assert.equal(seen.again.mappedAfter, true, 'the shortcut hid the window while recording');
+  assert.deepEqual(seen.recordedAgain, { button: '⌥⌘Z', msg: '已设置：⌥⌘Z', item: '⌥⌘Z', stored: 'Alt+Super+KeyZ' });
+  assert.equal(seen.hidden, true, 'the shortcut did not hide the window');
+  assert.equal(seen.shown, true, 'the shortcut did not bring the window back');
+});
