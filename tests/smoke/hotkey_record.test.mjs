@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { mainWindow, pageSteps, startProgram, startXvfb, stepProbePrelude, xdotool } from '../support/program.mjs';
+import { mainWindow, pageSteps, startProgram, startXvfb, stepProbePrelude, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 function probe(goDir, settingsFile) {
@@ -95,7 +95,11 @@ test('alt+super+z recorded from the keyboard registers, does not hide the window
       let data;
       [name, data] = await steps.next();
       seen[name] = data;
-      if (name === 'recording') press();
+      if (name === 'recording') {
+        windowShot(x.display, 'hotkey-sheet-recording');
+        press();
+      }
+      if (name === 'recorded') windowShot(x.display, 'hotkey-sheet-recorded');
       if (name === 'again') {
         press();
         await settle(1500);
