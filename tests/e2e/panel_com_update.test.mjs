@@ -3,10 +3,10 @@
 // update offers, the download page, a self-update held back and refused, and the manual check.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import test from 'node:test';
 
+import { startLoopbackService } from '../support/loopback_service.mjs';
 import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
@@ -20,37 +20,14 @@ function offer(version, extra = {}) {
   return { ok: true, update: signed({ type: 'update', product: 'quillon-app', platform: 'mac', version, url: `${SITE}download`, ...extra }) };
 }
 
-// A loopback service: `routes` maps a path to (request, response) => void; every request is kept.
+// The loopback service, with counts of the two requests these tests look at.
 async function startService() {
-  const seen = [];
-  const routes = new Map();
-  const server = http.createServer((request, response) => {
-    const chunks = [];
-    request.on('data', (chunk) => chunks.push(chunk));
-    request.on('end', () => {
-      seen.push({ method: request.method, url: request.url });
-      const route = routes.get(request.url);
-      if (route) route(request, response);
-      else {
-        response.writeHead(404);
-        response.end('not found');
-      }
-    });
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const service = await startLoopbackService();
   return {
-    seen,
-    address: `http://127.0.0.1:${server.address().port}`,
-    route(url, fn) { routes.set(url, fn); },
-    json(url, value, status = 200) {
-      routes.set(url, (request, response) => {
-        response.writeHead(status, { 'Content-Type': 'application/json' });
-        response.end(typeof value === 'string' ? value : JSON.stringify(value));
-      });
-    },
-    lists: () => seen.filter((r) => r.url === '/quillon/commercial.json').length,
-    updates: () => seen.filter((r) => r.url === '/v1/update').length,
-    close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
+    ...service,
+    json: service.serve,
+    lists: () => service.requests('/quillon/commercial.json').length,
+    updates: () => service.requests('/v1/update').length,
   };
 }
 

@@ -1,28 +1,11 @@
 // The real program's file dialogs: a real GTK dialog on window main, answered with xdotool.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { screenshot, startProgram, startXvfb } from '../support/program.mjs';
+import { screenshot, startProgram, startXvfb, waitForNamedWindow as waitForWindow, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-
-function xdotool(display, args) {
-  return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString().trim();
-}
-
-async function waitForWindow(display, name, ms = 15000) {
-  const deadline = Date.now() + ms;
-  while (Date.now() < deadline) {
-    try {
-      const ids = xdotool(display, ['search', '--onlyvisible', '--name', name]).split('\n').filter(Boolean);
-      if (ids.length) return ids[ids.length - 1];
-    } catch {}
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  throw new Error(`no window named ${name}`);
-}
 
 // The chooser maps its window before its widgets take keys: give it a moment.
 function settle(ms = 700) {

@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { mainWindow, startProgram, startXvfb, stepProbePrelude, windowShot } from '../support/program.mjs';
+import { mainWindow, startProgram, startXvfb, stepProbePrelude, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 const NO_APP = '没有找到正在运行的 Photoshop、Illustrator 或 InDesign。';
@@ -147,10 +147,6 @@ ${stepProbePrelude(goDir)}
   }
 })();
 `;
-}
-
-function xdotool(display, args) {
-  return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString().trim();
 }
 
 // The top-level windows the X server shows now: a menu of WebKit's would be one more.

@@ -22,6 +22,10 @@ export async function startLoopbackService() {
   return {
     seen,
     address,
+    // Answers `url` through `fn(request, response)`.
+    route(url, fn) {
+      routes.set(url, fn);
+    },
     // Answers `url` with `value` as JSON (a text as it is), or with the bytes of a Buffer.
     serve(url, value, status = 200) {
       routes.set(url, (request, response) => {

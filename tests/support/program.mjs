@@ -224,7 +224,7 @@ export function stepProbePrelude(goDir) {
 `;
 }
 
-
+// Runs xdotool on `display`; its output, trimmed.
 export function xdotool(display, args) {
   return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString().trim();
 }
