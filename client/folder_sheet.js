@@ -51,22 +51,14 @@ function prefixIndex(folders) {
   return { byPrefix, lengths };
 }
 
-// Adds 1 to `into` for each folder that holds the file, once per file when `seen` is given. A
-// prefix ends with "/", so only the prefix lengths at which the file has a "/" are looked up.
-function tallyFile(file, { byPrefix, lengths }, into, seen) {
-  let first = true;
+// Adds 1 to `into` for each folder that holds the file. A prefix ends with "/", so only the prefix
+// lengths at which the file has a "/" are looked up.
+function tallyFile(file, { byPrefix, lengths }, into) {
   for (const length of lengths) {
     if (length > file.length) break;
     if (file.charCodeAt(length - 1) !== 47) continue;
     const hits = byPrefix.get(file.slice(0, length));
-    if (!hits) continue;
-    if (first && seen) {
-      // Only files inside some folder are remembered: the system's need not be.
-      if (seen.has(file)) return;
-      seen.add(file);
-    }
-    first = false;
-    for (const i of hits) into[i]++;
+    if (hits) for (const i of hits) into[i]++;
   }
 }
 
@@ -81,14 +73,14 @@ function folderCounts(folders) {
   const key = JSON.stringify(folders.map(folderPrefix));
   if (fileCountCache.map !== scanned || fileCountCache.key !== key) {
     const n = new Array(folders.length).fill(0);
-    const seen = new Set();
     let last = null;
     for (const face of scanned.values()) {
       const file = face && face.file;
-      // The faces of one file follow each other in the map.
+      // The scan map takes in every face of a file together, so counting a file where its run of
+      // faces starts counts it once, without a set of every file seen.
       if (typeof file !== 'string' || file === last) continue;
       last = file;
-      tallyFile(file, index, n, seen);
+      tallyFile(file, index, n);
     }
     fileCountCache = { map: scanned, key, n };
   }
