@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import { loadPanel } from '../support/panel_vm.mjs';
+import { FakeEl } from '../support/fake_element.mjs';
 
 const NAMES = ['S', 'lib', 'loadLibrary', 'setFams', 'apply', 'step', 'setTrial', 'select', 'onKey', 'loadDocFonts', 'updateCover',
   'onCoverChange', 'onTrialButton', 'onTrialDone', 'onPreviewInput', 'pending', 'applying', 'cur', 'byId', 'render'];
@@ -17,48 +18,6 @@ function render() { renders++; cur = filtered(); }
 function renderList() { renders++; cur = filtered(); }
 function revealIndex() {}
 `;
-
-class FakeEl {
-  constructor(id = '', tagName = 'DIV') {
-    this.id = id;
-    this.tagName = tagName;
-    this.dataset = {};
-    this.children = [];
-    this.classes = new Set();
-    this.classList = {
-      add: (c) => this.classes.add(c),
-      remove: (c) => this.classes.delete(c),
-      toggle: (c, on = !this.classes.has(c)) => (on ? this.classes.add(c) : this.classes.delete(c)),
-      contains: (c) => this.classes.has(c),
-    };
-    this.listeners = {};
-    this.textContent = '';
-    this.innerHTML = '';
-    this.value = '';
-    this.focused = 0;
-    this.selected = 0;
-  }
-
-  addEventListener(type, fn) {
-    (this.listeners[type] ||= []).push(fn);
-  }
-
-  removeEventListener(type, fn) {
-    this.listeners[type] = (this.listeners[type] || []).filter((f) => f !== fn);
-  }
-
-  querySelectorAll() {
-    return [];
-  }
-
-  focus() {
-    this.focused++;
-  }
-
-  select() {
-    this.selected++;
-  }
-}
 
 const IDS = ['list', 'count', 'toast', 'trialbar', 'trialBtn', 'trialDone', 'dialog', 'dlgTitle', 'dlgMsg', 'dlgNo', 'dlgOk', 'sheetTags', 'sheetTxt'];
 const INPUTS = ['q', 'pt', 'cover', 'fs', 'dlgInput'];

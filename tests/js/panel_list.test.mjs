@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import { loadPanel } from '../support/panel_vm.mjs';
+import { FakeEl } from '../support/fake_element.mjs';
 
 const NAMES = ['S', 'lib', 'loadLibrary', 'setFams', 'sampleCache', 'esc', 'cssq', 'faceCss', 'ff', 'repFace', 'sampleFont',
   'rowHtml', 'renderList', 'paintWindow', 'revealIndex', 'rowById', 'refilter', 'setSize', 'onPreviewInput', 'dialog', 'toast',
@@ -13,48 +14,6 @@ const NAMES = ['S', 'lib', 'loadLibrary', 'setFams', 'sampleCache', 'esc', 'cssq
 // ---- A small fake page ----
 
 const unescapeHtml = (text) => text.replace(/&(amp|lt|gt|quot|#39);/g, (_, e) => ({ amp: '&', lt: '<', gt: '>', quot: '"', '#39': "'" })[e]);
-
-class FakeEl {
-  constructor(id = '') {
-    this.id = id;
-    this.dataset = {};
-    this.style = { props: {}, setProperty(name, value) { this.props[name] = value; } };
-    this.classes = new Set();
-    this.classList = {
-      add: (c) => this.classes.add(c),
-      remove: (c) => this.classes.delete(c),
-      toggle: (c, on = !this.classes.has(c)) => (on ? this.classes.add(c) : this.classes.delete(c)),
-      contains: (c) => this.classes.has(c),
-    };
-    this.listeners = {};
-    this.hidden = false;
-    this.textContent = '';
-    this.innerHTML = '';
-    this.value = '';
-    this.placeholder = '';
-    this.focused = 0;
-  }
-
-  addEventListener(type, fn) {
-    (this.listeners[type] ||= []).push(fn);
-  }
-
-  removeEventListener(type, fn) {
-    this.listeners[type] = (this.listeners[type] || []).filter((f) => f !== fn);
-  }
-
-  fire(type, fields = {}) {
-    const event = { type, target: this, stopped: false, prevented: false, stopPropagation() { this.stopped = true; }, preventDefault() { this.prevented = true; }, ...fields };
-    for (const fn of (this.listeners[type] || []).slice()) fn(event);
-    return event;
-  }
-
-  focus() {
-    this.focused++;
-  }
-
-  select() {}
-}
 
 // The list as a browser lays it out: the spacers as tall as their style says, each row as tall as
 // `heightOf` says for the size in force and the preview text it was drawn with; scrollTop clamped.
