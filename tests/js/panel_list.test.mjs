@@ -7,7 +7,7 @@ import test from 'node:test';
 import { loadPanel } from '../support/panel_vm.mjs';
 import { FakeEl } from '../support/fake_element.mjs';
 
-const NAMES = ['S', 'lib', 'loadLibrary', 'setFams', 'sampleCache', 'esc', 'cssq', 'faceCss', 'ff', 'repFace', 'sampleFont',
+const NAMES = ['S', 'lib', 'loadLibrary', 'setFams', 'sampleCache', 'esc', 'cssq', 'faceCss', 'ff', 'repFace', 'sampleFont', 'probeLocalFaces',
   'rowHtml', 'renderList', 'paintWindow', 'revealIndex', 'rowById', 'refilter', 'setSize', 'onPreviewInput', 'dialog', 'toast',
   'cur', 'winA', 'winB', 'rowEst', 'rowHeight'];
 
@@ -253,6 +253,30 @@ test('ff and the representative face: exact face first, then css, zh, en, then s
   const family = fam('Fam', { css: 'Fam', zh: '家族', en: 'Fam', faces: faces(['Fam-Bold', 700, false]) });
   assert.equal(ff(family), '"qlf1","Fam","家族",sans-serif');
   assert.equal(ff(fam('NoPs', { css: '', en: 'NoPs', faces: [{ weight: 400 }] })), '"NoPs",sans-serif');
+});
+
+test('probeLocalFaces: aliases only where the web view finds an installed face by its PostScript name', async () => {
+  const family = fam('Fam', { css: 'Fam', zh: '家族', faces: [{ ps: 'Fam-Regular', weight: 400 }] });
+  const folderOnly = fam('Own', { css: 'Own', ext: true, faces: [{ ps: 'Own-Regular', weight: 400 }] });
+  const cases = [
+    // [case, family list, FontFace of the page (null: none), the stack drawn afterwards, look-ups]
+    ['local() finds the face', [family], (tried) => () => Promise.resolve(tried.push(1)), '"qlf1","Fam","家族",sans-serif', 1],
+    ['local() finds nothing', [family], (tried) => () => Promise.reject(new Error(String(tried.push(1)))), '"Fam","家族",sans-serif', 1],
+    ['no font loading interface', [family], null, '"qlf1","Fam","家族",sans-serif', 0],
+    ['only folder fonts to try', [folderOnly], (tried) => () => Promise.reject(new Error(String(tried.push(1)))), '"qlf1","Own",sans-serif', 0],
+  ];
+  for (const [name, list, loader, stack, lookups] of cases) {
+    const p = panel({ fams: list });
+    const tried = [];
+    p.context.FontFace = loader ? function FontFace(alias, src) {
+      assert.equal(src, 'local("' + list[0].faces[0].ps + '")', name);
+      this.load = loader(tried);
+    } : undefined;
+    await p.inner.probeLocalFaces(list);
+    await p.inner.probeLocalFaces(list);
+    assert.equal(p.inner.ff(list[0]), stack, name);
+    assert.equal(tried.length, lookups, name + ': looked up once at most');
+  }
 });
 
 test('sampleFont: the most used Chinese family of the style, the earliest on a tie, cached until a new list', () => {

@@ -1,6 +1,6 @@
 // The panel in the real program under Xvfb with the Debian fonts: it boots, paints rows, counts the
 // families, and each style line of an expanded family draws with its own face (WebKitGTK finds
-// installed faces by family name, weight and style only). Leaves screenshots in build/screenshots/:
+// installed faces by family name, weight and style only, so rows name no face alias there). Leaves screenshots in build/screenshots/:
 // the list in both colour schemes, an expanded family and a dialog.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -41,6 +41,7 @@ ${stepProbePrelude(goDir)}
       bar: ($('#cTarget') || {}).textContent || '',
       dialog: $('#dialog').classList.contains('show') ? $('#dlgTitle').textContent : '',
       scheme: document.documentElement.dataset.t,
+      stack: getComputedStyle($('#list .row .pv')).fontFamily,
     });
     ${steps}
   } catch (error) {
@@ -115,6 +116,9 @@ test('the panel boots in the program, paints its rows and draws every style line
     assert.match(list.bar, /^没有检测到 /);
     assert.equal(list.scheme, '4');
     assert.equal(list.dialog, '');
+    // WebKitGTK finds no installed face by PostScript name: rows name their family alone, without
+    // an alias rule whose look-up would fail for every row.
+    assert.doesNotMatch(list.stack, /qlf/);
 
     // Inter comes in nine upright weights: ink must grow with each one.
     const inter = light.seen['expanded-Inter'];

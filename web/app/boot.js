@@ -79,6 +79,7 @@ async function runBoot() {
   restoreView();
   firstRun = !isObject(lib.first) || Object.keys(lib.first).length === 0;
   setFams(reply.fams);
+  await probeLocalFaces(fams);
   render();
   booted = true;
   pageEl('loading')?.classList.add('hide');

@@ -64,13 +64,46 @@ function faceCss(ps, fam, face) {
   return alias;
 }
 
+// Whether the web view finds an installed face by its PostScript name through `local()`: null until
+// known. WebKitGTK matches installed fonts by family name only; there every alias rule would find
+// nothing and still cost a system font look-up for each row that enters the list, the largest part
+// of a row's layout. Found out once, before the first list is drawn.
+let localFaces = null;
+const LOCAL_PROBE_MS = 500;
+
+// Loads one installed face by its PostScript name; resolves when `localFaces` is known. Without the
+// font loading interface, or without an installed face to try, the aliases stay in use.
+function probeLocalFaces(list) {
+  if (localFaces !== null) return Promise.resolve(localFaces);
+  const installed = Array.isArray(list) ? list.find((fam) => isObject(fam) && !fam.ext && repFace(fam)?.ps) : null;
+  if (typeof FontFace !== 'function' || !installed) {
+    localFaces = true;
+    return Promise.resolve(true);
+  }
+  let face;
+  try {
+    face = new FontFace('qlfprobe', 'local(' + cssq(repFace(installed).ps) + ')');
+  } catch (e) {
+    localFaces = true;
+    return Promise.resolve(true);
+  }
+  // A look-up that hangs counts as found: the aliases then keep the exact faces.
+  const waited = new Promise((resolve) => setTimeout(() => resolve(true), LOCAL_PROBE_MS));
+  const loaded = face.load().then(() => true, () => false);
+  return Promise.race([loaded, waited]).then((found) => {
+    localFaces = found;
+    return found;
+  });
+}
+
 // The font stack of a face of the family (the representative face when none is given): the face's
-// alias first, since a family name alone finds the wrong face in families with unusual style names;
-// then the family's names, which the host layer's rules for folder fonts answer to.
+// alias first where the web view finds faces by PostScript name, since a family name alone finds the
+// wrong face in families with unusual style names; then the family's names, which the host layer's
+// rules for folder fonts answer to.
 function ff(fam, face) {
   const f = face || repFace(fam);
   const stack = [];
-  if (f && typeof f.ps === 'string' && f.ps) stack.push(cssq(faceCss(f.ps, fam, f)));
+  if (localFaces !== false && f && typeof f.ps === 'string' && f.ps) stack.push(cssq(faceCss(f.ps, fam, f)));
   for (const name of famNames(fam)) stack.push(cssq(name));
   stack.push('sans-serif');
   return stack.join(',');
