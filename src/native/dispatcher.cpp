@@ -31,6 +31,12 @@ void Dispatcher::invoke(const Json& payload, Done done) {
 }
 
 void Dispatcher::native(std::string m, Json a, Done done) {
+  if (method_home(m) == MethodHome::Immediate) {
+    // Still a task of its own: it takes the next task number, so a failure reads as any other.
+    const std::uint64_t task = m_runtime.next_task_number();
+    done(run_guarded(task, [&] { return m_handlers.inline_method(m, a); }));
+    return;
+  }
   m_runtime.spawn([this, m = std::move(m), a = std::move(a), done = std::move(done)](std::uint64_t task) mutable {
     run_on_worker(task, m, a, std::move(done));
   });
@@ -43,6 +49,7 @@ void Dispatcher::run_on_worker(std::uint64_t task, const std::string& m, const J
     if (!answered->exchange(true)) done(std::move(reply));
   };
   switch (method_home(m)) {
+    case MethodHome::Immediate:  // answered in `native`; kept here so every name has one home
     case MethodHome::Inline:
       once(run_guarded(task, [&] { return m_handlers.inline_method(m, a); }));
       return;

@@ -14,8 +14,9 @@ class Dispatcher {
       : m_runtime(runtime), m_handlers(std::move(handlers)) {}
 
   // One invocation of the command with its JSON payload {m, a}. Returns at once; `done` is called
-  // exactly once, on whichever thread finishes the call. A payload without a text `m` or without
-  // `a` is refused before any method runs.
+  // exactly once, on whichever thread finishes the call: for an immediate method (method index)
+  // on the calling thread before `invoke` returns. A payload without a text `m` or without `a` is
+  // refused before any method runs.
   void invoke(const Json& payload, Done done);
 
   // The dispatcher proper, for an already decoded call.

@@ -7,19 +7,26 @@ namespace glyphary {
 namespace {
 
 using Entry = std::pair<std::string_view, MethodHome>;
+// Immediate methods skip the hop to a worker and back: the program receives calls on its main
+// thread, so only a method that never waits may be one. "info" reads the environment and checks
+// the private folder; "dock" and "closeToBg" set a flag. Everything else stays on a worker:
+// "onTop", "theme" and "hotkey" wait for the main thread (which would wait for itself); "copy",
+// "shop", "reveal", "openDir" and "openCloud" wait for a child; "allowDir" and "cloudDirs" look
+// at folders that may sit on a slow or unplugged disk; "quit" keeps its reply after the exit
+// request, as it always was.
 constexpr std::array kMethodIndex{
-    Entry{"info", MethodHome::Inline},
+    Entry{"info", MethodHome::Immediate},
     Entry{"copy", MethodHome::Inline},
     Entry{"shop", MethodHome::Inline},
     Entry{"quit", MethodHome::Inline},
-    Entry{"dock", MethodHome::Inline},
+    Entry{"dock", MethodHome::Immediate},
     Entry{"theme", MethodHome::Inline},
     Entry{"onTop", MethodHome::Inline},
     Entry{"reveal", MethodHome::Inline},
     Entry{"hotkey", MethodHome::Inline},
     Entry{"openDir", MethodHome::Inline},
     Entry{"allowDir", MethodHome::Inline},
-    Entry{"closeToBg", MethodHome::Inline},
+    Entry{"closeToBg", MethodHome::Immediate},
     Entry{"saveDialog", MethodHome::InlineAwaited},
     Entry{"openDialog", MethodHome::InlineAwaited},
     Entry{"pickFolders", MethodHome::InlineAwaited},

@@ -6,6 +6,7 @@
 namespace glyphary {
 
 enum class MethodHome {
+  Immediate,       // on the thread that received the call, before `invoke` returns (see the index)
   Inline,          // on the call's worker, to the end
   InlineAwaited,   // started on the worker, answered later from the main thread (file dialogs)
   FileTask,        // blocking pool: run_file_method
