@@ -5,6 +5,16 @@
 const WIN_OVER = 25; // rows painted beyond each edge of the visible part
 const WIN_SLACK = 5; // a scroll that keeps more than this many painted rows on both sides paints nothing
 const ROW_GUESS = 60;
+// A forced paint (a new list: start-up, a keystroke, a filter) lays out the visible rows and this
+// many beyond each edge at once; the rest of the WIN_OVER rows below the view come in later frames
+// while the list is at rest, those above with the paints of a scroll up. Every row entering the
+// page costs its font look-ups, and a whole window of new rows made the slowest frames of the
+// start-up and of a keystroke. A scroll still paints the whole window: laid out a few rows a frame,
+// a fast drag took far longer in all. A few rows more than the slack, so that a short scroll
+// either way paints nothing.
+const WIN_NEAR = WIN_SLACK + 3;
+const FILL_ROWS = 3; // rows added in one frame at rest, one at a time
+const FILL_MS = 6; // no further row in a frame once its rows took this long
 
 let cur = []; // the filtered list in display order
 let winA = 0; // rows winA to winB - 1 of cur are in the page
@@ -19,6 +29,14 @@ let tops = new Float64Array(1);
 let topsValid = false;
 
 let listBound = false;
+
+// The window the last paint aimed at (rows wantA to wantB - 1), whose rows below the view the
+// frames at rest fill in; whether a paint was asked for since the last such frame; the frame
+// requested, 0 when none.
+let wantA = 0;
+let wantB = 0;
+let listMoved = false;
+let fillFrame = 0;
 
 function rowHeight(fam) {
   const h = rowH.get(fam.id);
@@ -157,9 +175,17 @@ function paintAt(list, forced, anchor) {
   const vh = list.clientHeight || 600;
   const i = rowAt(t, top);
   const j = Math.max(i + 1, rowFrom(t, i, top + vh));
+  listMoved = true;
   if (!forced && i >= winA && j <= winB && (i - winA > WIN_SLACK || winA === 0) && (winB - j > WIN_SLACK || winB === n)) return;
-  const a = Math.max(0, i - WIN_OVER);
-  const b = Math.min(n, j + WIN_OVER);
+  wantA = Math.max(0, i - WIN_OVER);
+  wantB = Math.min(n, j + WIN_OVER);
+  const over = forced ? WIN_NEAR : WIN_OVER;
+  const nearA = Math.max(0, i - over);
+  const nearB = Math.min(n, j + over);
+  // Rows already painted inside the aimed-at window stay: they cost nothing more.
+  const keep = !forced && winB > winA && winA < nearB && winB > nearA;
+  const a = keep ? Math.max(wantA, Math.min(nearA, winA)) : nearA;
+  const b = keep ? Math.min(wantB, Math.max(nearB, winB)) : nearB;
   if (forced || !shiftWindow(list, t, a, b)) {
     let h = '<div style="height:' + t[a] + 'px"></div>';
     for (let k = a; k < b; k++) h += rowHtml(cur[k]);
@@ -169,6 +195,54 @@ function paintAt(list, forced, anchor) {
   winA = a;
   winB = b;
   settle(list, at);
+  fillLater(list);
+}
+
+// The rest of the aimed-at window below the view, a few rows a frame, in frames that follow a
+// frame without a paint. Rows above the view come with the paints of a scroll up: added at rest
+// they would correct estimated heights above the view, which then moves by a pixel or two (more
+// when the rows changed size in place and their redraw is still to come). Without frames (no
+// page) the rows below are painted at once.
+function fillLater(list) {
+  if (winB >= wantB) return;
+  if (typeof requestAnimationFrame !== 'function') {
+    fillRows(list, Infinity);
+    return;
+  }
+  if (fillFrame) return;
+  const frame = () => {
+    fillFrame = 0;
+    if (listMoved) {
+      listMoved = false;
+      fillFrame = requestAnimationFrame(frame);
+      return;
+    }
+    const started = performance.now();
+    for (let k = 0; k < FILL_ROWS && performance.now() - started < FILL_MS; k++) if (!fillRows(list, 1)) return;
+    if (winB < wantB) fillFrame = requestAnimationFrame(frame);
+  };
+  fillFrame = requestAnimationFrame(frame);
+}
+
+// Adds up to `limit` missing rows below the painted window and lays them out; false when there
+// are none or the page no longer holds the window. Only the new rows are measured and the mean
+// height is left alone: nothing above them moves.
+function fillRows(list, limit) {
+  if (winB >= wantB || wantB > cur.length || !paintedRows(list).length) return false;
+  const last = list.children[list.children.length - 1];
+  const from = winB;
+  const to = Math.min(wantB, winB + limit);
+  last.insertAdjacentHTML('beforebegin', rowsHtml(from, to));
+  winB = to;
+  let el = last;
+  for (let k = to - 1; k >= from; k--) {
+    el = el.previousElementSibling;
+    rowH.set(cur[k].id, el.getBoundingClientRect().height);
+  }
+  topsValid = false;
+  const t = rowTops();
+  last.style.height = t[cur.length] - t[winB] + 'px';
+  return true;
 }
 
 function rowsHtml(from, to) {
