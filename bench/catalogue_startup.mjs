@@ -6,6 +6,7 @@
 // beside fontconfig's fc-scan over the same files in the same go.
 //   node bench/catalogue_startup.mjs [runs]        (default 5; medians are printed)
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 
@@ -18,6 +19,8 @@ const runs = Number(process.argv[2]) || 5;
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => x.toFixed(0).padStart(6) + ' ms';
 const LOG_LINE = /字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+) 个，(\d+) ms/;
+// Where the load's time went, as the page log breaks it down.
+const SPLIT_LINE = /字体载入分段：读缓存 (\d+) ms，扫描 (\d+) ms，合并 (\d+) ms，预览规则 (\d+) ms/;
 
 // `init` still fails while the window chrome's colour number is a stand-in, but only after the
 // fonts are loaded; either answer ends the measured span.
@@ -39,7 +42,9 @@ async function once(display, sandbox) {
     const logged = program.lines.find((l) => LOG_LINE.test(l));
     if (!logged) throw new Error(`no font line in:\n${program.lines.join('\n')}`);
     const [, total, parsed, families, load] = logged.match(LOG_LINE).map(Number);
-    return { wall, page: report.page, ok: report.ok, total, parsed, families, load };
+    const split = program.lines.find((l) => SPLIT_LINE.test(l));
+    const [, cacheRead, scan, merge, rules] = split ? split.match(SPLIT_LINE).map(Number) : [0, NaN, NaN, NaN, NaN];
+    return { wall, page: report.page, ok: report.ok, total, parsed, families, load, cacheRead, scan, merge, rules };
   } finally {
     await program.stop();
   }
@@ -71,6 +76,7 @@ try {
   }
   const fc = median(times.fc);
   const of = (list, key) => median(list.map((r) => r[key]));
+  console.log(`${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC, ${os.cpus().length} cores, load average ${os.loadavg()[0].toFixed(1)}`);
   console.log(`${last.total} font files, ${last.families} families; medians of ${runs} runs; init answered: ${last.ok}`);
   console.log(`fc-scan, same files                ${ms(fc)}`);
   for (const kind of ['warm', 'cold']) {
@@ -79,6 +85,7 @@ try {
     console.log(`${kind}: catalogue load (page log)     ${ms(of(list, 'load'))}${ratio}`);
     console.log(`${kind}: page start to init answer     ${ms(of(list, 'page'))}`);
     console.log(`${kind}: program start to init answer  ${ms(of(list, 'wall'))}`);
+    console.log(`${kind}: load split: read cache ${of(list, 'cacheRead')} ms, scan ${of(list, 'scan')} ms, merge ${of(list, 'merge')} ms, rules ${of(list, 'rules')} ms`);
   }
   const perThousand = (of(times.warm, 'load') * 1000) / last.total;
   console.log(`warm load scaled to 1,000 files      ${ms(perThousand)}   (aim: under 300 ms)`);

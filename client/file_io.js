@@ -31,6 +31,11 @@ const io = {
       async read(offset, length) {
         return b64bytes(await native('read', { path, offset, length }));
       },
+      // Several [offset, length] ranges in one round trip; the bytes of each, in order.
+      async readRanges(ranges) {
+        const parts = await native('read', { path, ranges });
+        return Array.isArray(parts) ? parts.map(b64bytes) : [];
+      },
       close() {},
     };
   },

@@ -81,12 +81,17 @@ const scanner = (() => {
     };
   }
 
+  // The reader's several-ranges read, when it has one.
+  function rangesOf(reader) {
+    return typeof reader.readRanges === 'function' ? (ranges) => reader.readRanges(ranges) : undefined;
+  }
+
   // Opens, parses and closes one file; a failing close is ignored.
   async function parseFile(io, path, size) {
     let reader = null;
     try {
       reader = await io.reader(path, size);
-      return await fontscan.parseFontFile((offset, length) => reader.read(offset, length), size);
+      return await fontscan.parseFontFile((offset, length) => reader.read(offset, length), size, rangesOf(reader));
     } finally {
       if (reader && typeof reader.close === 'function') {
         try {
@@ -121,7 +126,7 @@ const scanner = (() => {
     let faces = [];
     try {
       reader = await io.reader(path, st.size);
-      faces = (await fontscan.parseFontFile((offset, length) => reader.read(offset, length), st.size)).map(toFontFace);
+      faces = (await fontscan.parseFontFile((offset, length) => reader.read(offset, length), st.size, rangesOf(reader))).map(toFontFace);
     } catch {
       faces = [];
     }
@@ -222,21 +227,51 @@ const scanner = (() => {
     return { cache: { v: CACHE_VERSION, files }, scanned: scanMap(files), changed, total: n, parsed };
   }
 
+  // Family names of the static faces that share a family with a variable face. Variable faces
+  // are rare, so the families are gathered only once one is seen.
+  function staticsBesideVariables(files, paths) {
+    let variable = null;
+    for (const path of paths) {
+      for (const face of files[path].faces) if (face.variable && face.family) (variable || (variable = new Set())).add(face.family);
+    }
+    const statics = new Set();
+    if (!variable) return statics;
+    for (const path of paths) {
+      for (const face of files[path].faces) if (!face.variable && face.family && variable.has(face.family)) statics.add(face.family);
+    }
+    return statics;
+  }
+
   // PostScript name -> scanned face. Design applications list only the static fonts of a family
   // that has both static and variable files, so such a family's instances are left out.
+  // Entries name the face's fields one by one: copying by spread costs about half as much again
+  // over tens of thousands of faces at every start.
   function scanMap(files) {
-    const statics = new Set();
-    for (const path of Object.keys(files)) {
-      for (const face of files[path].faces) if (!face.variable && face.family) statics.add(face.family);
-    }
+    const paths = Object.keys(files);
+    const statics = staticsBesideVariables(files, paths);
     const scanned = new Map();
-    for (const path of Object.keys(files)) {
+    for (const path of paths) {
       const entry = files[path];
-      const mtime = SYSTEM_PREFIXES.some((prefix) => path.startsWith(prefix)) ? 0 : entry.mtime;
+      const mtime = path.startsWith(SYSTEM_PREFIXES[0]) || path.startsWith(SYSTEM_PREFIXES[1]) ? 0 : entry.mtime;
       for (const face of entry.faces) {
         if (face.variable && statics.has(face.family)) continue;
         if (!face.ps || typeof face.ps !== 'string' || scanned.has(face.ps)) continue;
-        scanned.set(face.ps, { file: path, mtime, ...face });
+        scanned.set(face.ps, {
+          file: path,
+          mtime,
+          ps: face.ps,
+          family: face.family,
+          familyZh: face.familyZh,
+          style: face.style,
+          styleZh: face.styleZh,
+          weight: face.weight,
+          italic: face.italic,
+          mono: face.mono,
+          variable: face.variable,
+          chars: face.chars,
+          langs: face.langs,
+          open: face.open,
+        });
       }
     }
     return scanned;

@@ -36,15 +36,17 @@ const fontscan = (() => {
     const cmap = dir.get('cmap');
     if (!name || !cmap) throw noTable();
     const fvar = dir.get('fvar');
-    // The reads go out together; a face's result waits for the slowest of them.
-    const [nameBytes, cover, os2Bytes, postBytes, fvarBytes] = await Promise.all([
-      src.table(name.offset, name.length),
-      coverage(src, cmap),
-      sized(src, dir.get('OS/2'), os2Table.MIN_SIZE),
-      sized(src, dir.get('post'), postTable.MIN_SIZE),
-      // A failing fvar read leaves the face under the file's own names.
-      fvar ? src.table(fvar.offset, fvar.length).catch(() => null) : null,
-    ]);
+    // The reads go out together, in one request where the reader allows.
+    const [nameBytes, cover, os2Bytes, postBytes, fvarBytes] = await Promise.all(
+      src.batch(() => [
+        src.table(name.offset, name.length),
+        coverage(src, cmap),
+        sized(src, dir.get('OS/2'), os2Table.MIN_SIZE),
+        sized(src, dir.get('post'), postTable.MIN_SIZE),
+        // A failing fvar read leaves the face under the file's own names.
+        fvar ? src.table(fvar.offset, fvar.length).catch(() => null) : null,
+      ]),
+    );
     // Records and instances are walked per face even where faces share the table.
     src.spend(nameBytes.length / 12 + (fvarBytes ? bytes.u16(fvarBytes, 12) : 0));
     const names = nameTable.names(nameBytes);
@@ -71,9 +73,10 @@ const fontscan = (() => {
 
   // A face that fails for any reason is left out; the list may come back empty. The call itself
   // fails only when the header or the collection's offset list cannot be read, or for web fonts.
-  // `size`, when given, bounds every request and the collection's face count.
-  async function parseFontFile(read, size) {
-    const src = sfnt.source(read, size);
+  // `size`, when given, bounds every request and the collection's face count; `readRanges`, when
+  // given, reads several ranges in one request ([[offset, length], ...] -> the bytes of each).
+  async function parseFontFile(read, size, readRanges) {
+    const src = sfnt.source(read, size, readRanges);
     const { offsets, head } = await sfnt.faceOffsets(src);
     const results = new Array(offsets.length);
     const seen = new Map();
@@ -89,7 +92,8 @@ const fontscan = (() => {
     // Once the budget is spent every further face would fail the same way.
     for (let i = 0; i < offsets.length && src.left() > 0; i += FACES_AT_ONCE) {
       const batch = offsets.slice(i, i + FACES_AT_ONCE);
-      const done = await Promise.all(batch.map(one));
+      // The table directories of these faces are read in one request.
+      const done = await Promise.all(src.batch(() => batch.map(one)));
       for (let j = 0; j < done.length; j++) results[i + j] = done[j];
     }
     return results.filter(Boolean).flat();

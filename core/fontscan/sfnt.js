@@ -30,11 +30,14 @@ const sfnt = (() => {
   const BUDGET_BASE = 1 << 22;
 
   // `size` is the file size when the caller knows it; without it requests go out as asked.
-  function source(read, size) {
+  // `readRanges` ([[offset, length], ...] -> the bytes of each), when the reader has it, carries
+  // the requests gathered by `batch` in one round trip.
+  function source(read, size, readRanges) {
     const known = Number.isSafeInteger(size) && size >= 0;
     const shared = new Map();
     const budget = known ? BUDGET_PER_BYTE * size + BUDGET_BASE : Infinity;
     let spent = 0;
+    let gathered = null; // requests waiting for the end of `batch`
 
     function spend(ops) {
       spent += ops;
@@ -48,7 +51,29 @@ const sfnt = (() => {
       }
       if (length <= 0) return EMPTY;
       spend(length);
+      if (gathered) return toBytes(await new Promise((resolve, reject) => gathered.push({ offset, length, resolve, reject })), length);
       return toBytes(await read(offset, length), length);
+    }
+
+    // Runs `begin`, which starts reads without waiting for them; the reads it starts go out
+    // together in one request. Returns what `begin` returns.
+    function batch(begin) {
+      if (gathered || typeof readRanges !== 'function') return begin();
+      const list = (gathered = []);
+      try {
+        return begin();
+      } finally {
+        gathered = null;
+        if (list.length) {
+          const ranges = list.map((r) => [r.offset, r.length]);
+          Promise.resolve()
+            .then(() => (ranges.length === 1 ? Promise.resolve(read(ranges[0][0], ranges[0][1])).then((b) => [b]) : readRanges(ranges)))
+            .then(
+              (parts) => list.forEach((r, i) => r.resolve(parts && parts[i])),
+              (error) => list.forEach((r) => r.reject(error)),
+            );
+        }
+      }
     }
 
     // Whole tables are cached by their extent: the faces of a collection often share one.
@@ -67,6 +92,7 @@ const sfnt = (() => {
 
     return {
       fetch,
+      batch,
       table,
       spend,
       left: () => Math.max(0, budget - spent),

@@ -12,6 +12,7 @@
 
 #include "config/page_permissions.h"
 #include "native/asset_file_type.h"
+#include "native/bytes_reply.h"
 #include "platform/folders.h"
 #include "framework/shell_api_script.h"  // generated
 
@@ -24,6 +25,24 @@ constexpr const char* kMessageHandler = "shell";
 std::string reply_text(const Reply& reply) {
   Json out = reply ? Json{{"ok", true}, {"value", *reply}} : Json{{"ok", false}, {"error", reply.error()}};
   return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The page's string for UTF-8 `text`, copied: the text need not outlive this call.
+JSCValue* page_string(JSCContext* js, const std::string& text) {
+  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(js, bytes);
+  g_bytes_unref(bytes);
+  return value;
+}
+
+// A text, or a list of texts, as the page's own values.
+JSCValue* page_texts(JSCContext* js, const Json& value) {
+  if (value.is_string()) return page_string(js, value.get_ref<const std::string&>());
+  GPtrArray* items = g_ptr_array_new_with_free_func(g_object_unref);
+  for (const Json& element : value) g_ptr_array_add(items, page_string(js, element.get_ref<const std::string&>()));
+  JSCValue* list = jsc_value_new_array_from_garray(js, items);
+  g_ptr_array_unref(items);
+  return list;
 }
 
 gboolean run_posted(gpointer data) {
@@ -413,16 +432,19 @@ void GtkShell::handle_page_message(JSCValue* message, WebKitScriptMessageReply* 
   auto answer = [this, js, reply](Reply result) {
     // A text value (a file's content) goes as the string member of a reply object, so that neither
     // side writes or parses megabytes of escaped JSON around it; everything else as JSON text.
-    const bool plain = result && result->is_string() && is_valid_utf8(result->get_ref<const std::string&>());
-    auto send = [js, reply, plain, text = plain ? std::move(result->get_ref<std::string&>()) : reply_text(result)] {
+    // Bytes (parts of a file) go as base64 texts there: the reply carries no typed arrays (they
+    // reach the page as plain objects), and the page decodes base64 natively. They are encoded
+    // here, on the thread that finished the call, not on the main thread.
+    const bool bytes = result && is_bytes_reply(*result);
+    if (bytes) result = bytes_as_base64(std::move(*result));
+    const bool plain = bytes || (result && result->is_string() && is_valid_utf8(result->get_ref<const std::string&>()));
+    Json carried = plain ? std::move(*result) : Json();
+    auto send = [js, reply, plain, carried = std::move(carried), text = plain ? std::string() : reply_text(result)] {
       JSCValue* value;
       if (plain) {
         value = jsc_value_new_object(js, nullptr, nullptr);
         JSCValue* ok = jsc_value_new_boolean(js, TRUE);
-        // The string is copied into the page's value here; the bytes need not outlive this call.
-        GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-        JSCValue* member = jsc_value_new_string_from_bytes(js, bytes);
-        g_bytes_unref(bytes);
+        JSCValue* member = page_texts(js, carried);
         jsc_value_object_set_property(value, "ok", ok);
         jsc_value_object_set_property(value, "value", member);
         g_object_unref(ok);

@@ -1,7 +1,11 @@
 #include "methods/file_methods.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
+#include "methods/fail_errno.h"
 #include "methods/file_listing.h"
 #include "methods/file_reading.h"
 #include "methods/file_writing.h"
@@ -12,12 +16,40 @@ namespace glyphary {
 namespace {
 
 // A byte count counts only as a non-negative integer literal within 64 bits; a fraction
-// (10.0), an exponent, a negative number or any other type reads as 0.
-std::uint64_t count_arg(const Json& a, const char* key) {
-  const Json& v = member_arg(a, key);
+// (10.0), an exponent, a negative number or any other type is none.
+std::optional<std::uint64_t> strict_count(const Json& v) {
   if (v.is_number_unsigned()) return v.get<std::uint64_t>();
   if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v.get<std::int64_t>());
-  return 0;
+  return std::nullopt;
+}
+
+// The single range's `offset` and `length`: a count that is none reads as 0.
+std::uint64_t count_arg(const Json& a, const char* key) { return strict_count(member_arg(a, key)).value_or(0); }
+
+// `read` with `ranges` [[offset, length], ...] reads several parts of one file in one call. Unlike
+// the single range's counts, the list is taken strictly: anything but pairs of plain counts is a
+// caller's mistake, refused rather than read as some other range.
+Reply read_parts(const std::string& path, const Json& list) {
+  if (!list.is_array()) {
+    errno = EINVAL;
+    return fail_errno();
+  }
+  if (list.size() > kMaxRanges) {
+    errno = E2BIG;
+    return fail_errno();
+  }
+  std::vector<ByteRange> ranges;
+  ranges.reserve(list.size());
+  for (const Json& pair : list) {
+    auto offset = pair.is_array() && pair.size() == 2 ? strict_count(pair[0]) : std::nullopt;
+    auto length = pair.is_array() && pair.size() == 2 ? strict_count(pair[1]) : std::nullopt;
+    if (!offset || !length) {
+      errno = EINVAL;
+      return fail_errno();
+    }
+    ranges.push_back({*offset, *length});
+  }
+  return read_ranges(path, ranges);
 }
 
 }  // namespace
@@ -25,6 +57,7 @@ std::uint64_t count_arg(const Json& a, const char* key) {
 Reply run_file_method(const std::string& m, const Json& a) {
   if (m == "list") return list_dir(string_arg(a, "dir"));
   if (m == "stat") return stat_path(string_arg(a, "path"));
+  if (m == "read" && !member_arg(a, "ranges").is_null()) return read_parts(string_arg(a, "path"), member_arg(a, "ranges"));
   if (m == "read") return read_range(string_arg(a, "path"), count_arg(a, "offset"), count_arg(a, "length"));
   if (m == "readText") return read_text(string_arg(a, "path"));
   if (m == "writeText") return write_text(string_arg(a, "path"), string_arg(a, "text"));

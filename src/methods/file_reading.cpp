@@ -1,14 +1,13 @@
 #include "methods/file_reading.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <memory>
+#include <new>
 
 #include "methods/fail_errno.h"
 #include "platform/unique_fd.h"
@@ -22,21 +21,6 @@ constexpr std::size_t kUnknownSizeStart = 64 * 1024;
 // One answer never carries more than this; a longer range is refused rather than risking the
 // process's memory on a device that never ends.
 constexpr std::uint64_t kMaxReplyBytes = std::uint64_t(1) << 30;
-
-// Reads until `buffer` is full or the file ends; false with errno on a failed read.
-bool fill(int fd, unsigned char* buffer, std::size_t want, std::size_t& got) {
-  got = 0;
-  while (got < want) {
-    ssize_t n = ::read(fd, buffer + got, want - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Opens `path` for reading only when it is a regular file: a named pipe would wait for a writer
 // and a device may never end. Non-blocking, so the open itself never waits; false with errno.
@@ -54,71 +38,109 @@ UniqueFd open_regular(const std::string& path) {
   return fd;
 }
 
-}  // namespace
-
-std::string base64_encode(const unsigned char* bytes, std::size_t size) {
-  std::string out;
-  if (size == 0) return out;
-  out.resize(4 * ((size + 2) / 3) + 1);  // EVP_EncodeBlock writes a final NUL
-  auto* target = reinterpret_cast<unsigned char*>(out.data());
-  std::size_t written = 0;
-  // EVP_EncodeBlock takes an int length: encode in large slices that are multiples of 3.
-  constexpr std::size_t kSlice = std::size_t(3) << 28;
-  while (size > 0) {
-    std::size_t part = std::min(size, kSlice);
-    written += static_cast<std::size_t>(EVP_EncodeBlock(target + written, bytes, static_cast<int>(part)));
-    bytes += part;
-    size -= part;
+// Reads up to `length` bytes at `offset` into `out`, sizing the buffer by what the file holds past
+// the offset (`size`, from fstat), never blindly by `length`; `spent` counts the bytes every range
+// of one answer has reserved. False with errno.
+bool read_at(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t size, std::uint64_t& spent,
+             Json::binary_t& out) {
+  if (offset > std::uint64_t(LLONG_MAX)) {
+    errno = EINVAL;  // the position is an off_t: past its range the system refuses it
+    return false;
   }
-  out.resize(written);
-  return out;
-}
-
-Reply read_range(const std::string& path, std::uint64_t offset, std::uint64_t length) {
-  if (path.find('\0') != std::string::npos) {
-    errno = EINVAL;  // the system would read a shorter path
-    return fail_errno();
-  }
-  UniqueFd fd = open_regular(path);
-  if (!fd) return fail_errno();
-  // The position is an off_t: past its range the system refuses it, as it would any bad offset.
-  if (::lseek(fd.get(), offset > std::uint64_t(LLONG_MAX) ? -1 : static_cast<off_t>(offset), SEEK_SET) < 0) {
-    if (offset > std::uint64_t(LLONG_MAX)) errno = EINVAL;
-    return fail_errno();
-  }
-  if (length == 0) return Json(std::string());
-
-  // Size the buffer by what the file holds past the offset, never blindly by `length`.
-  struct stat st;
-  std::uint64_t expected = kUnknownSizeStart;
-  if (fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-    expected = size > offset ? size - offset : 0;
-  }
+  out.clear();
+  if (length == 0) return true;
+  std::uint64_t expected = size == 0 ? kUnknownSizeStart : size > offset ? size - offset : 0;
   // One spare byte beyond the expected end shows the end of the file without a second buffer.
   std::uint64_t capacity = std::min(length, expected + 1);
-  std::unique_ptr<unsigned char[]> buffer;
   std::size_t total = 0;
+  std::uint64_t reserved = 0;  // this range's share of `spent`
   for (;;) {
-    if (capacity > kMaxReplyBytes) {
+    if (capacity > kMaxReplyBytes || spent - reserved + capacity > kMaxReplyBytes) {
       errno = ENOMEM;
-      return fail_errno();
+      return false;
     }
-    std::unique_ptr<unsigned char[]> grown(new (std::nothrow) unsigned char[capacity]);
-    if (!grown) {
+    spent += capacity - reserved;
+    reserved = capacity;
+    try {
+      out.resize(capacity);
+    } catch (const std::bad_alloc&) {
       errno = ENOMEM;
-      return fail_errno();
+      return false;
     }
-    if (total) std::copy_n(buffer.get(), total, grown.get());
-    buffer = std::move(grown);
-    std::size_t got = 0;
-    if (!fill(fd.get(), buffer.get() + total, capacity - total, got)) return fail_errno();
-    total += got;
+    while (total < capacity) {
+      std::uint64_t at = offset + total;
+      if (at > std::uint64_t(LLONG_MAX)) break;  // nothing lies past the largest position
+      ssize_t n = ::pread(fd, out.data() + total, capacity - total, static_cast<off_t>(at));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (n == 0) break;
+      total += static_cast<std::size_t>(n);
+    }
     // A short fill means the end of the file; a full one may mean the file grew meanwhile.
     if (total < capacity || capacity == length) break;
     capacity = std::min(length, capacity * 2);
   }
-  return Json(base64_encode(buffer.get(), total));
+  out.resize(total);
+  return true;
+}
+
+std::uint64_t size_of(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) return static_cast<std::uint64_t>(st.st_size);
+  return 0;
+}
+
+UniqueFd open_path(const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    errno = EINVAL;  // the system would read a shorter path
+    return UniqueFd();
+  }
+  return open_regular(path);
+}
+
+}  // namespace
+
+Reply read_range(const std::string& path, std::uint64_t offset, std::uint64_t length) {
+  UniqueFd fd = open_path(path);
+  if (!fd) return fail_errno();
+  std::uint64_t spent = 0;
+  Json::binary_t bytes;
+  if (!read_at(fd.get(), offset, length, length ? size_of(fd.get()) : 0, spent, bytes)) return fail_errno();
+  return Json::binary(std::move(bytes));
+}
+
+Reply read_ranges(const std::string& path, const std::vector<ByteRange>& ranges) {
+  if (ranges.size() > kMaxRanges) {
+    errno = E2BIG;
+    return fail_errno();
+  }
+  UniqueFd fd = open_path(path);
+  if (!fd) return fail_errno();
+  const std::uint64_t size = size_of(fd.get());
+  // Every range is checked against the limit before any byte is read.
+  std::uint64_t planned = 0;
+  for (const ByteRange& r : ranges) {
+    if (r.offset > std::uint64_t(LLONG_MAX)) {
+      errno = EINVAL;
+      return fail_errno();
+    }
+    std::uint64_t expected = size == 0 ? kUnknownSizeStart : size > r.offset ? size - r.offset : 0;
+    planned += std::min(r.length, std::min(expected + 1, kMaxReplyBytes + 1));
+    if (planned > kMaxReplyBytes) {
+      errno = ENOMEM;
+      return fail_errno();
+    }
+  }
+  Json list = Json::array();
+  std::uint64_t spent = 0;
+  for (const ByteRange& r : ranges) {
+    Json::binary_t bytes;
+    if (!read_at(fd.get(), r.offset, r.length, size, spent, bytes)) return fail_errno();
+    list.push_back(Json::binary(std::move(bytes)));
+  }
+  return list;
 }
 
 Json read_text(const std::string& path) {

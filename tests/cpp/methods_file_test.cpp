@@ -100,7 +100,7 @@ TEST(FileMethods, ReadTakesOnlyPlainNonNegativeIntegers) {
   for (const auto& c : cases) {
     Reply reply = run_file_method("read", c.a);
     ASSERT_TRUE(reply) << c.name << ": " << reply.error();
-    EXPECT_EQ(*reply, c.expected) << c.name;
+    EXPECT_EQ(bytes_as_base64(*reply), c.expected) << c.name;
   }
   // length 0 still opens the file.
   EXPECT_EQ(run_file_method("read", {{"path", dir / "missing"}}), fail("No such file or directory (os error 2)"));
@@ -112,7 +112,7 @@ TEST(FileMethods, ReadOfAFileWithoutSizeGrowsWithTheData) {
   // /proc files report size 0 but hold data.
   Reply status = run_file_method("read", {{"path", "/proc/self/status"}, {"length", 1 << 20}});
   ASSERT_TRUE(status) << status.error();
-  EXPECT_GT(status->get<std::string>().size(), 100u);
+  EXPECT_GT(status->get_binary().size(), 100u);
 }
 
 // Paths that would make a method answer for another file, wait forever or read without end.

@@ -1,10 +1,11 @@
 // native-driver: the real dispatcher and Linux backends without a window.
 // Reads one JSON object per line: {"id": any, "m": text, "a": any}. Writes one line per answer, in
-// the order the calls finish: {"id", "ok": true, "value"} or {"id", "ok": false, "error"}, and each
-// native event as {"event": "quillon-native", "payload"}. At end of input it waits for the calls
-// still running, then exits. GLYPHARY_TEST_WORKSPACE names a JSON file that stands in for the
-// running applications (the scripted workspace) and their permissions; the program itself never
-// reads it. Like the program, it replays a pending permission marker before the target watcher starts.
+// the order the calls finish: {"id", "ok": true, "value"} (bytes as base64 text, the line being
+// JSON) or {"id", "ok": false, "error"}, and each native event as {"event": "quillon-native",
+// "payload"}. At end of input it waits for the calls still running, then exits.
+// GLYPHARY_TEST_WORKSPACE names a JSON file that stands in for the running applications (the
+// scripted workspace) and their permissions; the program itself never reads it. Like the program,
+// it replays a pending permission marker before the target watcher starts.
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "automation/target.h"
 #include "framework/headless_shell.h"
 #include "native/asset_scope.h"
+#include "native/bytes_reply.h"
 #include "native/context.h"
 #include "native/dispatcher.h"
 #include "native/runtime.h"
@@ -120,7 +122,7 @@ int main() {
     pending.add();
     dispatcher.invoke(request, [&out, &pending, id](Reply reply) {
       if (reply)
-        out.line(Json{{"id", id}, {"ok", true}, {"value", *reply}});
+        out.line(Json{{"id", id}, {"ok", true}, {"value", bytes_as_base64(std::move(*reply))}});
       else
         out.line(Json{{"id", id}, {"ok", false}, {"error", reply.error()}});
       pending.done();

@@ -1,0 +1,106 @@
+// `read` with several ranges of one file in one call, against a real temporary folder.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "methods/file_methods.h"
+#include "methods/file_reading.h"
+
+namespace glyphary {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RangesDir {
+ public:
+  RangesDir() {
+    std::string pattern = (fs::temp_directory_path() / "glyphary-ranges-XXXXXX").string();
+    m_path = mkdtemp(pattern.data());
+  }
+  ~RangesDir() { fs::remove_all(m_path); }
+  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+Json ranges_of(const std::string& path, Json ranges) { return Json{{"path", path}, {"ranges", std::move(ranges)}}; }
+
+TEST(FileRanges, EachRangeAnswersAsTheSingleFormWould) {
+  RangesDir dir;
+  const std::string path = dir / "f";
+  std::ofstream(path, std::ios::binary) << "0123456789";
+  const Json ranges = Json::array({{2, 3}, {8, 1000}, {50, 4}, {0, 0}, {9, 18446744073709551615ull}, {2, 3}});
+  Reply reply = run_file_method("read", ranges_of(path, ranges));
+  ASSERT_TRUE(reply) << reply.error();
+  ASSERT_TRUE(reply->is_array());
+  EXPECT_EQ(bytes_as_base64(*reply), Json::array({"MjM0", "ODk=", "", "", "OQ==", "MjM0"}));
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    Reply single = run_file_method("read", {{"path", path}, {"offset", ranges[i][0]}, {"length", ranges[i][1]}});
+    ASSERT_TRUE(single && single->is_binary());
+    EXPECT_EQ((*reply)[i], *single) << i;
+  }
+  EXPECT_EQ(run_file_method("read", ranges_of(path, Json::array())), Json::array());
+  // A null list is no list: the single form answers.
+  EXPECT_EQ(bytes_as_base64(*run_file_method("read", {{"path", path}, {"offset", 1}, {"length", 2}, {"ranges", nullptr}})), "MTI=");
+}
+
+TEST(FileRanges, RefusesWhatItCannotTakeInTheSystemsWords) {
+  RangesDir dir;
+  const std::string path = dir / "f";
+  std::ofstream(path, std::ios::binary) << "0123456789";
+  const std::string invalid = "Invalid argument (os error 22)";
+  const std::pair<const char*, Json> malformed[] = {
+      {"not a list", "0,4"},
+      {"an object", {{"offset", 0}, {"length", 4}}},
+      {"a pair of one", Json::array({Json::array({1})})},
+      {"a pair of three", Json::array({Json::array({1, 2, 3})})},
+      {"an object element", Json::array({{{"offset", 1}, {"length", 2}}})},
+      {"a negative offset", Json::array({Json::array({-1, 2})})},
+      {"a fraction", Json::array({Json::array({0, 10.0})})},
+      {"a text count", Json::array({Json::array({0, "4"})})},
+      {"a bad pair after good ones", Json::array({Json::array({0, 1}), Json::array({0, nullptr})})},
+      {"an offset beyond any position", Json::array({Json::array({9223372036854775808ull, 1})})},
+  };
+  for (const auto& [name, ranges] : malformed) EXPECT_EQ(run_file_method("read", ranges_of(path, ranges)), fail(invalid)) << name;
+
+  Json many = Json::array();
+  for (std::size_t i = 0; i <= kMaxRanges; ++i) many.push_back(Json::array({0, 1}));
+  EXPECT_EQ(run_file_method("read", ranges_of(path, many)), fail("Argument list too long (os error 7)"));
+  many.erase(many.begin());
+  EXPECT_EQ(run_file_method("read", ranges_of(path, many))->size(), kMaxRanges);
+
+  EXPECT_EQ(run_file_method("read", ranges_of(dir / "missing", Json::array({Json::array({0, 1})}))),
+            fail("No such file or directory (os error 2)"));
+  EXPECT_EQ(run_file_method("read", {{"ranges", Json::array()}}), fail("No such file or directory (os error 2)"));
+}
+
+TEST(FileRanges, AHugeCountIsRefusedBeforeAnythingIsRead) {
+  RangesDir dir;
+  const std::string path = dir / "sparse";
+  {
+    int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(3) << 30), 0);  // 3 GiB of holes: no disk, all readable
+    ::close(fd);
+  }
+  const std::string refused = "Cannot allocate memory (os error 12)";
+  const std::uint64_t mb600 = std::uint64_t(600) << 20;
+  EXPECT_EQ(run_file_method("read", ranges_of(path, Json::array({Json::array({0, std::uint64_t(2) << 30})}))), fail(refused));
+  EXPECT_EQ(run_file_method("read", ranges_of(path, Json::array({Json::array({0, mb600}), Json::array({mb600, mb600})}))),
+            fail(refused));
+  EXPECT_EQ(run_file_method("read", {{"path", path}, {"length", std::uint64_t(2) << 30}}), fail(refused));
+  // What lies past the end counts for nothing: the last 4 bytes, asked for with a huge count.
+  Reply tail = run_file_method("read", ranges_of(path, Json::array({Json::array({(std::uint64_t(3) << 30) - 4, mb600 * 4})})));
+  ASSERT_TRUE(tail) << tail.error();
+  EXPECT_EQ(bytes_as_base64(*tail), Json::array({"AAAAAA=="}));
+}
+
+}  // namespace
+}  // namespace glyphary
