@@ -33,6 +33,11 @@ async function fromPage(env) {
   const probe = `
     (async () => {
       const shell = window.__SHELL__;
+      // Timed once the panel has booted and settled: its font catalogue runs on the same threads.
+      const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+      const booted = () => document.getElementById('loading')?.classList.contains('hide');
+      for (let k = 0; k < 600 && !booted(); k++) await sleep(100);
+      await sleep(1000);
       for (let i = 0; i < 50; i++) await shell.invoke('native', { m: 'info', a: {} }).catch(() => {});
       // The page's clock is coarse (about 1 ms), so time batches of 50 sequential calls.
       const times = [];

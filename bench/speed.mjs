@@ -219,32 +219,40 @@ async function initStart(display, sandbox, program_ = binary) {
 // elsewhere falls on both alike. GLYPHARY_BENCH_AB="../speed/old,glyphary-test".
 async function ab(display) {
   const builds = process.env.GLYPHARY_BENCH_AB.split(',');
-  const warm = userFolderSandbox('speed-ab-warm-', fontFolder(15000));
-  const syn = makeSandbox('speed-ab-init-');
+  // Each build starts on a HOME of its own: a build may write its caches in another form, which
+  // the other would then read.
+  const warm = builds.map(() => userFolderSandbox('speed-ab-warm-', fontFolder(15000)));
+  const syn = builds.map(() => makeSandbox('speed-ab-init-'));
   try {
-    await makeSyntheticCatalogue(syn, { count: 10000 });
-    await paintedStart(display, warm.sandbox, builds[0]);
-    const got = builds.map(() => ({ paint: [], load15: [], init: [], load10: [] }));
+    for (const sandbox of syn) await makeSyntheticCatalogue(sandbox, { count: 10000 });
+    // The first build scans the folder once; the others start from a copy of the cache it wrote.
+    await paintedStart(display, warm[0].sandbox, builds[0]);
+    for (let b = 1; b < builds.length; b++) fs.copyFileSync(warm[0].cacheFile, warm[b].cacheFile);
+    for (let b = 0; b < builds.length; b++) await paintedStart(display, warm[b].sandbox, builds[b]);
+    const got = builds.map(() => ({ paint: [], load15: [], split15: [], init: [], load10: [], split10: [] }));
     for (let round = 0; round <= runs; round++) {
       for (let b = 0; b < builds.length; b++) {
-        const p = await paintedStart(display, warm.sandbox, builds[b]);
-        const i = await initStart(display, syn, builds[b]);
+        const p = await paintedStart(display, warm[b].sandbox, builds[b]);
+        const i = await initStart(display, syn[b], builds[b]);
         if (round === 0) continue;
         got[b].paint.push(p.wall);
         got[b].load15.push(p.load);
+        got[b].split15.push(p.parts);
         got[b].init.push(i.page);
         got[b].load10.push(i.load);
+        got[b].split10.push(i.parts);
       }
     }
     console.log(`A/B, alternating starts, medians of ${runs}:`);
+    const split = (list) => parts([0, 1, 2, 3].map((k) => median(list.map((p) => p[k]))));
     builds.forEach((build, b) => {
       const g = got[b];
-      console.log(`  ${build.padEnd(28)} warm 15,000 files: first painted row ${fmt(median(g.paint))} (load ${fmt(median(g.load15))}); ` +
-        `10,000 families: init answer ${fmt(median(g.init))} (load ${fmt(median(g.load10))})`);
+      console.log(`  ${build.padEnd(28)} warm 15,000 files: first painted row ${fmt(median(g.paint))} (load ${fmt(median(g.load15))}: ${split(g.split15)}); ` +
+        `10,000 families: init answer ${fmt(median(g.init))} (load ${fmt(median(g.load10))}: ${split(g.split10)})`);
     });
   } finally {
-    warm.sandbox.remove();
-    syn.remove();
+    for (const w of warm) w.sandbox.remove();
+    for (const sandbox of syn) sandbox.remove();
   }
 }
 

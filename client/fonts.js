@@ -34,8 +34,13 @@ function inFolder(file, folder) {
 }
 
 // The first enabled folder that holds the file; a file outside all of them is not a folder font.
+// Asked for every face at each load, so it walks the settings without making lists.
 function folderOf(file) {
-  return enabledFolders().find((folder) => inFolder(file, folder)) || null;
+  const folders = Array.isArray(settings.folders) ? settings.folders : [];
+  for (const folder of folders) {
+    if (folder && typeof folder.path === 'string' && folder.path !== '' && folder.on === true && inFolder(file, folder)) return folder;
+  }
+  return null;
 }
 
 // The files this program activated for the session. A value of the wrong type in "client.json"
@@ -62,6 +67,35 @@ function loadFonts(force) {
   return scanning;
 }
 
+// The scan cache file's content, or null when it is missing, empty or not JSON (a failed read
+// counts as none too). `ascii` tells whether its text was written in the ASCII-only form below.
+async function readScanCache(file) {
+  let text;
+  try {
+    text = await native('readText', { path: file });
+  } catch {
+    return { cache: null, ascii: true };
+  }
+  if (typeof text !== 'string' || text === '') return { cache: null, ascii: true };
+  try {
+    return { cache: JSON.parse(text.replace(/^\uFEFF/, '')), ascii: !/[^\0-\x7f]/.test(text) };
+  } catch {
+    return { cache: null, ascii: true };
+  }
+}
+
+// The scan cache as JSON with every character outside ASCII written as a \u escape: the same JSON,
+// but ASCII text crosses into the page as one byte a character, well over twice as fast at
+// start-up as text with Chinese names in it. (Writing it costs about as much again as the
+// JSON text itself, once per changed scan.)
+function scanCacheText(cache) {
+  return JSON.stringify(cache).replace(/[\u0080-\uffff]+/g, (run) => {
+    let out = '';
+    for (let i = 0; i < run.length; i++) out += '\\u' + run.charCodeAt(i).toString(16).padStart(4, '0');
+    return out;
+  });
+}
+
 async function runLoad(force) {
   const started = Date.now();
   const cacheFile = join(shared, SCAN_CACHE_NAME);
@@ -69,31 +103,29 @@ async function runLoad(force) {
   // listed while it is read.
   statCache.clear();
   let cacheRead = started;
-  const cache = (force ? Promise.resolve(null) : readJSON(cacheFile).catch(() => null)).then((read) => {
+  let rewrite = false;
+  const cache = (force ? Promise.resolve({ cache: null, ascii: true }) : readScanCache(cacheFile)).then((read) => {
     cacheRead = Date.now();
-    return read;
+    // A cache in the older form (its names as they are) is written again once in the faster one.
+    rewrite = !read.ascii;
+    return read.cache;
   });
   const { scanner, families } = QLCore;
   const dirs = scanner.fontDirs(info.platform, info.home).concat(enabledFolders().map((folder) => folder.path));
   const result = await scanner.scan(io, dirs, cache, (i, n) => {
     event('progress', { i, n, text: '正在读取字体文件 ' + i + ' / ' + n });
   });
-  if (result.changed) {
+  if (result.changed || rewrite) {
     // The next changed scan writes again.
-    await writeText(cacheFile, JSON.stringify(result.cache)).catch(() => {});
+    await writeText(cacheFile, scanCacheText(result.cache)).catch(() => {});
   }
 
   const scannedAt = Date.now();
-  const hostFonts = [];
-  for (const [ps, face] of result.scanned) {
-    const family = face.family || face.familyZh;
-    if (ps && family && !ps.startsWith('.') && !family.startsWith('.')) hostFonts.push({ ps, family, style: face.style || '' });
-  }
   const before = new Set(fams.map((fam) => fam.id));
   scanned = result.scanned;
-  fams = families.buildFamilies(hostFonts, scanned);
-  famOf = new Map();
-  for (const fam of fams) for (const face of fam.faces) famOf.set(face.ps, fam);
+  // The host font list of the scan map and its families, in one walk.
+  fams = families.familiesOfScan(scanned);
+  famOf = familyIndex(fams);
   coverage = null;
   markExt();
   const added = loadedOnce ? fams.filter((fam) => !before.has(fam.id)).length : 0;
@@ -113,14 +145,34 @@ async function runLoad(force) {
   return { fams, added };
 }
 
+// PostScript name -> family of `list`, made at its first use (an apply) rather than at every load:
+// tens of thousands of faces are not worth indexing before the list is shown.
+function familyIndex(list) {
+  let map = null;
+  const built = () => {
+    if (!map) {
+      map = new Map();
+      for (const fam of list) for (const face of fam.faces) map.set(face.ps, fam);
+    }
+    return map;
+  };
+  return {
+    get: (ps) => built().get(ps),
+    has: (ps) => built().has(ps),
+  };
+}
+
 // Marks each family with files in an enabled folder: `ext`, and `on` when all those files are
 // active (`off` the opposite). Returns family id -> `on` for the marked families.
 function markExt() {
   const active = new Set(activeList());
   // Family ids come from font files, so "__proto__" must stay an ordinary key.
   const marks = Object.create(null);
+  // The prefixes once, not the folder list again for each of tens of thousands of files.
+  const prefixes = enabledFolders().map(folderPrefix);
+  const inEnabled = (file) => typeof file === 'string' && prefixes.some((prefix) => file.startsWith(prefix));
   for (const fam of fams) {
-    const own = fam.files.filter((file) => folderOf(file));
+    const own = prefixes.length ? fam.files.filter(inEnabled) : [];
     if (!own.length) {
       delete fam.ext;
       delete fam.on;

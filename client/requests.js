@@ -12,11 +12,17 @@ function today() {
 
 const requests = {
   async init() {
+    // The library is read (after its stamp) while the fonts load. The panel starts from the
+    // library as it is after the scan: when the stamp has moved meanwhile, another program wrote
+    // it, and it is read again. The stamp kept was taken before the read answered, so a later
+    // rewrite is still seen by the watch.
+    const early = libraryStamp().then((stamp) => readLibrary().then((read) => ({ stamp, read })));
+    early.catch(() => {});
     const { fams } = await loadFonts(false);
-    // Read after the scan, so a library another program wrote meanwhile is the one the panel
-    // starts from; the stamp first, so a rewrite between the two reads is seen by the watch.
-    libStamp = await libraryStamp();
-    const { library, error } = await readLibrary();
+    const stamp = await libraryStamp();
+    const got = await early.catch(() => null);
+    const { library, error } = got && got.stamp === stamp ? got.read : await readLibrary();
+    libStamp = stamp;
     refreshTarget();
     return { host: 'Glyphary', version: info.version, theme: themeNo(), fams, library, libraryError: error };
   },

@@ -15,69 +15,91 @@ const families = (() => {
     return (a.italic ? 1 : 0) - (b.italic ? 1 : 0) || a.weight - b.weight || collator.compare(a.style, b.style);
   }
 
+  // Collects faces into families; `add` takes one host font's PostScript name and scanned face.
+  // At start-up it runs over tens of thousands of faces, so families keep their languages and
+  // files in small arrays (a few entries each) rather than sets.
+  function grouping() {
+    const open = new Map();
+    const order = [];
+    return {
+      add(ps, s, found) {
+        const key = s.family || s.familyZh || '';
+        let fam = open.get(key);
+        if (fam === undefined) {
+          fam = { id: key, en: s.family || '', zh: s.familyZh || '', t: 0, mono: true, var: false, open: false, chars: 0, scanned: found, faces: [], langs: [], files: [], last: undefined };
+          open.set(key, fam);
+          order.push(fam);
+        } else if (!fam.zh && s.familyZh) {
+          fam.zh = s.familyZh;
+        }
+        fam.faces.push({ ps, style: s.styleZh || s.style || '', weight: s.weight, italic: Boolean(s.italic) });
+        const langs = s.langs || [];
+        for (let i = 0; i < langs.length; i++) if (!fam.langs.includes(langs[i])) fam.langs.push(langs[i]);
+        if (s.mtime > fam.t) fam.t = s.mtime;
+        if (!s.mono) fam.mono = false;
+        if (s.variable) fam.var = true;
+        if (s.open) fam.open = true;
+        if (s.chars > fam.chars) fam.chars = s.chars;
+        // A family's faces mostly come file by file, so the last file answers most tests.
+        if (s.file && s.file !== fam.last) {
+          if (!fam.files.includes(s.file)) fam.files.push(s.file);
+          fam.last = s.file;
+        }
+      },
+      finish() {
+        const list = new Array(order.length);
+        for (let i = 0; i < order.length; i++) {
+          const fam = order[i];
+          const faces = fam.faces;
+          // The sort is stable: faces equal in all three keys keep their input order.
+          if (faces.length > 1) faces.sort(byFaceOrder);
+          list[i] = {
+            id: fam.id,
+            name: fam.zh || fam.en || fam.id,
+            en: fam.en,
+            zh: fam.zh,
+            css: fam.en || fam.zh || fam.id,
+            faces,
+            n: faces.length,
+            langs: fam.langs,
+            t: fam.t,
+            st: classify.autoStyle([fam.zh, fam.en], fam.langs),
+            var: fam.var,
+            mono: fam.mono,
+            open: fam.open,
+            big: fam.chars >= BIG_CHARS,
+            multi: faces.length >= MULTI_FACES,
+            scanned: fam.scanned,
+            files: fam.files,
+          };
+        }
+        return list;
+      },
+    };
+  }
+
   // hostFonts: [{ps, family, style}]; scanned: PostScript name -> scanned face.
   function buildFamilies(hostFonts, scanned) {
-    const open = new Map();
+    const group = grouping();
     for (const host of hostFonts) {
       const found = lookup(scanned, host.ps);
       // Every host font has a scanned face in this program; one without is listed by its host names.
-      const s = found || { family: host.family || '', style: host.style || '', weight: 400 };
-      const key = s.family || s.familyZh || '';
-      let fam = open.get(key);
-      if (!fam) {
-        fam = {
-          id: key,
-          en: s.family || '',
-          zh: s.familyZh || '',
-          t: 0,
-          mono: true,
-          var: false,
-          open: false,
-          chars: 0,
-          scanned: Boolean(found),
-          faces: [],
-          langs: new Set(),
-          files: new Set(),
-        };
-        open.set(key, fam);
-      }
-      if (!fam.zh && s.familyZh) fam.zh = s.familyZh;
-      fam.faces.push({ ps: host.ps, style: s.styleZh || s.style || '', weight: s.weight, italic: Boolean(s.italic) });
-      for (const lang of s.langs || []) fam.langs.add(lang);
-      if (s.mtime > fam.t) fam.t = s.mtime;
-      fam.mono = fam.mono && Boolean(s.mono);
-      fam.var = fam.var || Boolean(s.variable);
-      fam.open = fam.open || Boolean(s.open);
-      if (s.chars > fam.chars) fam.chars = s.chars;
-      if (s.file) fam.files.add(s.file);
+      group.add(host.ps, found || { family: host.family || '', style: host.style || '', weight: 400 }, Boolean(found));
     }
-
-    const list = [];
-    for (const fam of open.values()) {
-      const faces = fam.faces.slice().sort(byFaceOrder);
-      const langs = Array.from(fam.langs);
-      list.push({
-        id: fam.id,
-        name: fam.zh || fam.en || fam.id,
-        en: fam.en,
-        zh: fam.zh,
-        css: fam.en || fam.zh || fam.id,
-        faces,
-        n: faces.length,
-        langs,
-        t: fam.t,
-        st: classify.autoStyle([fam.zh, fam.en], langs),
-        var: fam.var,
-        mono: fam.mono,
-        open: fam.open,
-        big: fam.chars >= BIG_CHARS,
-        multi: faces.length >= MULTI_FACES,
-        scanned: fam.scanned,
-        files: Array.from(fam.files),
-      });
-    }
-    return list;
+    return group.finish();
   }
 
-  return { buildFamilies };
+  // The host fonts of a scan map are its faces with a PostScript name and a family (`family`, else
+  // `familyZh`), neither beginning with "."; their families, as buildFamilies gives them for that
+  // list, built in one walk over the map.
+  function familiesOfScan(scanned) {
+    const group = grouping();
+    for (const [ps, s] of scanned) {
+      const family = s.family || s.familyZh;
+      if (ps && family && !ps.startsWith('.') && !family.startsWith('.')) group.add(ps, s, true);
+    }
+    return group.finish();
+  }
+
+  return { buildFamilies, familiesOfScan };
 })();
