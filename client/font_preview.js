@@ -36,28 +36,33 @@ function previewFace(fam) {
   return best;
 }
 
-// One rule per name the panel may use for the family: `css`, `zh`, `en`. Names and addresses go
-// in as JSON strings, which are valid CSS strings, so no text of a font file can end the rule.
-// Family id -> its rules, in list order.
-function previewRuleMap() {
-  const rules = new Map();
-  for (const fam of fams) {
-    const face = previewFace(fam);
-    if (!face) continue;
-    const url = JSON.stringify(window.__SHELL__.assetUrl(face.file));
-    const own = [];
-    for (const name of [fam.css, fam.zh, fam.en]) {
-      if (name) own.push('@font-face{font-family:' + JSON.stringify(name) + ';src:url(' + url + ')}');
-    }
-    rules.set(fam.id, own);
+// One rule per name the panel may use for the family: `css`, `zh`, `en`; none when the family has
+// no face in an enabled folder. Names and addresses go in as JSON strings, which are valid CSS
+// strings, so no text of a font file can end the rule.
+function previewRules(fam) {
+  const face = previewFace(fam);
+  if (!face) return [];
+  const url = JSON.stringify(window.__SHELL__.assetUrl(face.file));
+  const own = [];
+  for (const name of [fam.css, fam.zh, fam.en]) {
+    if (name) own.push('@font-face{font-family:' + JSON.stringify(name) + ';src:url(' + url + ')}');
   }
-  return rules;
+  return own;
 }
 
-// Rules not yet in the sheet: family id -> rules. With thousands of folder families, writing them
-// all at once made the web view parse megabytes of rules before it could paint the first row; so
-// the rules of the rows the list paints go in as the rows appear, and the others follow a batch at
-// a time while the page is idle. A new load starts over.
+// Family id -> family, in list order: the families whose rules the sheet still lacks. Only
+// families marked as having files in an enabled folder can have any.
+function previewRuleMap() {
+  const pending = new Map();
+  for (const fam of fams) if (fam.ext) pending.set(fam.id, fam);
+  return pending;
+}
+
+// Families whose rules are not yet in the sheet: family id -> family. With thousands of folder
+// families, writing all their rules at once made the web view parse megabytes of rules before it
+// could paint the first row; so the rules of the rows the list paints are made and go in as the
+// rows appear, and the others follow a batch at a time while the page is idle. A new load starts
+// over.
 let pendingRules = new Map();
 let rulesRound = 0;
 let rowWatch = null;
@@ -73,7 +78,7 @@ function placePreviewRules(rules) {
   }
   const list = document.getElementById('list');
   if (!list || !style.sheet || typeof MutationObserver !== 'function') {
-    style.textContent = Array.from(rules.values()).flat().join('\n');
+    style.textContent = Array.from(rules.values(), previewRules).flat().join('\n');
     return;
   }
   style.textContent = '';
@@ -98,11 +103,12 @@ function placePreviewRules(rules) {
   setTimeout(more, 0);
 }
 
-// Puts the family's pending rules into the sheet; returns how many.
+// Makes the family's pending rules and puts them into the sheet; returns how many.
 function insertRulesOf(id) {
-  const rules = pendingRules.get(id);
-  if (!rules) return 0;
+  const fam = pendingRules.get(id);
+  if (!fam) return 0;
   pendingRules.delete(id);
+  const rules = previewRules(fam);
   const sheet = document.getElementById(PREVIEW_STYLE_ID)?.sheet;
   if (!sheet) return 0;
   for (const rule of rules) {

@@ -73,9 +73,11 @@
     }).catch(() => {});
   }
 
+  // Scripts added here are fetched at once and run in the order added.
   function loadScript(src) {
     return new Promise((resolve, reject) => {
       const script = document.createElement('script');
+      script.async = false;
       script.src = src;
       script.onload = resolve;
       script.onerror = () => reject(new Error(src));
@@ -95,8 +97,8 @@
     settle('none');
     return;
   }
-  loadScript('../ql-core.js')
-    .then(() => loadScript('../host.js'))
+  // The host layer runs after the font core, but neither waits for the other to arrive.
+  Promise.all([loadScript('../ql-core.js'), loadScript('../host.js')])
     .then(() => {
       transport = window.NativeHost;
       transport.listen(deliver);
