@@ -14,6 +14,7 @@
 #include "config/app_context.h"
 #include "framework/app_builder.h"
 #include "framework/gtk_shell.h"
+#include "framework/software_painting.h"
 #include "native/dispatcher.h"
 #include "platform/private_folder.h"
 
@@ -35,6 +36,7 @@ int main() {
   // them to the system, so each reply does not fault its pages in afresh.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  prefer_cpu_painting_without_direct_rendering();
 
   // 0. One running copy: a later start shows the first one's window and ends before it has
   // written anything.

@@ -1,0 +1,53 @@
+// Under Xvfb, which offers no direct rendering, GL would be Mesa's software rasteriser: the program
+// tells its web process to paint with the CPU, unless the environment already says how.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import test from 'node:test';
+
+import { startProgram, startXvfb } from '../support/program.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+
+const NAME = 'WEBKIT_SKIA_ENABLE_CPU_RENDERING';
+
+// The painting choice in the environment of the program's web process, once it runs.
+async function webProcessChoice(program) {
+  const group = program.child.pid;
+  for (let tries = 0; tries < 300; tries++) {
+    for (const name of fs.readdirSync('/proc')) {
+      if (!/^\d+$/.test(name)) continue;
+      try {
+        const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+        const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const pgrp = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[2]);
+        if (pgrp !== group || !comm.startsWith('WebKitWebProces')) continue;
+        const vars = fs.readFileSync(`/proc/${name}/environ`, 'utf8').split('\0');
+        return vars.find((line) => line.startsWith(NAME + '='))?.slice(NAME.length + 1) ?? null;
+      } catch {
+        // Gone meanwhile, or not ours.
+      }
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error('no web process');
+}
+
+test('without direct rendering the web process paints with the CPU; a choice in the environment stands', async () => {
+  const x = await startXvfb();
+  const sandbox = makeSandbox('software-painting-');
+  try {
+    for (const [given, want] of [[undefined, '1'], ['0', '0']]) {
+      const env = { ...sandbox.env };
+      delete env[NAME];
+      if (given !== undefined) env[NAME] = given;
+      const program = startProgram({ display: x.display, env });
+      try {
+        assert.equal(await webProcessChoice(program), want, `given ${given}`);
+      } finally {
+        await program.stop();
+      }
+    }
+  } finally {
+    x.stop();
+    sandbox.remove();
+  }
+});
