@@ -4,6 +4,99 @@
 // The font loading empties it before every scan.
 const statCache = new Map();
 
+// Reads asked for together go to the host together, a few files to a `read`: a scan examines
+// many files at once, and every round trip costs more than the bytes it carries.
+// One call for all of them is slower again: the page would wait for the largest file before
+// parsing any, and the host would read them one after the other, so several calls stay in flight.
+const READ_FILES_PER_CALL = 4;
+const READ_RANGES_PER_CALL = 4096; // the native `read`'s own limit
+let readsWaiting = []; // {path, ranges, single, resolve, reject}, in the order asked
+// The waiting reads go once this many promise turns in a row have asked for no further read: the
+// files examined at once ask for their next parts in the same few turns after an answer. No timer:
+// a hidden page's timers may be slowed, and a rescan runs while the panel is in the background.
+const QUIET_TURNS = 8;
+
+function whenQuiet(send) {
+  let seen = -1;
+  let quiet = 0;
+  const turn = () => {
+    if (readsWaiting.length !== seen) {
+      seen = readsWaiting.length;
+      quiet = 0;
+    }
+    if (++quiet > QUIET_TURNS) send();
+    else Promise.resolve().then(turn);
+  };
+  Promise.resolve().then(turn);
+}
+
+function gatherRead(path, ranges, single) {
+  return new Promise((resolve, reject) => {
+    const wait = { path, ranges, single, resolve, reject };
+    // A list that is no list goes alone, to be refused in the host's own words.
+    if (!Array.isArray(ranges)) return readOne(wait);
+    if (readsWaiting.length === 0) whenQuiet(sendReads);
+    readsWaiting.push(wait);
+  });
+}
+
+// One file's reads in the forms of one file: a single range, or its list of ranges.
+async function readOne(wait) {
+  try {
+    if (wait.single) {
+      const [offset, length] = wait.ranges[0];
+      wait.resolve([b64bytes(await native('read', { path: wait.path, offset, length }))]);
+    } else {
+      const parts = await native('read', { path: wait.path, ranges: wait.ranges });
+      wait.resolve(Array.isArray(parts) ? parts.map(b64bytes) : []);
+    }
+  } catch (error) {
+    wait.reject(error);
+  }
+}
+
+// Several files' reads in one call. The answer is every file's parts, file after file; when any
+// file cannot be read the call fails whole, and each file is asked again on its own so that only
+// that file's reads fail.
+async function readSeveral(group) {
+  let parts;
+  try {
+    parts = await native('read', { files: group.map((wait) => ({ path: wait.path, ranges: wait.ranges })) });
+  } catch {
+    await Promise.all(group.map(readOne));
+    return;
+  }
+  if (!Array.isArray(parts)) parts = [];
+  let at = 0;
+  for (const wait of group) {
+    try {
+      wait.resolve(parts.slice(at, at + wait.ranges.length).map(b64bytes));
+    } catch (error) {
+      wait.reject(error);
+    }
+    at += wait.ranges.length;
+  }
+}
+
+function sendReads() {
+  const waiting = readsWaiting;
+  readsWaiting = [];
+  let group = [];
+  let count = 0;
+  const send = () => {
+    if (group.length === 1) readOne(group[0]);
+    else if (group.length > 1) readSeveral(group);
+    group = [];
+    count = 0;
+  };
+  for (const wait of waiting) {
+    if (group.length >= READ_FILES_PER_CALL || count + wait.ranges.length > READ_RANGES_PER_CALL) send();
+    group.push(wait);
+    count += wait.ranges.length;
+  }
+  send();
+}
+
 const io = {
   sep: SEP,
   async readdir(folder) {
@@ -29,12 +122,12 @@ const io = {
   async reader(path) {
     return {
       async read(offset, length) {
-        return b64bytes(await native('read', { path, offset, length }));
+        const parts = await gatherRead(path, [[offset, length]], true);
+        return parts[0] || new Uint8Array(0);
       },
       // Several [offset, length] ranges in one round trip; the bytes of each, in order.
-      async readRanges(ranges) {
-        const parts = await native('read', { path, ranges });
-        return Array.isArray(parts) ? parts.map(b64bytes) : [];
+      readRanges(ranges) {
+        return gatherRead(path, ranges, false);
       },
       close() {},
     };

@@ -26,30 +26,67 @@ std::optional<std::uint64_t> strict_count(const Json& v) {
 // The single range's `offset` and `length`: a count that is none reads as 0.
 std::uint64_t count_arg(const Json& a, const char* key) { return strict_count(member_arg(a, key)).value_or(0); }
 
-// `read` with `ranges` [[offset, length], ...] reads several parts of one file in one call. Unlike
-// the single range's counts, the list is taken strictly: anything but pairs of plain counts is a
-// caller's mistake, refused rather than read as some other range.
-Reply read_parts(const std::string& path, const Json& list) {
+// A list of [offset, length] pairs, taken strictly: anything but pairs of plain counts is a
+// caller's mistake, refused (EINVAL) rather than read as some other range.
+bool parse_ranges(const Json& list, std::vector<ByteRange>& ranges) {
   if (!list.is_array()) {
     errno = EINVAL;
-    return fail_errno();
+    return false;
   }
   if (list.size() > kMaxRanges) {
     errno = E2BIG;
-    return fail_errno();
+    return false;
   }
-  std::vector<ByteRange> ranges;
-  ranges.reserve(list.size());
+  ranges.reserve(ranges.size() + list.size());
   for (const Json& pair : list) {
     auto offset = pair.is_array() && pair.size() == 2 ? strict_count(pair[0]) : std::nullopt;
     auto length = pair.is_array() && pair.size() == 2 ? strict_count(pair[1]) : std::nullopt;
     if (!offset || !length) {
       errno = EINVAL;
-      return fail_errno();
+      return false;
     }
     ranges.push_back({*offset, *length});
   }
+  return true;
+}
+
+// `read` with `ranges` [[offset, length], ...] reads several parts of one file in one call. Unlike
+// the single range's counts, the list is taken strictly.
+Reply read_parts(const std::string& path, const Json& list) {
+  std::vector<ByteRange> ranges;
+  if (!parse_ranges(list, ranges)) return fail_errno();
   return read_ranges(path, ranges);
+}
+
+// `read` with `files` [{path, ranges}, ...] reads parts of several files in one call, each file's
+// ranges taken as strictly as `ranges`; the whole list is checked before any file is opened.
+Reply read_several(const Json& list) {
+  if (!list.is_array()) {
+    errno = EINVAL;
+    return fail_errno();
+  }
+  if (list.size() > kMaxFiles) {
+    errno = E2BIG;
+    return fail_errno();
+  }
+  std::vector<FileRanges> files;
+  files.reserve(list.size());
+  std::size_t count = 0;
+  for (const Json& item : list) {
+    if (!item.is_object()) {
+      errno = EINVAL;
+      return fail_errno();
+    }
+    FileRanges file{string_arg(item, "path"), {}};
+    if (!parse_ranges(member_arg(item, "ranges"), file.ranges)) return fail_errno();
+    count += file.ranges.size();
+    if (count > kMaxRanges) {
+      errno = E2BIG;
+      return fail_errno();
+    }
+    files.push_back(std::move(file));
+  }
+  return read_files(files);
 }
 
 }  // namespace
@@ -57,6 +94,7 @@ Reply read_parts(const std::string& path, const Json& list) {
 Reply run_file_method(const std::string& m, const Json& a) {
   if (m == "list") return list_dir(string_arg(a, "dir"));
   if (m == "stat") return stat_path(string_arg(a, "path"));
+  if (m == "read" && !member_arg(a, "files").is_null()) return read_several(member_arg(a, "files"));
   if (m == "read" && !member_arg(a, "ranges").is_null()) return read_parts(string_arg(a, "path"), member_arg(a, "ranges"));
   if (m == "read") return read_range(string_arg(a, "path"), count_arg(a, "offset"), count_arg(a, "length"));
   if (m == "readText") return read_text(string_arg(a, "path"));

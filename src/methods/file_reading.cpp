@@ -100,6 +100,34 @@ UniqueFd open_path(const std::string& path) {
   return open_regular(path);
 }
 
+// Adds what `ranges` of a file of `size` bytes (0: unknown) may take of one answer to `planned`;
+// false with errno for an offset past any position or when the answer would grow past its limit.
+bool plan(std::uint64_t size, const std::vector<ByteRange>& ranges, std::uint64_t& planned) {
+  for (const ByteRange& r : ranges) {
+    if (r.offset > std::uint64_t(LLONG_MAX)) {
+      errno = EINVAL;
+      return false;
+    }
+    std::uint64_t expected = size == 0 ? kUnknownSizeStart : size > r.offset ? size - r.offset : 0;
+    planned += std::min(r.length, std::min(expected + 1, kMaxReplyBytes + 1));
+    if (planned > kMaxReplyBytes) {
+      errno = ENOMEM;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Appends the bytes of every range to `list`, in order; false with errno.
+bool read_all(int fd, std::uint64_t size, const std::vector<ByteRange>& ranges, std::uint64_t& spent, Json& list) {
+  for (const ByteRange& r : ranges) {
+    Json::binary_t bytes;
+    if (!read_at(fd, r.offset, r.length, size, spent, bytes)) return false;
+    list.push_back(Json::binary(std::move(bytes)));
+  }
+  return true;
+}
+
 }  // namespace
 
 Reply read_range(const std::string& path, std::uint64_t offset, std::uint64_t length) {
@@ -119,27 +147,38 @@ Reply read_ranges(const std::string& path, const std::vector<ByteRange>& ranges)
   UniqueFd fd = open_path(path);
   if (!fd) return fail_errno();
   const std::uint64_t size = size_of(fd.get());
-  // Every range is checked against the limit before any byte is read.
   std::uint64_t planned = 0;
-  for (const ByteRange& r : ranges) {
-    if (r.offset > std::uint64_t(LLONG_MAX)) {
-      errno = EINVAL;
-      return fail_errno();
-    }
-    std::uint64_t expected = size == 0 ? kUnknownSizeStart : size > r.offset ? size - r.offset : 0;
-    planned += std::min(r.length, std::min(expected + 1, kMaxReplyBytes + 1));
-    if (planned > kMaxReplyBytes) {
-      errno = ENOMEM;
-      return fail_errno();
-    }
+  if (!plan(size, ranges, planned)) return fail_errno();
+  Json list = Json::array();
+  std::uint64_t spent = 0;
+  if (!read_all(fd.get(), size, ranges, spent, list)) return fail_errno();
+  return list;
+}
+
+Reply read_files(const std::vector<FileRanges>& files) {
+  std::size_t count = 0;
+  for (const FileRanges& file : files) count += file.ranges.size();
+  if (files.size() > kMaxFiles || count > kMaxRanges) {
+    errno = E2BIG;
+    return fail_errno();
+  }
+  // Every file is opened and the whole answer planned before any byte is read.
+  std::vector<UniqueFd> fds;
+  std::vector<std::uint64_t> sizes;
+  fds.reserve(files.size());
+  sizes.reserve(files.size());
+  std::uint64_t planned = 0;
+  for (const FileRanges& file : files) {
+    UniqueFd fd = open_path(file.path);
+    if (!fd) return fail_errno();
+    sizes.push_back(size_of(fd.get()));
+    if (!plan(sizes.back(), file.ranges, planned)) return fail_errno();
+    fds.push_back(std::move(fd));
   }
   Json list = Json::array();
   std::uint64_t spent = 0;
-  for (const ByteRange& r : ranges) {
-    Json::binary_t bytes;
-    if (!read_at(fd.get(), r.offset, r.length, size, spent, bytes)) return fail_errno();
-    list.push_back(Json::binary(std::move(bytes)));
-  }
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (!read_all(fds[i].get(), sizes[i], files[i].ranges, spent, list)) return fail_errno();
   return list;
 }
 

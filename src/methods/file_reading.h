@@ -1,5 +1,5 @@
 #pragma once
-// `read` (byte ranges of a file) and `readText` (a whole file as text, or null).
+// `read` (byte ranges of one file or of several) and `readText` (a whole file as text, or null).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,8 +23,21 @@ Reply read_range(const std::string& path, std::uint64_t offset, std::uint64_t le
 // answer may carry, are refused before anything is read.
 Reply read_ranges(const std::string& path, const std::vector<ByteRange>& ranges);
 
-// The most ranges one `read` takes.
+struct FileRanges {
+  std::string path;
+  std::vector<ByteRange> ranges;
+};
+
+// Runs on: blocking pool. The ranges of several files in one answer: one list of byte values,
+// each file's ranges in the order asked, file after file. Every file is opened and every limit
+// checked before any byte is read; a file that cannot be read fails the whole answer with its
+// error text, so a caller that must tell which asks again for the files one by one.
+Reply read_files(const std::vector<FileRanges>& files);
+
+// The most ranges one `read` takes, over all its files.
 inline constexpr std::size_t kMaxRanges = 4096;
+// The most files one `read` takes: each is held open until the answer is read.
+inline constexpr std::size_t kMaxFiles = 64;
 
 // Runs on: blocking pool. The whole file when it is valid UTF-8; otherwise null.
 Json read_text(const std::string& path);

@@ -149,3 +149,129 @@ test('the host layer reader sends ranges in one call and decodes each base64 par
   parts['/fonts/a.ttf'] = 'AAEC';
   assert.deepEqual(plain(await reader.readRanges([[0, 3]])), []);
 });
+
+// The framework's "native" over real files, answering a little later as the host does: `list`,
+// `stat` and the three forms of `read`. A `files` read fails whole when one of its files fails;
+// `broken(path)` names files whose every read fails.
+function filesNative({ broken = () => false } = {}) {
+  const part = (p, offset, length) => {
+    if (broken(p)) throw 'Input/output error (os error 5)';
+    let fd;
+    try {
+      fd = fs.openSync(p, 'r');
+    } catch {
+      throw 'No such file or directory (os error 2)';
+    }
+    try {
+      const buffer = Buffer.alloc(Math.max(0, Math.min(length, fs.fstatSync(fd).size - offset)));
+      return buffer.subarray(0, fs.readSync(fd, buffer, 0, buffer.length, offset)).toString('base64');
+    } finally {
+      fs.closeSync(fd);
+    }
+  };
+  const answer = (m, a) => {
+    if (m === 'list') {
+      let names = [];
+      try {
+        names = fs.readdirSync(a.dir);
+      } catch {
+        return [];
+      }
+      return names.map((name) => {
+        const st = fs.statSync(path.join(a.dir, name));
+        return [name, st.isDirectory(), st.size, Math.floor(st.mtimeMs / 1000)];
+      });
+    }
+    if (m === 'read' && a.files) return a.files.flatMap((f) => f.ranges.map(([o, l]) => part(f.path, o, l)));
+    if (m === 'read' && a.ranges) return a.ranges.map(([o, l]) => part(a.path, o, l));
+    if (m === 'read') return part(a.path, a.offset, a.length);
+    return null;
+  };
+  return (m, a) => new Promise((resolve, reject) => setImmediate(() => {
+    try {
+      resolve(answer(m, a));
+    } catch (error) {
+      reject(error);
+    }
+  }));
+}
+
+const readCalls = (calls) => calls.filter((c) => c.m === 'read');
+
+test('the host layer gathers the reads of the files examined at once: the same results in fewer calls', async (t) => {
+  fixtures();
+  const installed = await scanner.listFonts(fsScanIo(), scanner.fontDirs('linux', '/nonexistent'));
+  const cases = [['fixtures', [fixtureDir]], ['installed fonts', installed.length ? scanner.fontDirs('linux', '/nonexistent') : null]];
+  for (const [label, dirs] of cases) {
+    if (!dirs) {
+      t.diagnostic(`${label}: none`);
+      continue;
+    }
+    const alone = withRanges(fsScanIo());
+    const reference = await scanner.scan(alone.io, dirs, null);
+    const { inner, calls } = loadHost({ native: filesNative(), names: ['io'] });
+    const result = await scanner.scan(inner.io, dirs, null);
+    assert.equal(JSON.stringify(plain(result.cache)), JSON.stringify(plain(reference.cache)), label);
+    const reads = readCalls(calls).length;
+    const one = [...alone.requests.values()].reduce((x, y) => x + y, 0);
+    assert.ok(reads < one / 2, `${label}: ${reads} calls, ${one} one file at a time`);
+    t.diagnostic(`${label}: ${reads} calls, ${one} one file at a time`);
+    assert.ok(readCalls(calls).some((c) => c.a.files && c.a.files.length > 1), label);
+  }
+});
+
+test('a file that cannot be read fails only its own faces, in company or alone', async () => {
+  fixtures();
+  const reference = plain((await scanner.scan(fsScanIo(), [fixtureDir], null)).cache.files);
+  const names = Object.keys(reference).map((p) => path.basename(p));
+  // The first file of the first gathered call, one in the middle and the last file listed.
+  for (const name of [names[0], names[Math.floor(names.length / 2)], names.at(-1)]) {
+    const target = path.join(fixtureDir, name);
+    const { inner, calls } = loadHost({ native: filesNative({ broken: (p) => p === target }), names: ['io'] });
+    const result = plain((await scanner.scan(inner.io, [fixtureDir], null)).cache.files);
+    assert.deepEqual(Object.keys(result), Object.keys(reference), name);
+    for (const [file, entry] of Object.entries(result)) {
+      if (file === target) assert.deepEqual(entry.faces, [], name);
+      else assert.deepEqual(entry, reference[file], `${name}: ${file}`);
+    }
+    // The failed call was asked again file by file.
+    assert.ok(readCalls(calls).some((c) => c.a.path === target), name);
+  }
+});
+
+test('reads asked for in one turn go in calls of a few files, each answered its own bytes', async () => {
+  const content = { '/f/a': [0, 1, 2, 3], '/f/b': [10, 11, 12], '/f/c': [20], '/f/d': [30, 31], '/f/e': [40, 41, 42], '/f/bad': [] };
+  const slice = (p, o, l) => {
+    if (p === '/f/bad') throw 'Input/output error (os error 5)';
+    return Buffer.from(content[p].slice(o, o + l)).toString('base64');
+  };
+  const native = (m, a) => {
+    if (m !== 'read') return null;
+    if (a.files) return a.files.flatMap((f) => f.ranges.map(([o, l]) => slice(f.path, o, l)));
+    if (a.ranges) return a.ranges.map(([o, l]) => slice(a.path, o, l));
+    return slice(a.path, a.offset, a.length);
+  };
+  const { inner, calls } = loadHost({ native, names: ['io'] });
+  const open = async (p) => inner.io.reader(p);
+  const [a, b, c, d, e, bad] = await Promise.all(['/f/a', '/f/b', '/f/c', '/f/d', '/f/e', '/f/bad'].map(open));
+  const bytes = (promise) => promise.then((list) => (Array.isArray(list) ? list.map((x) => [...x]) : [...list]), (error) => String(error));
+  const got = await Promise.all([
+    bytes(a.read(1, 2)),
+    bytes(b.readRanges([[0, 1], [2, 5]])),
+    bytes(c.readRanges([])),
+    bytes(d.read(1, 9)),
+    bytes(e.readRanges([[1, 1]])),
+  ]);
+  assert.deepEqual(got, [[1, 2], [[10], [12]], [], [31], [[41]]]);
+  assert.deepEqual(readCalls(calls).map((call) => plain(call.a)), [
+    { files: [{ path: '/f/a', ranges: [[1, 2]] }, { path: '/f/b', ranges: [[0, 1], [2, 5]] }, { path: '/f/c', ranges: [] }, { path: '/f/d', ranges: [[1, 9]] }] },
+    // A lone file keeps the one-file form.
+    { path: '/f/e', ranges: [[1, 1]] },
+  ]);
+
+  // A call that fails is asked again file by file: only the bad file's reads fail.
+  calls.length = 0;
+  const mixed = await Promise.all([bytes(a.read(0, 1)), bytes(bad.read(0, 1)), bytes(b.readRanges([[1, 1]]))]);
+  assert.deepEqual(mixed, [[0], 'Input/output error (os error 5)', [[11]]]);
+  assert.deepEqual(readCalls(calls).map((call) => Object.keys(call.a).join()), ['files', 'path,offset,length', 'path,offset,length', 'path,ranges']);
+});

@@ -1,5 +1,6 @@
-// Bytes through the real program's bridge: `read` of one range and of several ranges in one call
-// gives every byte value exactly, megabytes included, and its refusals arrive as the system's texts.
+// Bytes through the real program's bridge: `read` of one range, of several ranges and of several
+// files' ranges in one call gives every byte value exactly, megabytes included, and its refusals
+// arrive as the system's texts.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -12,11 +13,12 @@ const SIZE = 3 * 1024 * 1024 + 7;
 // Every byte value, in an order that no offset mistake reproduces.
 const byteAt = (i) => (i * 7 + (i >> 8)) & 255;
 
-test('byte ranges of a file read back exactly through the bridge, one or several per call', async () => {
+test('byte ranges of files read back exactly through the bridge, one or several per call', async () => {
   const x = await startXvfb();
   const sandbox = makeSandbox('bridge-bytes-');
   const file = path.join(sandbox.root, 'bytes.bin');
   fs.writeFileSync(file, Uint8Array.from({ length: SIZE }, (_, i) => byteAt(i)));
+  fs.writeFileSync(file + '.tail', Uint8Array.from({ length: 5000 }, (_, i) => byteAt(100 + i)));
   const probe = `(async () => {
     const call = (m, a) => window.__SHELL__.invoke('native', { m, a });
     const byteAt = ${byteAt.toString()};
@@ -37,6 +39,12 @@ test('byte ranges of a file read back exactly through the bridge, one or several
     const parts = await call('read', { path, ranges });
     out.parts = Array.isArray(parts) ? parts.map((p, i) => check(p, ranges[i][0])) : typeof parts;
     out.none = await call('read', { path, ranges: [] });
+    // Two files' ranges, file after file: the second file holds the first one's bytes from 100 on.
+    const files = [{ path, ranges: [[0, 256], [${SIZE - 3}, 9]] }, { path: ${JSON.stringify(file + '.tail')}, ranges: [[0, 5000]] }, { path, ranges: [[9, 1]] }];
+    const starts = [0, ${SIZE - 3}, 100, 9];
+    const several = await call('read', { files });
+    out.files = Array.isArray(several) ? several.map((p, i) => check(p, starts[i])) : typeof several;
+    out.filesMissing = await call('read', { files: [files[0], { path: path + '.none', ranges: [[0, 1]] }] }).then(() => 'answered', (e) => e);
     const refused = (a) => call('read', a).then(() => 'answered', (e) => e);
     out.malformed = await refused({ path, ranges: [[0, -1]] });
     out.missing = await refused({ path: path + '.none', ranges: [[0, 1]] });
@@ -51,6 +59,8 @@ test('byte ranges of a file read back exactly through the bridge, one or several
       whole: ['string', SIZE, -1],
       parts: [['string', 256, -1], ['string', 3000, -1], ['string', 10, -1], ['string', 0, -1], ['string', 0, -1], ['string', SIZE, -1]],
       none: [],
+      files: [['string', 256, -1], ['string', 3, -1], ['string', 5000, -1], ['string', 1, -1]],
+      filesMissing: 'No such file or directory (os error 2)',
       malformed: 'Invalid argument (os error 22)',
       missing: 'No such file or directory (os error 2)',
     });
