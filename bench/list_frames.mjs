@@ -116,15 +116,17 @@ async function run(display, sandbox, binary) {
 const median = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];
 const ms = (x) => `${x.toFixed(0)} ms`;
 
-const sandbox = makeSandbox('list-frames-');
+// Each build on a HOME of its own, from the older scan cache form that every build reads: a build
+// may rewrite it in a newer form, which an older build could not read.
+const sandboxes = builds.map(() => makeSandbox('list-frames-'));
 const x = await startXvfb();
 try {
-  await makeSyntheticCatalogue(sandbox, { count: 10000 });
-  // One start to settle the machine's caches.
-  await run(x.display, sandbox, builds[0]);
+  for (const sandbox of sandboxes) await makeSyntheticCatalogue(sandbox, { count: 10000, packed: false });
+  // One start of each to settle the machine's caches (and rewrite the scan cache).
+  for (let b = 0; b < builds.length; b++) await run(x.display, sandboxes[b], builds[b]);
   const got = builds.map(() => []);
   for (let round = 0; round < runs; round++) {
-    for (let b = 0; b < builds.length; b++) got[b].push(await run(x.display, sandbox, builds[b]));
+    for (let b = 0; b < builds.length; b++) got[b].push(await run(x.display, sandboxes[b], builds[b]));
   }
   console.log(`List frames at 10,000 families, ${new Date().toISOString().slice(0, 16)}Z, medians of ${runs} runs, builds alternating`);
   builds.forEach((build, b) => {
@@ -135,5 +137,5 @@ try {
   });
 } finally {
   x.stop();
-  sandbox.remove();
+  for (const sandbox of sandboxes) sandbox.remove();
 }

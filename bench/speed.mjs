@@ -94,9 +94,15 @@ const PAINT_PROBE = `(() => {
   observer.observe(list, { childList: true });
 })();`;
 
+// The program writes its scan cache a moment after the load: a start that sets up the next ones
+// stays open this long before it is stopped.
+const LINGER = 3000;
+const linger = () => new Promise((resolve) => setTimeout(resolve, LINGER));
+
 // One start of the program: the wall time from its start to the first painted row, the load
-// line, its breakdown and the native process's peak memory.
-async function paintedStart(display, sandbox, program_ = binary) {
+// line, its breakdown and the native process's peak memory. With `settle`, it stays open until
+// its scan cache is written.
+async function paintedStart(display, sandbox, program_ = binary, settle = false) {
   const begun = performance.now();
   const program = startProgram({ binary: program_, display, env: sandbox.env, probe: PAINT_PROBE });
   try {
@@ -107,7 +113,9 @@ async function paintedStart(display, sandbox, program_ = binary) {
     const [, total, parsed, families, load] = loaded.match(LOAD_LINE).map(Number);
     const parts = split ? split.match(SPLIT_LINE).slice(1).map(Number) : [NaN, NaN, NaN, NaN];
     const page = JSON.parse(line.slice(line.indexOf('BENCH-PAINT ') + 12)).page;
-    return { wall, page, total, parsed, families, load, parts, peak: rssOf(program.child.pid, 'VmHWM') };
+    const peak = rssOf(program.child.pid, 'VmHWM');
+    if (settle) await linger();
+    return { wall, page, total, parsed, families, load, parts, peak };
   } finally {
     await program.stop();
   }
@@ -161,12 +169,12 @@ async function warm15k(display) {
   const { sandbox, cacheFile } = userFolderSandbox('speed-warm-', folder);
   try {
     // The first start scans and writes the cache; one more settles the machine's caches.
-    const first = await paintedStart(display, sandbox);
+    const first = await paintedStart(display, sandbox, binary, true);
     results.coldPeak15k = first.peak;
     results.cold15kLoad = first.load;
     results.cold15kParts = first.parts;
     if (!fs.existsSync(cacheFile)) throw new Error('the first start wrote no scan cache');
-    await paintedStart(display, sandbox);
+    await paintedStart(display, sandbox, binary, true);
     const list = [];
     for (let round = 0; round < runs; round++) list.push(await paintedStart(display, sandbox));
     if (list.some((r) => r.parsed !== 0)) throw new Error('a warm start parsed files');
@@ -202,11 +210,12 @@ async function memory15k(display) {
 }
 
 // One start to the `init` answer: its time from page start, the load line and its breakdown.
-async function initStart(display, sandbox, program_ = binary) {
+async function initStart(display, sandbox, program_ = binary, settle = false) {
   const program = startProgram({ binary: program_, display, env: sandbox.env, probe: INIT_PROBE });
   try {
     const line = await program.waitForLine(/BENCH-INIT /, 600000);
     const loaded = await program.waitForLine(LOAD_LINE, 60000);
+    if (settle) await linger();
     const split = program.lines.find((l) => SPLIT_LINE.test(l)) || '';
     const report = JSON.parse(line.slice(line.indexOf('BENCH-INIT ') + 11));
     return { page: report.page, load: Number(loaded.match(LOAD_LINE)[4]), parts: split ? split.match(SPLIT_LINE).slice(1).map(Number) : [NaN, NaN, NaN, NaN] };
@@ -224,16 +233,18 @@ async function ab(display) {
   const warm = builds.map(() => userFolderSandbox('speed-ab-warm-', fontFolder(15000)));
   const syn = builds.map(() => makeSandbox('speed-ab-init-'));
   try {
-    for (const sandbox of syn) await makeSyntheticCatalogue(sandbox, { count: 10000 });
+    // Each build starts from the older cache form, which every build reads; a build that writes a
+    // newer one does so at its first start, which is not counted.
+    for (const sandbox of syn) await makeSyntheticCatalogue(sandbox, { count: 10000, packed: false });
     // The first build scans the folder once; the others start from a copy of the cache it wrote.
-    await paintedStart(display, warm[0].sandbox, builds[0]);
+    await paintedStart(display, warm[0].sandbox, builds[0], true);
     for (let b = 1; b < builds.length; b++) fs.copyFileSync(warm[0].cacheFile, warm[b].cacheFile);
-    for (let b = 0; b < builds.length; b++) await paintedStart(display, warm[b].sandbox, builds[b]);
+    for (let b = 0; b < builds.length; b++) await paintedStart(display, warm[b].sandbox, builds[b], true);
     const got = builds.map(() => ({ paint: [], load15: [], split15: [], init: [], load10: [], split10: [] }));
     for (let round = 0; round <= runs; round++) {
       for (let b = 0; b < builds.length; b++) {
-        const p = await paintedStart(display, warm[b].sandbox, builds[b]);
-        const i = await initStart(display, syn[b], builds[b]);
+        const p = await paintedStart(display, warm[b].sandbox, builds[b], round === 0);
+        const i = await initStart(display, syn[b], builds[b], round === 0);
         if (round === 0) continue;
         got[b].paint.push(p.wall);
         got[b].load15.push(p.load);
@@ -262,7 +273,7 @@ async function init10k(display) {
     await makeSyntheticCatalogue(sandbox, { count: 10000 });
     const list = [];
     for (let round = 0; round <= runs; round++) {
-      const r = await initStart(display, sandbox);
+      const r = await initStart(display, sandbox, binary, round === 0);
       // The first start only settles the machine's caches.
       if (round > 0) list.push(r);
     }

@@ -1,9 +1,8 @@
 // The font catalogue: scans the system font folders and the user's enabled folders, keeps the scan
-// cache file, builds the family list the panel shows and marks the families that come from the
-// user's folders. Folder fonts are never installed; they are previewed through the asset protocol
-// (font_preview.js) and activated for the session only when used (font_activation.js).
-
-const SCAN_CACHE_NAME = 'client-scan-cache.json';
+// cache file (scan_cache.js), builds the family list the panel shows and marks the families that
+// come from the user's folders. Folder fonts are never installed; they are previewed through the
+// asset protocol (font_preview.js) and activated for the session only when used
+// (font_activation.js).
 
 // The current family list, scan map (PostScript name -> scanned face) and PostScript name -> family.
 let fams = [];
@@ -67,35 +66,6 @@ function loadFonts(force) {
   return scanning;
 }
 
-// The scan cache file's content, or null when it is missing, empty or not JSON (a failed read
-// counts as none too). `ascii` tells whether its text was written in the ASCII-only form below.
-async function readScanCache(file) {
-  let text;
-  try {
-    text = await native('readText', { path: file });
-  } catch {
-    return { cache: null, ascii: true };
-  }
-  if (typeof text !== 'string' || text === '') return { cache: null, ascii: true };
-  try {
-    return { cache: JSON.parse(text.replace(/^\uFEFF/, '')), ascii: !/[^\0-\x7f]/.test(text) };
-  } catch {
-    return { cache: null, ascii: true };
-  }
-}
-
-// The scan cache as JSON with every character outside ASCII written as a \u escape: the same JSON,
-// but ASCII text crosses into the page as one byte a character, well over twice as fast at
-// start-up as text with Chinese names in it. (Writing it costs about as much again as the
-// JSON text itself, once per changed scan.)
-function scanCacheText(cache) {
-  return JSON.stringify(cache).replace(/[\u0080-\uffff]+/g, (run) => {
-    let out = '';
-    for (let i = 0; i < run.length; i++) out += '\\u' + run.charCodeAt(i).toString(16).padStart(4, '0');
-    return out;
-  });
-}
-
 async function runLoad(force) {
   const started = Date.now();
   const cacheFile = join(shared, SCAN_CACHE_NAME);
@@ -104,21 +74,19 @@ async function runLoad(force) {
   statCache.clear();
   let cacheRead = started;
   let rewrite = false;
-  const cache = (force ? Promise.resolve({ cache: null, ascii: true }) : readScanCache(cacheFile)).then((read) => {
+  // A write still waiting goes first, so the file read is the latest cache.
+  const read = force ? Promise.resolve({ cache: null, current: true }) : scanCacheSettled().then(() => readScanCache(cacheFile));
+  const cache = read.then((got) => {
     cacheRead = Date.now();
-    // A cache in the older form (its names as they are) is written again once in the faster one.
-    rewrite = !read.ascii;
-    return read.cache;
+    rewrite = !got.current;
+    return got.cache;
   });
   const { scanner, families } = QLCore;
   const dirs = scanner.fontDirs(info.platform, info.home).concat(enabledFolders().map((folder) => folder.path));
   const result = await scanner.scan(io, dirs, cache, (i, n) => {
     event('progress', { i, n, text: '正在读取字体文件 ' + i + ' / ' + n });
   });
-  if (result.changed || rewrite) {
-    // The next changed scan writes again.
-    await writeText(cacheFile, scanCacheText(result.cache)).catch(() => {});
-  }
+  if (result.changed || rewrite) saveScanCache(cacheFile, result.cache);
 
   const scannedAt = Date.now();
   const before = new Set(fams.map((fam) => fam.id));

@@ -22,7 +22,10 @@ const classify = (() => {
   // names = [Chinese name, English name]; a family without Chinese coverage has no class.
   function autoStyle(names, langs) {
     if (!langs || !(langs.includes('zh') || langs.includes('tc'))) return null;
-    const text = names.filter((name) => name).join(' ');
+    // The non-empty names joined by a space, without the lists a filter and a join make for each of
+    // thousands of families at start-up.
+    let text = '';
+    for (let i = 0; i < names.length; i++) if (names[i]) text = text ? text + ' ' + names[i] : String(names[i]);
     for (const rule of STYLE_RULES) if (rule.re.test(text)) return rule.key;
     return 'other';
   }

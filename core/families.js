@@ -26,15 +26,20 @@ const families = (() => {
         const key = s.family || s.familyZh || '';
         let fam = open.get(key);
         if (fam === undefined) {
-          fam = { id: key, en: s.family || '', zh: s.familyZh || '', t: 0, mono: true, var: false, open: false, chars: 0, scanned: found, faces: [], langs: [], files: [], last: undefined };
+          fam = { id: key, en: s.family || '', zh: s.familyZh || '', t: 0, mono: true, var: false, open: false, chars: 0, scanned: found, faces: [], langs: [], files: [], last: undefined, lastLangs: undefined };
           open.set(key, fam);
           order.push(fam);
         } else if (!fam.zh && s.familyZh) {
           fam.zh = s.familyZh;
         }
         fam.faces.push({ ps, style: s.styleZh || s.style || '', weight: s.weight, italic: Boolean(s.italic) });
+        // Faces read from the cache file share one list per distinct set of languages, so a list
+        // just merged need not be merged again.
         const langs = s.langs || [];
-        for (let i = 0; i < langs.length; i++) if (!fam.langs.includes(langs[i])) fam.langs.push(langs[i]);
+        if (langs !== fam.lastLangs) {
+          for (let i = 0; i < langs.length; i++) if (!fam.langs.includes(langs[i])) fam.langs.push(langs[i]);
+          fam.lastLangs = langs;
+        }
         if (s.mtime > fam.t) fam.t = s.mtime;
         if (!s.mono) fam.mono = false;
         if (s.variable) fam.var = true;
@@ -91,13 +96,14 @@ const families = (() => {
 
   // The host fonts of a scan map are its faces with a PostScript name and a family (`family`, else
   // `familyZh`), neither beginning with "."; their families, as buildFamilies gives them for that
-  // list, built in one walk over the map.
+  // list, built in one walk over the map. The walk is a forEach: it runs once at start-up, and
+  // for-of over a map's entries makes a pair for each of tens of thousands of faces.
   function familiesOfScan(scanned) {
     const group = grouping();
-    for (const [ps, s] of scanned) {
+    scanned.forEach((s, ps) => {
       const family = s.family || s.familyZh;
       if (ps && family && !ps.startsWith('.') && !family.startsWith('.')) group.add(ps, s, true);
-    }
+    });
     return group.finish();
   }
 

@@ -104,15 +104,23 @@ const scanner = (() => {
   }
 
   // The cache comes from a file; an entry is reused only when it has the shape this scan writes.
+  // Plain loops: at start-up this runs once over tens of thousands of faces, before the engine has
+  // compiled it, where every callback costs.
   function reusable(entry, st) {
-    return (
-      entry !== null &&
-      typeof entry === 'object' &&
-      entry.size === st.size &&
-      entry.mtime === st.mtime &&
-      Array.isArray(entry.faces) &&
-      entry.faces.every((face) => face !== null && typeof face === 'object' && !Array.isArray(face))
-    );
+    if (entry === null || typeof entry !== 'object' || entry.size !== st.size || entry.mtime !== st.mtime) return false;
+    const faces = entry.faces;
+    if (!Array.isArray(faces)) return false;
+    for (let i = 0; i < faces.length; i++) {
+      const face = faces[i];
+      if (face === null || typeof face !== 'object' || Array.isArray(face)) return false;
+    }
+    return true;
+  }
+
+  // The old cache's entry for a path, or undefined.
+  function oldEntry(old, path) {
+    const entry = old[path];
+    return entry !== undefined && own(old, path) ? entry : undefined;
   }
 
   function validCache(cache) {
@@ -175,7 +183,8 @@ const scanner = (() => {
         .then(() => stat)
         .then((st) => {
           if (!st) return { outcome: null };
-          if (own(old, path) && reusable(old[path], st)) return { outcome: { entry: old[path], parsed: false } };
+          const entry = oldEntry(old, path);
+          if (entry !== undefined && reusable(entry, st)) return { outcome: { entry, parsed: false } };
           const mine = ordinal++;
           if (mine < allowance) return { outcome: parseEntry(io, path, st) };
           return { outcome: new Promise((resolve) => held.push({ ordinal: mine, start: () => resolve(parseEntry(io, path, st)) })) };
@@ -192,7 +201,8 @@ const scanner = (() => {
     const slow = [];
     for (let k = 0; k < n; k++) {
       const st = known ? known(paths[k]) : null;
-      if (st && own(old, paths[k]) && reusable(old[paths[k]], st)) kept[k] = old[paths[k]];
+      const entry = st ? oldEntry(old, paths[k]) : undefined;
+      if (entry !== undefined && reusable(entry, st)) kept[k] = entry;
       else slow.push(k);
     }
 
@@ -229,15 +239,23 @@ const scanner = (() => {
 
   // Family names of the static faces that share a family with a variable face. Variable faces
   // are rare, so the families are gathered only once one is seen.
-  function staticsBesideVariables(files, paths) {
+  function staticsBesideVariables(entries) {
     let variable = null;
-    for (const path of paths) {
-      for (const face of files[path].faces) if (face.variable && face.family) (variable || (variable = new Set())).add(face.family);
+    for (let i = 0; i < entries.length; i++) {
+      const faces = entries[i].faces;
+      for (let j = 0; j < faces.length; j++) {
+        const face = faces[j];
+        if (face.variable && face.family) (variable || (variable = new Set())).add(face.family);
+      }
     }
     const statics = new Set();
     if (!variable) return statics;
-    for (const path of paths) {
-      for (const face of files[path].faces) if (!face.variable && face.family && variable.has(face.family)) statics.add(face.family);
+    for (let i = 0; i < entries.length; i++) {
+      const faces = entries[i].faces;
+      for (let j = 0; j < faces.length; j++) {
+        const face = faces[j];
+        if (!face.variable && face.family && variable.has(face.family)) statics.add(face.family);
+      }
     }
     return statics;
   }
@@ -245,21 +263,28 @@ const scanner = (() => {
   // PostScript name -> scanned face. Design applications list only the static fonts of a family
   // that has both static and variable files, so such a family's instances are left out.
   // Entries name the face's fields one by one: copying by spread costs about half as much again
-  // over tens of thousands of faces at every start.
+  // over tens of thousands of faces at every start. Each file is looked up once, and the loops
+  // are plain ones, as this runs once at start-up before the engine has compiled it.
   function scanMap(files) {
     const paths = Object.keys(files);
-    const statics = staticsBesideVariables(files, paths);
+    const entries = new Array(paths.length);
+    for (let i = 0; i < paths.length; i++) entries[i] = files[paths[i]];
+    const statics = staticsBesideVariables(entries);
+    const filter = statics.size > 0;
     const scanned = new Map();
-    for (const path of paths) {
-      const entry = files[path];
-      const mtime = path.startsWith(SYSTEM_PREFIXES[0]) || path.startsWith(SYSTEM_PREFIXES[1]) ? 0 : entry.mtime;
-      for (const face of entry.faces) {
-        if (face.variable && statics.has(face.family)) continue;
-        if (!face.ps || typeof face.ps !== 'string' || scanned.has(face.ps)) continue;
-        scanned.set(face.ps, {
+    for (let i = 0; i < paths.length; i++) {
+      const path = paths[i];
+      const faces = entries[i].faces;
+      const mtime = path.startsWith(SYSTEM_PREFIXES[0]) || path.startsWith(SYSTEM_PREFIXES[1]) ? 0 : entries[i].mtime;
+      for (let j = 0; j < faces.length; j++) {
+        const face = faces[j];
+        const ps = face.ps;
+        if (filter && face.variable && statics.has(face.family)) continue;
+        if (!ps || typeof ps !== 'string' || scanned.has(ps)) continue;
+        scanned.set(ps, {
           file: path,
           mtime,
-          ps: face.ps,
+          ps,
           family: face.family,
           familyZh: face.familyZh,
           style: face.style,

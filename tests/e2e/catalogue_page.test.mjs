@@ -52,7 +52,9 @@ test('init lists the system and the shown folder; previews render from the folde
       assert.deepEqual([fam.ext, fam.on, fam.off], [true, false, true], id);
     }
     assert.deepEqual([byId.get('DejaVu Sans').ext, byId.get('DejaVu Sans').on], [undefined, undefined]);
-    assert.equal(JSON.parse(fs.readFileSync(cacheFile, 'utf8')).v, 4);
+    // The cache is written a moment after the load answered.
+    for (let i = 0; i < 300 && !fs.existsSync(cacheFile); i++) await new Promise((resolve) => setTimeout(resolve, 100));
+    assert.equal(JSON.parse(fs.readFileSync(cacheFile, 'utf8')).v, 5);
 
     // The folder font renders from its file: every character is one em wide in it.
     const widths = await session.page.evaluate(async () => {
@@ -95,6 +97,7 @@ test('init lists the system and the shown folder; previews render from the folde
     );
     assert.equal(rescanned.added, 1);
     assert.ok(rescanned.fams.some((f) => f.id === 'Catalogue New' && f.ext));
+    for (let i = 0; i < 300 && !fs.readFileSync(cacheFile, 'utf8').includes('"New.ttf"'); i++) await new Promise((resolve) => setTimeout(resolve, 100));
     await session.close();
     session = null;
 

@@ -15,7 +15,7 @@ import { loadCore } from './core/load-core.mjs';
 const core = loadCore();
 const plain = (value) => JSON.parse(JSON.stringify(value));
 const LOG_LINE = /^字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+) 个，\d+ ms$/;
-const NAMES = ['loadFonts', 'enableFolder', 'ensureActive', 'coverCmd', 'hintOf', 'pushExt', 'settings', 'ready'];
+const NAMES = ['loadFonts', 'enableFolder', 'ensureActive', 'coverCmd', 'hintOf', 'pushExt', 'settings', 'ready', 'scanCacheSettled'];
 
 function fakeDocument() {
   const children = [];
@@ -67,6 +67,8 @@ async function catalogue({ settings = {}, answers = {} } = {}) {
     cacheFile: path.join(shared, 'client-scan-cache.json'),
     settingsFile: path.join(shared, 'client.json'),
     load: (force = false) => h.inner.loadFonts(force),
+    // Cache writes go out after the load answers; this waits for them.
+    saved: () => h.inner.scanCacheSettled(),
     logLines: () => h.logs.filter((l) => l.kind === 'log').map((l) => l.args.join(' ')),
     toasts: () => h.logs.filter((l) => l.kind === 'warn').map((l) => l.args.join(' ')),
     family: (id) => h.inner.loadFonts(false).then(({ fams }) => fams.find((f) => f.id === id)),
@@ -100,17 +102,19 @@ test('a load scans the default folders, then the enabled folders in order, and k
     assert.ok(!roots.some((dir) => dir.startsWith(c.at('hidden'))), 'a hidden folder is not scanned');
     assert.deepEqual(c.logLines().filter((l) => LOG_LINE.test(l)).map((l) => l.match(LOG_LINE).slice(1, 4)), [['4', '4', '3']]);
 
+    await c.saved();
     const cacheText = fs.readFileSync(c.cacheFile, 'utf8');
     const cache = JSON.parse(cacheText);
-    assert.equal(cache.v, 4);
+    assert.equal(cache.v, 5);
     assert.equal(cacheText, JSON.stringify(cache), 'compact JSON');
-    assert.equal(Object.keys(cache.files).length, 4);
+    assert.equal(cache.files.name.length, 4);
 
     // A second start reads the cache and parses nothing; an unchanged scan writes nothing.
     const writes = () => c.h.calls.filter((call) => call.m === 'writeText' && call.a.path === c.cacheFile).length;
     const again = await c.load();
     assert.deepEqual(plain(again.fams.map((f) => f.id)), plain(first.fams.map((f) => f.id)));
     assert.match(c.logLines().at(-1), /新解析 0）/);
+    await c.saved();
     assert.equal(writes(), 1);
 
     // Two new families and one gone: the gone one does not count.
@@ -122,6 +126,7 @@ test('a load scans the default folders, then the enabled folders in order, and k
     const changed = await c.load();
     assert.equal(changed.added, 2);
     assert.match(c.logLines().at(-1), /^字体：文件 5 个（新解析 2），家族 4 个/);
+    await c.saved();
     assert.equal(writes(), 2);
 
     // Forced: the cache file is not read, every file is parsed again.
@@ -187,7 +192,8 @@ test('a missing folder, broken font files and a bad cache file leave a list of w
       }
       const { fams } = await c.load();
       assert.deepEqual(plain(fams.map((f) => f.id)), ['Plain Sys', 'Good Face'], label);
-      assert.equal(JSON.parse(fs.readFileSync(c.cacheFile, 'utf8')).v, 4, label);
+      await c.saved();
+      assert.equal(JSON.parse(fs.readFileSync(c.cacheFile, 'utf8')).v, 5, label);
     } finally {
       await c.close();
     }
@@ -208,9 +214,11 @@ test('a failed cache write is ignored and the next changed scan writes again; a 
   try {
     makeFonts([{ file: c.home('A.ttf'), family: 'Alpha' }]);
     assert.deepEqual(plain((await c.load()).fams.map((f) => f.id)), ['Alpha']);
+    await c.saved();
     assert.ok(!fs.existsSync(c.cacheFile));
     refuse = false;
     await c.load();
+    await c.saved();
     assert.ok(fs.existsSync(c.cacheFile), 'nothing was cached, so the scan counts as changed again');
 
     // A scan that cannot run fails the load, and rescan reports it to the page log only.

@@ -1,6 +1,7 @@
 // The warm start: a scan that takes every file over from the cache must give the scan map and the
-// families of the plain rules, and the host layer's cache file must load in both the form it
-// writes (ASCII only) and the form earlier builds wrote (names as they are).
+// families of the plain rules, and the host layer's cache file must load in the form it writes
+// (version 5, in columns, ASCII only) and in the forms earlier builds wrote (version 4, with the
+// names as they are or ASCII only).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -79,12 +80,38 @@ function warmTree() {
   return { io, cache: { v: scanner.CACHE_VERSION, files } };
 }
 
-test('a warm scan gives the scan map and families of the plain rules; stale entries are refused', async () => {
+// The host layer's cache file codec, without a page: `read(text)` is what a load hands the scanner.
+function cacheFiles() {
+  let stored = null;
+  const h = loadHost({ native: (m) => (m === 'readText' ? stored : null), names: ['scanCacheText', 'readScanCache'] });
+  h.context.QLCore = core;
+  return {
+    text: (cache) => h.inner.scanCacheText(cache),
+    read: async (text) => {
+      stored = text;
+      return plain(await h.inner.readScanCache('/cache.json'));
+    },
+  };
+}
+
+test('a warm scan gives the scan map and families of the plain rules, from either cache form; stale entries are refused', async () => {
   const { io, cache } = warmTree();
   // Stale: touched since, and grown by a byte at the same time.
   io.touch('/h/.fonts/Stale.ttf', 5000);
   cache.files['/h/.fonts/Grown.ttf'].size += 1;
-  for (const [label, known] of [['stats from the listing', true], ['a stat each', false]]) {
+  const codec = cacheFiles();
+  const packed = codec.text(cache);
+  assert.equal(JSON.parse(packed).v, 5);
+  const read = await codec.read(packed);
+  assert.equal(read.current, true);
+  assert.deepEqual(read.cache, plain(cache), 'the column form holds the cache as it is');
+  const runs = [];
+  for (const [label, known, stored] of [
+    ['stats from the listing', true, () => JSON.parse(JSON.stringify(cache))],
+    ['a stat each', false, () => JSON.parse(JSON.stringify(cache))],
+    ['stats from the listing, column form', true, async () => (await codec.read(packed)).cache],
+    ['a stat each, column form', false, async () => (await codec.read(packed)).cache],
+  ]) {
     const tree = known ? { ...io, knownStat: undefined } : io;
     if (known) {
       const stats = new Map();
@@ -95,7 +122,7 @@ test('a warm scan gives the scan map and families of the plain rules; stale entr
       };
       tree.knownStat = (file) => stats.get(file);
     }
-    const result = await scanner.scan(tree, ['/usr/share/fonts', '/h/.fonts'], JSON.parse(JSON.stringify(cache)));
+    const result = await scanner.scan(tree, ['/usr/share/fonts', '/h/.fonts'], await stored());
     assert.equal(result.parsed, 2, label);
     assert.deepEqual(plain(result.cache.files['/h/.fonts/Stale.ttf'].faces), [], label);
     assert.deepEqual(plain(result.cache.files['/h/.fonts/Grown.ttf'].faces), [], label);
@@ -117,7 +144,41 @@ test('a warm scan gives the scan map and families of the plain rules; stale entr
       ['Mixed', '', 1, ['en'], ['/h/.fonts/Mixed.ttf'], 1006],
       ['Lone', '', 2, ['en'], ['/h/.fonts/Lone.ttf'], 1007],
     ], label);
+    runs.push(plain([result.cache, [...result.scanned], fams]));
   }
+  for (const run of runs.slice(1)) assert.deepEqual(run, runs[0]);
+});
+
+test('a cache file in the column form that is out of shape counts as no cache', async () => {
+  const { cache } = warmTree();
+  const codec = cacheFiles();
+  const good = JSON.parse(codec.text(cache));
+  const broken = [
+    ['no texts', (c) => delete c.texts],
+    ['a files column short', (c) => c.files.size.pop()],
+    ['a faces column short', (c) => c.faces.chars.pop()],
+    ['more faces counted than stored', (c) => c.files.faces[0]++],
+    ['a negative face count', (c) => (c.files.faces[0] = -1)],
+    ['a text index past the end', (c) => (c.faces.family[0] = c.texts.length)],
+    ['a text index that is not a number', (c) => (c.faces.style[1] = 'Bold')],
+    ['a language index past the end', (c) => (c.faces.langs[0] = c.langs.length)],
+    ['a folder index past the end', (c) => (c.files.dir[0] = c.dirs.length)],
+    ['flags out of range', (c) => (c.faces.flags[0] = 16)],
+    ['a name that is not text', (c) => (c.files.name[0] = 7)],
+    ['a path that names the prototype', (c) => {
+      c.dirs.push('');
+      c.files.dir[0] = c.dirs.length - 1;
+      c.files.name[0] = '__proto__';
+    }],
+  ];
+  for (const [label, spoil] of broken) {
+    const stored = JSON.parse(JSON.stringify(good));
+    spoil(stored);
+    assert.deepEqual(await codec.read(JSON.stringify(stored)), { cache: null, current: true }, label);
+  }
+  // An older form is taken as it is and marked for writing again.
+  const older = await codec.read(JSON.stringify(cache));
+  assert.deepEqual(older, { cache: plain(cache), current: false });
 });
 
 test('families of a scan map: a family spread over files in turn lists each file once, in first order', () => {
@@ -133,7 +194,8 @@ test('families of a scan map: a family spread over files in turn lists each file
 
 // The host layer over native-driver with real fonts in a temporary HOME; the machine's own font
 // folders list as empty.
-async function hostCatalogue() {
+// `answers`: method -> (a, passOn) => value, in place of the driver.
+async function hostCatalogue(answers = {}) {
   const sandbox = makeSandbox('catalogue-warm-');
   const shared = path.join(sandbox.dataHome, 'Quillon');
   fs.mkdirSync(shared, { recursive: true });
@@ -141,11 +203,12 @@ async function hostCatalogue() {
   const h = loadHost({
     native: (m, a) => {
       if (m === 'list' && !String(a.dir).startsWith(sandbox.root)) return [];
-      return driver.call(m, a).catch((e) => {
+      const passOn = () => driver.call(m, a).catch((e) => {
         throw e.message;
       });
+      return answers[m] ? answers[m](a, passOn) : passOn();
     },
-    names: ['loadFonts', 'ready'],
+    names: ['loadFonts', 'ready', 'scanCacheSettled'],
   });
   h.context.QLCore = core;
   h.context.document = { head: { appendChild() {} }, getElementById: () => null, createElement: () => ({}) };
@@ -155,7 +218,9 @@ async function hostCatalogue() {
     h,
     cacheFile,
     font: (name) => path.join(sandbox.home, '.fonts', name),
-    load: () => h.inner.loadFonts(false),
+    load: (force = false) => h.inner.loadFonts(force),
+    // The cache writes asked for so far, landed.
+    saved: () => h.inner.scanCacheSettled(),
     writes: () => h.calls.filter((call) => call.m === 'writeText' && call.a.path === cacheFile).length,
     parsedLast: () => Number(h.logs.filter((l) => l.kind === 'log').at(-1).args[0].match(/新解析 (\d+)）/)[1]),
     async close() {
@@ -165,7 +230,7 @@ async function hostCatalogue() {
   };
 }
 
-test('the cache file is written in ASCII only; the form earlier builds wrote loads and is written once anew', async () => {
+test('the cache file is written in the column form, ASCII only; the forms earlier builds wrote load and are written once anew', async () => {
   const c = await hostCatalogue();
   try {
     makeFonts([
@@ -174,19 +239,27 @@ test('the cache file is written in ASCII only; the form earlier builds wrote loa
     ]);
     const first = plain((await c.load()).fams);
     assert.deepEqual(first.map((f) => f.id), ['霞光楷体', 'Hei Neue']);
+    await c.saved();
     const text = fs.readFileSync(c.cacheFile, 'utf8');
     assert.match(text, /^[\x00-\x7f]*$/);
     assert.match(text, /\\u971e\\u5149\\u6977\\u4f53/);
-    const cache = JSON.parse(text);
-    assert.equal(cache.v, 4);
-    assert.equal(Object.values(cache.files)[0].faces[0].family, '霞光楷体');
+    const packed = JSON.parse(text);
+    assert.equal(packed.v, 5);
+    assert.ok(packed.texts.includes('霞光楷体'));
 
-    // What earlier builds wrote: compact JSON with the names as they are.
+    // What earlier builds wrote: version 4, compact, with the names as they are or ASCII only.
+    const { cache } = await cacheFiles().read(text);
+    assert.equal(cache.v, 4);
+    const older = JSON.stringify(cache);
+    const olderAscii = older.replace(/[\u0080-\uffff]/g, (ch) => '\\u' + ch.charCodeAt(0).toString(16).padStart(4, '0'));
     const cases = [
-      ['the older form', JSON.stringify(cache), 0, 1],
-      ['the older form with a byte-order mark', '\uFEFF' + JSON.stringify(cache), 0, 1],
-      ['ASCII only, as written', text, 0, 0],
-      ['broken, with names as they are', JSON.stringify(cache).slice(0, -3), 2, 1],
+      // label, stored text, files parsed, cache writes
+      ['version 4 with the names as they are', older, 0, 1],
+      ['version 4 with a byte-order mark', '\uFEFF' + older, 0, 1],
+      ['version 4, ASCII only', olderAscii, 0, 1],
+      ['the column form, as written', text, 0, 0],
+      ['version 4, broken', older.slice(0, -3), 2, 1],
+      ['the column form, broken', text.replace('"texts":[', '"texts":7,"x":['), 2, 1],
     ];
     for (const [label, stored, parsed, writes] of cases) {
       fs.writeFileSync(c.cacheFile, stored);
@@ -194,12 +267,62 @@ test('the cache file is written in ASCII only; the form earlier builds wrote loa
       const again = plain((await c.load()).fams);
       assert.deepEqual(again, first, label);
       assert.equal(c.parsedLast(), parsed, label);
+      await c.saved();
       assert.equal(c.writes() - before, writes, label);
       assert.equal(fs.readFileSync(c.cacheFile, 'utf8'), text, label);
       // Written once: the next start reads the new form and writes nothing.
       await c.load();
+      await c.saved();
       assert.equal(c.writes() - before, writes, label + ', next start');
     }
+  } finally {
+    await c.close();
+  }
+});
+
+test('cache writes come after the load answers, one after the other, the newest last', async () => {
+  const written = [];
+  let release = null;
+  const c = await hostCatalogue({
+    writeText: async (a, passOn) => {
+      if (release) await new Promise((resolve) => release.push(resolve));
+      written.push(JSON.parse(a.text).files.name.length);
+      return passOn();
+    },
+  });
+  try {
+    const names = [];
+    const add = (name) => {
+      names.push(name);
+      makeFonts([{ file: c.font(name + '.ttf'), family: 'Face ' + name }]);
+    };
+    add('A');
+    await c.load();
+    assert.equal(c.writes(), 0, 'nothing is written before the load has answered');
+    await c.saved();
+    assert.deepEqual(written, [1]);
+
+    // While a write is under way, newer ones wait for it; of those, only the newest is written.
+    // A load reads the file once they have landed.
+    release = [];
+    add('B');
+    await c.load(true);
+    while (!release.length) await new Promise((resolve) => setTimeout(resolve, 5));
+    add('C');
+    await c.load(true);
+    add('D');
+    await c.load(true);
+    const reading = c.load();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    assert.deepEqual(written, [1]);
+    const parked = release;
+    release = null;
+    for (const go of parked) go();
+    await reading;
+    assert.equal(c.parsedLast(), 0, 'the load read the cache the last write left');
+    await c.saved();
+    assert.deepEqual(written, [1, 2, 4]);
+    assert.deepEqual(plain(Object.keys((await cacheFiles().read(fs.readFileSync(c.cacheFile, 'utf8'))).cache.files)).sort(), names.map((n) => c.font(n + '.ttf')).sort());
   } finally {
     await c.close();
   }

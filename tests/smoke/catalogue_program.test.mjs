@@ -1,5 +1,5 @@
 // The font catalogue in the real program under Xvfb: the page log gets the font line with the
-// counts, and the scan cache file is written with version 4; a second start parses nothing.
+// counts, and the scan cache file is written (version 5); a second start parses nothing.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -53,13 +53,16 @@ test('the program logs the font counts and keeps the scan cache', async () => {
         assert.equal(total, listed.length, round);
         assert.equal(newlyParsed, parsed, round);
         assert.ok(families > 2, round);
+        // The cache is written a moment after the load answered.
+        for (let i = 0; i < 300 && !fs.existsSync(cacheFile); i++) await new Promise((resolve) => setTimeout(resolve, 100));
       } finally {
         await program.stop();
       }
       const cache = JSON.parse(fs.readFileSync(cacheFile, 'utf8'));
-      assert.equal(cache.v, 4);
-      assert.ok(path.join(on, 'One.ttf') in cache.files);
-      assert.ok(!(path.join(off, 'Hidden.ttf') in cache.files));
+      assert.equal(cache.v, 5);
+      const files = cache.files.name.map((name, i) => cache.dirs[cache.files.dir[i]] + name);
+      assert.ok(files.includes(path.join(on, 'One.ttf')));
+      assert.ok(!files.includes(path.join(off, 'Hidden.ttf')));
     }
   } finally {
     x.stop();

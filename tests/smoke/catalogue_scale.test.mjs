@@ -65,13 +65,16 @@ test('a HOME written by the previous build loads: its cache is used, its library
       assert.ok(song && vesper, JSON.stringify(rows.map((row) => row.id)));
       assert.deepEqual([song.name, song.old, song.dots, song.starred], ['我的宋体', '原名 演示润宋体', ['标题'], true]);
       assert.equal(vesper.starred, true);
+      // The cache in the older form is written once in the current one, after the load answered.
+      const cacheFile = path.join(shared, 'client-scan-cache.json');
+      for (let i = 0; i < 300 && JSON.parse(fs.readFileSync(cacheFile, 'utf8')).v !== 5; i++) await new Promise((r) => setTimeout(r, 100));
     } finally {
       await program.stop();
     }
     const after = JSON.parse(fs.readFileSync(path.join(shared, 'library.json'), 'utf8'));
     assert.deepEqual([after.tags, after.fonts], [before.tags, before.fonts]);
     const cache = JSON.parse(fs.readFileSync(path.join(shared, 'client-scan-cache.json'), 'utf8'));
-    assert.equal(cache.v, 4);
+    assert.equal(cache.v, 5);
   } finally {
     x.stop();
     sandbox.remove();

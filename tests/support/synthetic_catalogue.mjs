@@ -11,6 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { buildDir } from './paths.mjs';
+import { loadHost } from './host_vm.mjs';
 import { loadCore } from '../js/core/load-core.mjs';
 import { fsScanIo } from '../../bench/scan-io.mjs';
 
@@ -233,9 +234,13 @@ export async function systemEntries(home) {
 //   fresh    dummy files the cache does not know, parsed (and failing) at the next scan, so that the
 //            scan reports progress; they add no family;
 //   library  false: no "library.json" (a first run); else a library that has seen every family,
-//            with a few tags, favourites, uses and families seen in the last days.
+//            with a few tags, favourites, uses and families seen in the last days;
+//   packed   true: the cache file in the form the program writes; false: in the form earlier
+//            builds wrote (plain JSON, the names as they are), which a test may edit and which the
+//            program writes again at its first start. By default the catalogues of 1,000 families
+//            and more are packed, as starts at that scale are timed.
 // Returns {families: [{id, en, zh, n, file}], fontDir, cacheFile, libraryFile, systemFiles}.
-export async function makeSyntheticCatalogue(sandbox, { count = 10000, fresh = 0, library = true } = {}) {
+export async function makeSyntheticCatalogue(sandbox, { count = 10000, fresh = 0, library = true, packed = count >= 1000 } = {}) {
   const fontDir = path.join(sandbox.home, '.local', 'share', 'fonts');
   const support = sandbox.env.XDG_DATA_HOME || path.join(sandbox.home, '.local', 'share');
   const shared = path.join(support, 'Quillon');
@@ -268,11 +273,18 @@ export async function makeSyntheticCatalogue(sandbox, { count = 10000, fresh = 0
   for (let i = 0; i < fresh; i++) place('Downloads', `broken-${i + 1}.ttf`, `broken ${i + 1}`, MTIME_BASE + MTIME_SPAN + i);
 
   const cacheFile = path.join(shared, 'client-scan-cache.json');
-  fs.writeFileSync(cacheFile, JSON.stringify({ v: 4, files }));
+  fs.writeFileSync(cacheFile, packed ? packedCacheText({ v: 4, files }) : JSON.stringify({ v: 4, files }));
   const libraryFile = path.join(shared, 'library.json');
   fs.rmSync(libraryFile, { force: true });
   if (library) fs.writeFileSync(libraryFile, JSON.stringify(libraryFor(families, Object.values(files))));
   return { families: listed, fontDir, cacheFile, libraryFile, systemFiles };
+}
+
+// The cache file's text as the program's host layer writes it.
+function packedCacheText(cache) {
+  const host = loadHost({ names: ['scanCacheText'] });
+  host.context.QLCore = loadCore();
+  return host.inner.scanCacheText(cache);
 }
 
 // A library that has seen every family (system ones included, so nothing counts as new but the
