@@ -17,6 +17,7 @@ import { repoDir } from '../tests/support/paths.mjs';
 import { startProgram, startXvfb } from '../tests/support/program.mjs';
 import { makeSandbox } from '../tests/support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../tests/support/synthetic_catalogue.mjs';
+import { INIT_PROBE } from './speed/init_probe.mjs';
 
 const runs = Number(process.argv[2]) || 7;
 const builds = (process.argv[3] || '').split(',').filter(Boolean).map((spec) => {
@@ -95,25 +96,6 @@ async function reads(x) {
   }
 }
 
-// The `init` answer's time from page start.
-const INIT_PROBE = `(() => {
-  let id = null;
-  let host;
-  Object.defineProperty(window, 'NativeHost', { configurable: true, get: () => host, set: (real) => {
-    host = {
-      listen(deliver) {
-        real.listen((message) => {
-          if (message && message.id === id) console.log('BENCH-INIT ' + JSON.stringify({ page: performance.now(), ok: message.ok }));
-          deliver(message);
-        });
-      },
-      postMessage(message) {
-        if (message && message.kind === 'request' && message.method === 'init' && id === null) id = message.id;
-        return real.postMessage(message);
-      },
-    };
-  } });
-})();`;
 
 async function initStart(x, sandbox, binary) {
   const program = startProgram({ binary, display: x.display, env: sandbox.env, probe: INIT_PROBE });

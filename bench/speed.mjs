@@ -27,6 +27,7 @@ import { buildDir, repoDir } from '../tests/support/paths.mjs';
 import { startProgram, startXvfb } from '../tests/support/program.mjs';
 import { makeSandbox } from '../tests/support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../tests/support/synthetic_catalogue.mjs';
+import { INIT_PROBE } from './speed/init_probe.mjs';
 
 const runs = Number(process.argv[2]) || 5;
 const only = process.argv[3] ? new Set(process.argv[3].split(',')) : null;
@@ -121,27 +122,6 @@ async function paintedStart(display, sandbox, program_ = binary, settle = false)
   }
 }
 
-// The panel's own `init` request and its answer, seen between the bridge and the host layer
-// (the probe runs before the host layer loads), timed from page start.
-const INIT_PROBE = `(() => {
-  if (window.NativeHost) return console.log('BENCH-INIT ' + JSON.stringify({ page: NaN, ok: 'the host layer came first' }));
-  let id = null;
-  let host;
-  Object.defineProperty(window, 'NativeHost', { configurable: true, get: () => host, set: (real) => {
-    host = {
-      listen(deliver) {
-        real.listen((message) => {
-          if (message && message.id === id) console.log('BENCH-INIT ' + JSON.stringify({ page: performance.now(), ok: message.ok }));
-          deliver(message);
-        });
-      },
-      postMessage(message) {
-        if (message && message.kind === 'request' && message.method === 'init' && id === null) id = message.id;
-        return real.postMessage(message);
-      },
-    };
-  } });
-})();`;
 
 const results = {};
 const notes = [];

@@ -16,7 +16,11 @@ let loadedOnce = false;
 // The user's folders as the settings hold them; entries without a usable path are skipped.
 function fontFolders() {
   const folders = Array.isArray(settings.folders) ? settings.folders : [];
-  return folders.filter((folder) => folder && typeof folder.path === 'string' && folder.path !== '');
+  return folders.filter(usableFolder);
+}
+
+function usableFolder(folder) {
+  return Boolean(folder) && typeof folder.path === 'string' && folder.path !== '';
 }
 
 function enabledFolders() {
@@ -37,7 +41,7 @@ function inFolder(file, folder) {
 function folderOf(file) {
   const folders = Array.isArray(settings.folders) ? settings.folders : [];
   for (const folder of folders) {
-    if (folder && typeof folder.path === 'string' && folder.path !== '' && folder.on === true && inFolder(file, folder)) return folder;
+    if (usableFolder(folder) && folder.on === true && inFolder(file, folder)) return folder;
   }
   return null;
 }

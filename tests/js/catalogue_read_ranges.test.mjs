@@ -14,9 +14,9 @@ import { fsScanIo } from '../../bench/scan-io.mjs';
 
 const { scanner } = loadCore();
 
-// `io` with a several-ranges read over its own single read; every request is counted per file,
-// and `fail(path, ranges)` may answer a batch in its own way.
-function withRanges(io, { fail } = {}) {
+// `io` with a several-ranges read over its own single read (none with `ranges: false`); every
+// request is counted per file, and `fail(path, ranges)` may answer a batch in its own way.
+function withRanges(io, { fail, ranges: several = true } = {}) {
   const requests = new Map();
   const count = (p) => requests.set(p, (requests.get(p) || 0) + 1);
   return {
@@ -25,43 +25,28 @@ function withRanges(io, { fail } = {}) {
       ...io,
       reader: async (p, size) => {
         const reader = await io.reader(p, size);
-        return {
+        const counting = {
           read: (offset, length) => {
             count(p);
             return reader.read(offset, length);
           },
-          readRanges: async (ranges) => {
+          close: () => reader.close(),
+        };
+        if (several) {
+          counting.readRanges = async (ranges) => {
             count(p);
             if (fail) return fail(p, ranges);
             return Promise.all(ranges.map(([offset, length]) => reader.read(offset, length)));
-          },
-          close: () => reader.close(),
-        };
+          };
+        }
+        return counting;
       },
     },
   };
 }
 
 // The same io counting single reads only.
-function counted(io) {
-  const requests = new Map();
-  return {
-    requests,
-    io: {
-      ...io,
-      reader: async (p, size) => {
-        const reader = await io.reader(p, size);
-        return {
-          read: (offset, length) => {
-            requests.set(p, (requests.get(p) || 0) + 1);
-            return reader.read(offset, length);
-          },
-          close: () => reader.close(),
-        };
-      },
-    },
-  };
-}
+const counted = (io) => withRanges(io, { ranges: false });
 
 function fixtureIo() {
   fixtures();
