@@ -3,11 +3,17 @@
 // Between a try-font start and its end; a change of target also clears it.
 let trialOn = false;
 
-// The largest library file an import reads.
+// The largest file an import or a font name list reads: each is read whole into the page.
 const IMPORT_MAX = 64 * 1024 * 1024;
 
 function today() {
   return new Date().toISOString().slice(0, 10);
+}
+
+// Fails with `why` before a chosen file above IMPORT_MAX is read.
+async function refuseHuge(file, why) {
+  const stat = await native('stat', { path: file });
+  if (stat && stat.size > IMPORT_MAX) throw new Error(why);
 }
 
 const requests = {
@@ -75,14 +81,14 @@ const requests = {
     const file = await native('openDialog', { types: ['json'], title: '导入Glyphary资料库' });
     if (!file) return null;
     // The file is read whole: a huge one would stall the panel (an export of 10,000 families is ~6 MB).
-    const stat = await native('stat', { path: file });
-    if (stat && stat.size > IMPORT_MAX) throw new Error('文件太大（超过 64 MB），不能导入');
+    await refuseHuge(file, '文件太大（超过 64 MB），不能导入');
     const text = await native('readText', { path: file });
     return { json: text == null ? null : text };
   },
   async openTxt() {
     const file = await native('openDialog', { types: ['txt'], title: '选择字体名单（TXT）' });
     if (!file) return null;
+    await refuseHuge(file, '文件太大（超过 64 MB），不能读取');
     const text = await native('readText', { path: file });
     return { text: (text == null ? '' : String(text)).replace(/^\uFEFF/, '') };
   },

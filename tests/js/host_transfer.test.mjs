@@ -1,5 +1,5 @@
 // The host side of library export and import: an appended ".json" never replaces a file unasked,
-// and an import never reads a huge file.
+// and neither an import nor a font name list reads a huge file.
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
@@ -37,19 +37,26 @@ test('export refuses to replace an existing file under the appended ".json"', as
   }
 });
 
-test('import refuses files above 64 MB without reading them', async () => {
+test('import and the font name list refuse files above 64 MB without reading them', async () => {
   const cases = [
-    [64 * MB, { json: '{}' }],
-    [64 * MB + 1, undefined],
-    [100 * MB, undefined],
+    ['importLib', 64 * MB, { json: '{}' }],
+    ['importLib', 64 * MB + 1, '文件太大（超过 64 MB），不能导入'],
+    ['importLib', 100 * MB, '文件太大（超过 64 MB），不能导入'],
+    ['openTxt', 64 * MB, { text: '{}' }],
+    ['openTxt', 64 * MB + 1, '文件太大（超过 64 MB），不能读取'],
+    // A sparse file of 64 GB costs nothing on disk and must cost nothing here.
+    ['openTxt', 64 * 1024 * MB, '文件太大（超过 64 MB），不能读取'],
   ];
-  for (const [size, data] of cases) {
-    const h = host({ openDialog: '/in/big.json', stat: { dir: false, size, mtime: 1, mtimeMs: 1 }, readText: '{}' });
-    const response = await h.request('importLib', {});
-    assert.deepEqual(response.data === undefined ? undefined : JSON.parse(JSON.stringify(response.data)), data, String(size));
-    if (data) continue;
-    assert.match(response.error, /64 MB/);
+  for (const [request, size, want] of cases) {
+    const h = host({ openDialog: '/in/big', stat: { dir: false, size, mtime: 1, mtimeMs: 1 }, readText: '{}' });
+    const response = await h.request(request, {});
     const asked = h.calls.map((c) => c.m);
-    assert.equal(asked.slice(asked.indexOf('openDialog')).includes('readText'), false);
+    const read = asked.slice(asked.indexOf('openDialog')).includes('readText');
+    if (typeof want === 'string') {
+      assert.equal(response.error, want, `${request} ${size}`);
+      assert.equal(read, false, `${request} ${size}: not read`);
+    } else {
+      assert.deepEqual(JSON.parse(JSON.stringify(response.data)), want, `${request} ${size}`);
+    }
   }
 });
