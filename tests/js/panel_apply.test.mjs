@@ -355,6 +355,36 @@ test('coverage: blanks-only changes ask nothing, untick and tick asks again, a s
   assert.deepEqual([S.coverSet, S.coverText, p.toastText()], [null, '乙', '检查失败。']);
 });
 
+test('a rescan while 不缺字 is ticked draws the new list only with its own coverage set', async () => {
+  const p = await withList();
+  const { S } = p.inner;
+  p.els.pt.value = '永';
+  p.inner.onPreviewInput();
+  p.clock.tick(120);
+  p.els.cover.checked = true;
+  p.inner.onCoverChange({ target: p.els.cover });
+  await answer(p, 'ok', ['f1']);
+  assert.deepEqual(p.inner.cur.map((f) => f.id), ['f1']);
+
+  // A request for the old list still on its way when the new list comes is dropped.
+  p.inner.S.coverText = '';
+  p.inner.S.coverSet = null;
+  p.inner.updateCover();
+  await settle();
+  const stale = p.answers.shift();
+  p.emit('fams', { fams: ['f0', 'f1', 'f5', 'f6'].map(fam), added: 2 });
+  await settle();
+  assert.deepEqual(p.sent().map(([m, a]) => [m, a.text]), [['cover', '永'], ['cover', '永'], ['cover', '永']], 'the new list is asked for');
+  stale.ok(['f0']);
+  await settle();
+  assert.equal(S.coverSet, null, 'the old list\'s answer is not taken');
+  assert.equal(p.toastText(), null, 'nothing is drawn or told before the set is there');
+  await answer(p, 'ok', ['f1', 'f6']);
+  await settle();
+  assert.deepEqual(p.inner.cur.map((f) => f.id), ['f1', 'f6']);
+  assert.equal(p.toastText(), '扫描完成：新增 2 个字体家族，已标「新」');
+});
+
 test('document fonts: the latest request wins; docChanged reloads or forgets', async () => {
   const p = await withList();
   const { S } = p.inner;

@@ -20,8 +20,7 @@ function setFams(list) {
   byId = new Map(fams.map((fam) => [fam.id, fam]));
   stampFirstSeen(fams);
   sampleCache.clear();
-  S.coverSet = null;
-  S.coverText = '';
+  dropCover();
   // The commercial-use marks come with their own source.
   if (typeof markCom === 'function') markCom();
   save();
@@ -115,9 +114,12 @@ Host.on('progress', (data) => {
   if (n && bar) bar.style.width = Math.round((Number(data.i) / n) * 100) + '%';
 });
 
-Host.on('fams', (data) => {
+// With 不缺字 ticked the new list is drawn only once its coverage set is up to date: the set of
+// the old list would filter the new one wrongly, and no set at all would not filter it.
+Host.on('fams', async (data) => {
   if (!isObject(data)) return;
   setFams(data.fams);
+  if (S.cover) await updateCover();
   render();
   const added = Number(data.added) || 0;
   toast(added > 0 ? '扫描完成：新增 ' + added + ' 个字体家族，已标「新」' : '扫描完成，共 ' + fams.length + ' 个字体家族');

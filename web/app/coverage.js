@@ -43,6 +43,14 @@ function updateCover() {
   return done;
 }
 
+// A new family list: the set belongs to the old one, and so does a request on its way.
+function dropCover() {
+  coverSeq++;
+  coverAsk = null;
+  S.coverSet = null;
+  S.coverText = '';
+}
+
 function onCoverChange(event) {
   S.cover = Boolean(event.target.checked);
   if (S.cover && !S.pt.trim()) toast('在左边输入要检查的文字');
