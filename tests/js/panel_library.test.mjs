@@ -141,6 +141,18 @@ test('first-seen times: 1 for every family on the first run, now for families ad
   assert.deepEqual(broken.plain(broken.inner.lib.first), { a: 1 });
 });
 
+test('while "library.json" cannot be read nothing is stamped and no family is made old', () => {
+  const p = panel({ extra: 'function render() {}' });
+  p.inner.loadLibrary(null, 'Unexpected end of JSON input');
+  assert.equal(p.inner.stampFirstSeen([{ id: 'a' }, { id: 'b' }]), false, 'not a first run');
+  assert.deepEqual(p.plain(p.inner.lib.first), {});
+  // Once a readable library arrives, its families are stamped as usual.
+  p.inner.mergeLibrary({ first: { a: 1 } });
+  p.clock.tick(5000);
+  assert.equal(p.inner.stampFirstSeen([{ id: 'a' }, { id: 'b' }]), false);
+  assert.deepEqual(p.plain(p.inner.lib.first), { a: 1, b: p.clock.now() });
+});
+
 test('changes 100 ms apart make one save 400 ms after the last, with the state of that moment', async () => {
   const p = panel();
   p.inner.loadLibrary(null);

@@ -180,7 +180,7 @@ test('refused files leave the library as it was and say why', async () => {
   assert.deepEqual(both.plain(both.inner.dialogs.map((d) => [d.title, d.ok, Boolean(d.danger)])), [['导入资料库', '合并', false], ['改为替换？', '替换', true]]);
 });
 
-test('while "library.json" cannot be read, an import changes nothing and says so', async () => {
+test('while "library.json" cannot be read, an import or an export changes nothing and says so', async () => {
   for (const answers of [[true], [null, true]]) {
     const p = panel({ host: importing(file({ tags: [{ id: 'tn', name: 'N' }], fonts: { f9: { fav: true } } })), answers });
     p.inner.loadLibrary(null, 'Unexpected end of JSON input');
@@ -190,6 +190,13 @@ test('while "library.json" cannot be read, an import changes nothing and says so
     assert.deepEqual(p.calls.map((c) => c.method), [], 'no file dialog, no save');
     assert.equal(p.inner.renders, 0);
   }
+  // An export would write the defaults the panel holds meanwhile, as if they were the library.
+  const p = panel({ host: () => ({ name: '备份.json' }) });
+  p.inner.loadLibrary(null, 'Unexpected end of JSON input');
+  await p.inner.exportLibrary();
+  await settle();
+  assert.deepEqual([...p.inner.toasts], ['资料库读不出来，这次没有导出。']);
+  assert.deepEqual(p.calls.map((c) => c.method), [], 'no file dialog, nothing written');
 });
 
 test('replace keeps first-seen times and settings, drops the cache and other members, prunes the tag filter', async () => {

@@ -76,9 +76,8 @@ async function runBoot() {
   setTheme(reply.theme);
   loadLibrary(reply.library, reply.libraryError);
   restoreView();
-  firstRun = !isObject(lib.first) || Object.keys(lib.first).length === 0;
+  firstRun = !libUnreadable && (!isObject(lib.first) || Object.keys(lib.first).length === 0);
   setFams(reply.fams);
-  await probeLocalFaces(fams);
   render();
   booted = true;
   pageEl('loading')?.classList.add('hide');

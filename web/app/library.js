@@ -41,6 +41,42 @@ function layLibrary(stored) {
   return library;
 }
 
+// A library nests four levels (fonts, a record, its tags, an id); one nested far deeper is no
+// library, and the page could neither turn it into text again nor draw it (the web view's engine
+// runs out of stack on a few thousand levels).
+const LIBRARY_DEPTH_MAX = 32;
+const LIBRARY_TOO_DEEP = '资料库文件读不出来：内容嵌套超过 ' + LIBRARY_DEPTH_MAX + ' 层，不是资料库。';
+
+// True when no value inside `value` lies more than `max` levels down. Walks with a list of its
+// own rather than by recursion, so the check itself cannot run out of stack.
+function nestsWithin(value, max) {
+  const values = [value];
+  const depths = [0];
+  while (values.length) {
+    const item = values.pop();
+    const depth = depths.pop();
+    if (item === null || typeof item !== 'object') continue;
+    if (depth >= max) return false;
+    if (Array.isArray(item)) {
+      for (let i = 0; i < item.length; i++) {
+        values.push(item[i]);
+        depths.push(depth + 1);
+      }
+    } else {
+      for (const key of Object.keys(item)) {
+        values.push(item[key]);
+        depths.push(depth + 1);
+      }
+    }
+  }
+  return true;
+}
+
+// Tag ids are texts; anything else in a record's list names no tag and is dropped.
+function textIds(list) {
+  return list.filter((id) => typeof id === 'string');
+}
+
 // Why "library.json" could not be read, while it could not: the panel then works on the defaults
 // and writes nothing, so the file stays as it is until a readable version arrives.
 let libUnreadable = '';
@@ -59,16 +95,28 @@ function takeOver(data) {
 // Boot: installs the stored library (the `init` reply's `library`, null when there is none, with
 // `unreadable` saying why when the file exists but could not be read) and repairs junk tag ids,
 // saving when that changed anything. Returns the number of records repaired.
+// A library the page cannot use counts as unreadable: the panel starts on the defaults and writes
+// nothing, whatever the file holds.
 function loadLibrary(stored, unreadable) {
   libUnreadable = unreadable ? String(unreadable) : '';
-  if (isObject(stored)) lib = layLibrary(stored);
   libInstalled = true;
-  if (heldLibrary) {
-    const held = heldLibrary;
-    heldLibrary = null;
-    takeOver(held);
+  let changed = 0;
+  try {
+    if (isObject(stored)) {
+      if (!nestsWithin(stored, LIBRARY_DEPTH_MAX)) throw new Error(LIBRARY_TOO_DEEP);
+      lib = layLibrary(stored);
+    }
+    if (heldLibrary) {
+      const held = heldLibrary;
+      heldLibrary = null;
+      takeOver(held);
+    }
+    changed = dropJunkTags();
+  } catch (error) {
+    lib = libraryDefaults();
+    libUnreadable = error && error.message === LIBRARY_TOO_DEEP ? LIBRARY_TOO_DEEP : '资料库文件读不出来：' + errorText(error);
+    return 0;
   }
-  const changed = dropJunkTags();
   if (changed) save();
   return changed;
 }
@@ -117,12 +165,43 @@ function isNew(fam) {
   return typeof t === 'number' && t !== 0 && Date.now() - t < NEW_DAYS * DAY_MS;
 }
 
+// Tag id -> the first tag with that id, and each tag's place among the tags (which picks its
+// default colour): made once per change of the tag list, since every row drawn and every family
+// searched looks up each of its tags. A new list, or one grown or shrunk, is seen here; a
+// reorder in place calls `tagsChanged`.
+let tagMaps = null;
+
+function tagsChanged() {
+  tagMaps = null;
+}
+
+function tagLookup() {
+  const tags = Array.isArray(lib.tags) ? lib.tags : null;
+  if (tagMaps && tagMaps.list === tags && tagMaps.length === (tags ? tags.length : 0)) return tagMaps;
+  const byTagId = new Map();
+  const place = new Map();
+  let at = 0;
+  for (const tag of tags || []) {
+    if (!isObject(tag)) continue;
+    if (!byTagId.has(tag.id)) byTagId.set(tag.id, tag);
+    place.set(tag, at++);
+  }
+  tagMaps = { list: tags, length: tags ? tags.length : 0, byId: byTagId, place };
+  return tagMaps;
+}
+
 function tagById(id) {
-  return Array.isArray(lib.tags) ? lib.tags.find((tag) => isObject(tag) && tag.id === id) : undefined;
+  return tagLookup().byId.get(id);
+}
+
+// The tag's position among the tag objects of the library, or -1.
+function tagPlace(tag) {
+  const at = tagLookup().place.get(tag);
+  return at === undefined ? -1 : at;
 }
 
 // Older editions left the ids "1" to "4" on records without a tag behind them; they are dropped at
-// boot unless a tag of the library really has that id.
+// boot unless a tag of the library really has that id. Ids that are not texts go too.
 function dropJunkTags() {
   const known = new Set(Array.isArray(lib.tags) ? lib.tags.filter(isObject).map((tag) => tag.id) : []);
   let changed = 0;
@@ -130,7 +209,7 @@ function dropJunkTags() {
   for (const id of Object.keys(lib.fonts)) {
     const rec = lib.fonts[id];
     if (!isObject(rec) || !Array.isArray(rec.tags)) continue;
-    const kept = rec.tags.filter((tag) => !/^[1-4]$/.test(String(tag)) || known.has(tag));
+    const kept = textIds(rec.tags).filter((tag) => !/^[1-4]$/.test(tag) || known.has(tag));
     if (kept.length === rec.tags.length) continue;
     changed++;
     if (kept.length) rec.tags = kept;
@@ -141,7 +220,10 @@ function dropJunkTags() {
 
 // Each installed family list: a family without a first-seen time gets one, 1 on the first run (so
 // nothing counts as new then), else now, so that families a scan adds show 新 for seven days.
+// While "library.json" cannot be read its first-seen times are unknown: that is no first run, and
+// nothing is stamped.
 function stampFirstSeen(fams) {
+  if (libUnreadable) return false;
   if (!isObject(lib.first)) lib.first = {};
   const firstRun = Object.keys(lib.first).length === 0;
   const now = Date.now();

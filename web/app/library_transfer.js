@@ -3,12 +3,18 @@
 
 const NOT_EXPORT = '不是Glyphary导出的文件';
 const NOT_IMPORTED = '资料库读不出来，这次没有导入。';
+const NOT_EXPORTED = '资料库读不出来，这次没有导出。';
 
 function exportData() {
   return { app: 'Glyphary', type: 'library', exported: new Date(Date.now()).toISOString(), library: lib };
 }
 
 async function exportLibrary() {
+  // The panel holds only the defaults then: a backup of those would pass for the user's library.
+  if (libUnreadable) {
+    toast(NOT_EXPORTED, 3000);
+    return;
+  }
   let json;
   try {
     json = JSON.stringify(exportData(), null, 1);
@@ -36,7 +42,9 @@ function readExport(text) {
   const library = own(data, 'library');
   const tags = own(library, 'tags');
   const fonts = own(library, 'fonts');
-  return Array.isArray(tags) && isObject(fonts) ? { tags, fonts } : null;
+  if (!Array.isArray(tags) || !isObject(fonts)) return null;
+  // No export nests deeply; such a library could neither be drawn nor saved again.
+  return nestsWithin(library, LIBRARY_DEPTH_MAX) ? { tags, fonts } : null;
 }
 
 // Only tags with a text id and a text name take part in a merge; anything else in the file is noise.
@@ -94,8 +102,8 @@ function mergedLibrary(current, file) {
     put(rec, 'used', Math.max(countOf(own(rec, 'used')), countOf(own(from, 'used'))));
     const mine = own(rec, 'tags');
     const theirs = own(from, 'tags');
-    const list = new Set(Array.isArray(mine) ? mine : []);
-    if (Array.isArray(theirs)) for (const tagId of theirs) list.add(translate.has(tagId) ? translate.get(tagId) : tagId);
+    const list = new Set(Array.isArray(mine) ? textIds(mine) : []);
+    if (Array.isArray(theirs)) for (const tagId of textIds(theirs)) list.add(translate.has(tagId) ? translate.get(tagId) : tagId);
     const kept = [...list].filter((tagId) => known.has(tagId));
     if (kept.length) put(rec, 'tags', kept);
     else delete rec.tags;
@@ -108,9 +116,20 @@ function mergedLibrary(current, file) {
 }
 
 // The file's tags and records with the current first-seen times and settings; nothing else of
-// either side (the commercial-use cache included).
+// either side (the commercial-use cache included). Tag ids that are not texts are dropped.
 function replacedLibrary(current, file) {
-  return { v: 1, tags: file.tags, fonts: ownCopy(file.fonts), first: current.first, settings: current.settings };
+  const fonts = ownCopy(file.fonts);
+  for (const id of Object.keys(fonts)) {
+    const rec = fonts[id];
+    if (!isObject(rec) || !Array.isArray(rec.tags)) continue;
+    const ids = textIds(rec.tags);
+    if (ids.length === rec.tags.length) continue;
+    const copy = ownCopy(rec);
+    if (ids.length) copy.tags = ids;
+    else delete copy.tags;
+    put(fonts, id, copy);
+  }
+  return { v: 1, tags: file.tags, fonts, first: current.first, settings: current.settings };
 }
 
 // Merges or replaces into the library current now. The result must be writable again: JSON takes
