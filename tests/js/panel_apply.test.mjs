@@ -9,7 +9,7 @@ import { loadPanel } from '../support/panel_vm.mjs';
 import { FakeEl } from '../support/fake_element.mjs';
 
 const NAMES = ['S', 'lib', 'loadLibrary', 'setFams', 'apply', 'step', 'setTrial', 'select', 'onKey', 'loadDocFonts', 'updateCover',
-  'onCoverChange', 'onTrialButton', 'onTrialDone', 'onPreviewInput', 'pending', 'applying', 'cur', 'byId', 'render'];
+  'onCoverChange', 'onTrialButton', 'onTrialDone', 'onPreviewInput', 'pending', 'applying', 'cur', 'byId', 'render', 'toggleFeat'];
 
 // Drawing stands still: the list is the filtered list, nothing is painted.
 const EXTRA = `
@@ -383,6 +383,37 @@ test('a rescan while 不缺字 is ticked draws the new list only with its own co
   await settle();
   assert.deepEqual(p.inner.cur.map((f) => f.id), ['f1', 'f6']);
   assert.equal(p.toastText(), '扫描完成：新增 2 个字体家族，已标「新」');
+});
+
+test('the 可商用 notice answers 知道了 while shown: Escape in try-font mode leaves it up, Escape outside hides it unconfirmed', async () => {
+  const cases = [
+    { name: 'try-font mode', trial: true, shownAfterEscape: true, confirmed: true },
+    { name: 'no try-font mode', trial: false, shownAfterEscape: false, confirmed: false },
+  ];
+  for (const c of cases) {
+    const p = await withList();
+    const { S } = p.inner;
+    // Key listeners on the document in the capture phase hear a key before the panel's handler.
+    const early = [];
+    p.doc.addEventListener = (type, fn, capture) => capture && early.push(fn);
+    p.doc.removeEventListener = (type, fn) => early.splice(early.indexOf(fn) >>> 0, 1);
+    S.trial = c.trial;
+    const turning = p.inner.toggleFeat('com');
+    await settle();
+    assert.equal(p.els.dialog.classes.has('show'), true, c.name);
+    for (const fn of early.slice()) fn({ key: 'Escape', preventDefault() {}, stopPropagation() {} });
+    p.key('Escape');
+    assert.equal(p.els.dialog.classes.has('show'), c.shownAfterEscape, c.name);
+    if (c.shownAfterEscape) p.els.dlgOk.fire('click');
+    await turning;
+    assert.deepEqual([S.feats.has('com'), p.inner.lib.settings.comAck === 1], [c.confirmed, c.confirmed], c.name);
+    // Unconfirmed, the notice is due again.
+    if (!c.confirmed) {
+      p.inner.toggleFeat('com');
+      await settle();
+      assert.equal(p.els.dialog.classes.has('show'), true, `${c.name}: asked again`);
+    }
+  }
 });
 
 test('document fonts: the latest request wins; docChanged reloads or forgets', async () => {

@@ -15,7 +15,13 @@ const settle = () => new Promise((resolve) => setImmediate(resolve));
 const EXTRA = `
 const dialogs = [];
 let dialogAnswer = true;
-function dialog(o) { dialogs.push(o); return dialogAnswer === 'never' ? new Promise(() => {}) : Promise.resolve(dialogAnswer); }
+// 'never': no answer until \`hideDialog\` hides it without one, as Escape outside try-font mode does.
+let hideDialog = () => {};
+function dialog(o) {
+  dialogs.push(o);
+  if (dialogAnswer !== 'never') return Promise.resolve(dialogAnswer);
+  return new Promise((resolve) => { hideDialog = () => { if ('dismissed' in o) resolve(o.dismissed); }; });
+}
 let renders = 0;
 function render() { renders++; }
 function setDialogAnswer(a) { dialogAnswer = a; }
@@ -62,6 +68,14 @@ test('names are normalised and weight words stripped from the end only', () => {
     ['foobolditalic', 'foobolditalic'],
     ['fooprostd', 'foo'],
     ['bold', ''],
+    ['w3', ''],
+    ['300', ''],
+    ['00', '00'],
+    ['foow', 'foow'],
+    ['fooww3', 'foow'],
+    ['foo1000', 'foo1'],
+    ['regularboldw3700', ''],
+    ['foo粗体常规', 'foo'],
   ];
   for (const [key, want] of strip) assert.equal(p.inner.comStrip(key), want, key);
 });
@@ -119,15 +133,18 @@ test('damaged or old caches give clean marks or none, and never throw', () => {
   ];
   let deep = [];
   for (let i = 0; i < 20000; i++) deep = [deep];
+  // A library this deep is refused at load; the repair still must not throw on such a row.
   cases.push({
     name: 'an element too deep to become text drops its row',
     com: { source: 's', updated: '', at: NOW, fonts: [['Bad', deep, ''], good] },
     mark: { name: 'Good Font', lic: 'OFL' },
     repairedRows: 1,
+    afterLoad: true,
   });
   for (const c of cases) {
-    const library = c.com === undefined ? {} : { com: c.com };
+    const library = c.com === undefined || c.afterLoad ? {} : { com: c.com };
     const p = panel({ library });
+    if (c.afterLoad) p.inner.lib.com = c.com;
     assert.deepEqual(markOf(p, { name: 'Good Font Bold' }), c.mark, c.name);
     if (c.repaired) assert.deepEqual(p.plain(p.inner.lib.com), c.repaired, c.name);
     if (c.repairedRows) assert.equal(p.inner.lib.com.fonts.length, c.repairedRows, c.name);
@@ -185,16 +202,9 @@ test('the list is fetched when the cache is missing, a day old, or dated oddly, 
   }
 });
 
-test('the notice comes once: confirmed it is stored, escaped it stays due', async () => {
-  const handlers = [];
-  // Escape reaches the notice through the page's key handlers.
-  const prelude = `const document = {
-    getElementById: () => null,
-    addEventListener: (type, fn) => globalThis.keys.push(fn),
-    removeEventListener: (type, fn) => globalThis.keys.splice(globalThis.keys.indexOf(fn) >>> 0, 1),
-  };`;
-  const p = loadPanel({ names: [...NAMES, 'setDialogAnswer', 'toggleFeat', 'S'], extra: EXTRA, prelude, now: NOW });
-  p.context.keys = handlers;
+test('the notice comes once: confirmed it is stored, hidden without an answer it stays due', async () => {
+  const prelude = 'const document = { getElementById: () => null };';
+  const p = loadPanel({ names: [...NAMES, 'setDialogAnswer', 'toggleFeat', 'S', 'hideDialog'], extra: EXTRA, prelude, now: NOW });
   p.inner.loadLibrary({ com: { updated: '2026-01-02 <b>x</b>', at: NOW, fonts: [] } });
   p.inner.setDialogAnswer('never');
   const first = p.inner.toggleFeat('com');
@@ -204,11 +214,10 @@ test('the notice comes once: confirmed it is stored, escaped it stays due', asyn
   assert.equal(shown.title, '关于「可商用」标记');
   assert.equal(shown.ok, '知道了');
   assert.equal(shown.msg, p.inner.COM_NOTE + '<br><span class="dsub">列表更新于 2026-01-02 &lt;b&gt;x&lt;/b&gt;</span>');
-  for (const handler of [...handlers]) handler({ key: 'Escape' });
+  p.inner.hideDialog();
   await first;
-  assert.equal(p.inner.S.feats.has('com'), false, 'escape leaves the filter off');
+  assert.equal(p.inner.S.feats.has('com'), false, 'hidden leaves the filter off');
   assert.equal(p.inner.lib.settings.comAck, undefined);
-  assert.equal(handlers.length, 0, 'the key handler is removed');
 
   p.inner.setDialogAnswer(true);
   await p.inner.toggleFeat('com');

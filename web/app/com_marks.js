@@ -172,20 +172,9 @@ async function comAck() {
   const updated = cache && typeof cache.updated === 'string' ? cache.updated : '';
   let msg = esc(COM_NOTE);
   if (updated) msg += '<br><span class="dsub">列表更新于 ' + esc(updated) + '</span>';
-  // Escape hides the dialog without answering it; it counts as not confirmed.
-  let onKey = null;
-  const escaped = new Promise((resolve) => {
-    onKey = (event) => {
-      if (event.key === 'Escape') resolve(null);
-    };
-    if (typeof document !== 'undefined') document.addEventListener('keydown', onKey, true);
-  });
-  let answer;
-  try {
-    answer = await Promise.race([dialog({ title: '关于「可商用」标记', msg, ok: '知道了', alone: true }), escaped]);
-  } finally {
-    if (typeof document !== 'undefined') document.removeEventListener('keydown', onKey, true);
-  }
+  // Hidden without 知道了 (Escape, when it closes the sheets) counts as not confirmed; while the
+  // notice stays shown, as in try-font mode where Escape only leaves the mode, it still answers.
+  const answer = await dialog({ title: '关于「可商用」标记', msg, ok: '知道了', alone: true, dismissed: null });
   if (answer !== true) return false;
   librarySettings().comAck = 1;
   save();

@@ -5,9 +5,10 @@
 let dropDialog = null;
 
 // options: title, msg (markup: callers escape what they put in), input (the field's placeholder;
-// the field shows only when given), value, ok, danger, alone (no cancel button).
+// the field shows only when given), value, ok, danger, alone (no cancel button), dismissed.
 // Resolves with the field's text (or true without a field) on confirm, null on cancel; a dialog
-// hidden any other way leaves its promise waiting.
+// hidden any other way (Escape, another dialog) resolves with `dismissed` when that option is
+// given, else leaves its promise waiting.
 function dialog(options) {
   const o = isObject(options) ? options : {};
   const sheet = pageEl('dialog');
@@ -48,16 +49,21 @@ function dialog(options) {
       ok.removeEventListener('click', onOk);
       no.removeEventListener('click', onNo);
       input.removeEventListener('keydown', onKey);
-      if (dropDialog === drop) dropDialog = null;
+      if (dropDialog === hidden) dropDialog = null;
+    }
+    // Hidden without an answer: only a caller that asked for it hears of it.
+    function hidden() {
+      drop();
+      if (Object.prototype.hasOwnProperty.call(o, 'dismissed')) resolve(o.dismissed);
     }
     ok.addEventListener('click', onOk);
     no.addEventListener('click', onNo);
     if (hasField) input.addEventListener('keydown', onKey);
-    dropDialog = drop;
+    dropDialog = hidden;
     sheet.classList.add('show');
     if (hasField) {
       setTimeout(() => {
-        if (dropDialog !== drop) return;
+        if (dropDialog !== hidden) return;
         input.focus();
         input.select();
       }, 30);
