@@ -2,7 +2,7 @@
 // comes from outside is filled in later through textContent or `esc`.
 
 // Where the program keeps running after its window closes.
-const BG_WHERE = '菜单栏';
+const BG_WHERE = '托盘';
 
 function svg(paths) {
   return '<svg class="ic" viewBox="0 0 16 16">' + paths + '</svg>';
@@ -86,7 +86,7 @@ function winSheetElement() {
     <p id="hkMsg" class="hint"></p>
     <h4>关闭窗口时</h4>
     <label class="toggle"><input id="bgChk" type="checkbox">在${BG_WHERE}里继续运行</label>
-    <p class="hint">点红色按钮或按 ⌘Q 后Glyphary缩到屏幕顶部的菜单栏里（程序坞里不显示），单击菜单栏图标或按快捷键叫出来；要彻底退出，右键菜单栏图标选「退出Glyphary」。关掉这一项，关闭窗口就直接退出。</p>
+    <p class="hint">点关闭按钮或按 Ctrl+Q 后Glyphary缩到托盘里（任务栏里不显示；桌面没有托盘时缩到任务栏），单击托盘图标或按快捷键叫出来；要彻底退出，右键托盘图标选「退出Glyphary」。关掉这一项，关闭窗口就直接退出。</p>
     <div class="btns"><button id="cQuit" class="btn l" type="button">退出Glyphary</button><button id="cWDone" class="btn pri" type="button">完成</button></div>
   </div>
 </div>`);

@@ -2,12 +2,13 @@
 // the native side (which holds at most one) and keeping it in "client.json".
 
 const MODS = ['Control', 'Alt', 'Shift', 'Super'];
-const MOD_SYMBOLS = { Control: '⌃', Alt: '⌥', Shift: '⇧', Super: '⌘' };
+// The modifiers as a Linux keyboard names them.
+const MOD_WORDS = { Control: 'Ctrl', Alt: 'Alt', Shift: 'Shift', Super: 'Super' };
 const HOTKEY_CODE = /^(?:Key[A-Z]|Digit[0-9]|F(?:[1-9]|1[0-2])|Space)$/;
 const LONE_MODIFIERS = new Set(['Control', 'Alt', 'Shift', 'Meta', 'OS', 'Super']);
 const SUPER_CODES = new Set(['OSLeft', 'OSRight', 'MetaLeft', 'MetaRight']);
-const HOW = '按住 ⌘、⌥ 或 ⌃ 不放，再按一个字母或数字（例如 ⌥⌘Z）';
-const LONE_KEY_HINT = '只按一个键不行：要先按住 ⌘、⌥ 或 ⌃ 不放，再按一个字母或数字（F1～F12 可以单独用）';
+const HOW = '按住 Ctrl、Alt 或 Super 不放，再按一个字母或数字（例如 Ctrl+Alt+Z）';
+const LONE_KEY_HINT = '只按一个键不行：要先按住 Ctrl、Alt 或 Super 不放，再按一个字母或数字（F1～F12 可以单独用）';
 
 // True while the sheet waits for a key combination.
 let recording = false;
@@ -28,12 +29,13 @@ function keyLabel(code) {
   return String(code).replace(/^Key/, '').replace(/^Digit/, '').replace(/^Space$/, '空格');
 }
 
-// Alt+Super+KeyZ shows as ⌥⌘Z: the modifiers in their fixed order, then the key.
+// Alt+Super+KeyZ shows as Alt+Super+Z: the modifiers in their fixed order, then the key, joined
+// by "+" as Linux desktops write shortcuts. The stored form stays as it is.
 function hotkeyText(acc) {
   if (!acc) return '未设置';
   const tokens = String(acc).split('+');
   const key = tokens.pop();
-  return MODS.filter((mod) => tokens.includes(mod)).map((mod) => MOD_SYMBOLS[mod]).join('') + keyLabel(key);
+  return MODS.filter((mod) => tokens.includes(mod)).map((mod) => MOD_WORDS[mod]).concat(keyLabel(key)).join('+');
 }
 
 function isSuperKey(e) {

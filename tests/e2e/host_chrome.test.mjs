@@ -114,7 +114,7 @@ test('the chrome is built into the page: bar, card, sheets, toast, strip, menu i
     assert.deepEqual(found.folder, [true, true, true, true]);
     assert.equal(found.folderText, '字体添加 本地文件夹电脑、移动硬盘、NAS 里的字体');
     assert.deepEqual(found.win, [true, true, true, true, true, true]);
-    assert.equal(found.winText, '在菜单栏里继续运行');
+    assert.equal(found.winText, '在托盘里继续运行');
     assert.deepEqual(found.scheme, { dark: ['#0e0e0f', '#ee5a40'], light: ['#fff', '#c8361f'] });
     assert.equal(found.paddingTop, '30px');
     assert.deepEqual(found.barBox, [0, 30, 400]);
@@ -131,7 +131,7 @@ test('the chrome shows what "client.json" holds once start-up has read it', asyn
       const $ = (id) => document.getElementById(id);
       return [$('cPin').title, $('cTheme').title, $('cDockMi').textContent, $('cWinMi').textContent, $('bgChk').checked, $('hkBtn').textContent];
     });
-    assert.deepEqual(drawn, ['取消窗口置顶', '外观：夜间（点一下切换）', '贴边自动隐藏已关', '快捷键与后台运行…⌥⌘Z', false, '⌥⌘Z']);
+    assert.deepEqual(drawn, ['取消窗口置顶', '外观：夜间（点一下切换）', '贴边自动隐藏已关', '快捷键与后台运行…Alt+Super+Z', false, 'Alt+Super+Z']);
     assert.deepEqual(nativeCalls(calls, 'onTop'), [{ on: true }]);
   });
 });
@@ -243,7 +243,7 @@ test('pin, docking and close-to-background show success only once the native sid
     assert.deepEqual(nativeCalls(calls, 'closeToBg'), [{ on: false }]);
     await until(() => stored()?.closeToBg === false, 'closeToBg was not saved');
     await page.click('#bgChk');
-    await toastIs(page, '关闭窗口后会在菜单栏里继续运行');
+    await toastIs(page, '关闭窗口后会在托盘里继续运行');
     await until(() => stored()?.closeToBg === true, 'closeToBg was not saved again');
   });
 });

@@ -9,10 +9,10 @@ import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const HOW = '按住 ⌘、⌥ 或 ⌃ 不放，再按一个字母或数字（例如 ⌥⌘Z）';
+const HOW = '按住 Ctrl、Alt 或 Super 不放，再按一个字母或数字（例如 Ctrl+Alt+Z）';
 const IDLE = '在任何软件里按下就叫出Glyphary，Glyphary在最前面时再按就藏起来。' + HOW + '，F1～F12 可以单独用。';
 const RECORDING = '现在' + HOW + '，按 Esc 取消';
-const LONE = '只按一个键不行：要先按住 ⌘、⌥ 或 ⌃ 不放，再按一个字母或数字（F1～F12 可以单独用）';
+const LONE = '只按一个键不行：要先按住 Ctrl、Alt 或 Super 不放，再按一个字母或数字（F1～F12 可以单独用）';
 const TAKEN = '这个快捷键已被别的软件或系统占用，换一个试试';
 
 async function withSheet({ stored: start, intercept = {} }, body) {
@@ -83,34 +83,34 @@ test('recording: a table of key presses, what is registered, shown and stored', 
     const rows = [
       ['start recording', record, [''], { button: '请按组合键…', cls: 'btn hk rec', clear: false, msg: RECORDING, err: false, item: '', open: true }, ''],
       ['Z alone', press('KeyZ'), [], { button: '请按组合键…', cls: 'btn hk rec', clear: false, msg: LONE, err: true, item: '', open: true }, ''],
-      ['⇧Z', press('Shift+KeyZ'), [], { button: '请按组合键…', cls: 'btn hk rec', clear: false, msg: LONE, err: true, item: '', open: true }, ''],
+      ['Shift+Z', press('Shift+KeyZ'), [], { button: '请按组合键…', cls: 'btn hk rec', clear: false, msg: LONE, err: true, item: '', open: true }, ''],
       ['a lone modifier keeps waiting', press('Control'), [], { button: '请按组合键…', cls: 'btn hk rec', clear: false, msg: LONE, err: true, item: '', open: true }, ''],
-      ['⌥⌘Z', press('Alt+Meta+KeyZ'), ['Alt+Super+KeyZ'], { ...settled, button: '⌥⌘Z', msg: '已设置：⌥⌘Z', item: '⌥⌘Z' }, 'Alt+Super+KeyZ'],
-      ['again', record, [''], { button: '请按组合键…', cls: 'btn hk rec', clear: false, msg: RECORDING, err: false, item: '⌥⌘Z', open: true }, 'Alt+Super+KeyZ'],
+      ['Alt+Super+Z', press('Alt+Meta+KeyZ'), ['Alt+Super+KeyZ'], { ...settled, button: 'Alt+Super+Z', msg: '已设置：Alt+Super+Z', item: 'Alt+Super+Z' }, 'Alt+Super+KeyZ'],
+      ['again', record, [''], { button: '请按组合键…', cls: 'btn hk rec', clear: false, msg: RECORDING, err: false, item: 'Alt+Super+Z', open: true }, 'Alt+Super+KeyZ'],
       ['F5 alone', press('F5'), ['F5'], { ...settled, button: 'F5', msg: '已设置：F5', item: 'F5' }, 'F5'],
       ['again', record, [''], null, 'F5'],
-      ['⌃Space', press('Control+Space'), ['Control+Space'], { ...settled, button: '⌃空格', msg: '已设置：⌃空格', item: '⌃空格' }, 'Control+Space'],
+      ['Ctrl+Space', press('Control+Space'), ['Control+Space'], { ...settled, button: 'Ctrl+空格', msg: '已设置：Ctrl+空格', item: 'Ctrl+空格' }, 'Control+Space'],
       ['again', record, [''], null, 'Control+Space'],
-      ['Super held as WebKitGTK reports it, then ⌥1', webkitSuper('Alt+Digit1'), ['Alt+Super+Digit1'], { ...settled, button: '⌥⌘1', msg: '已设置：⌥⌘1', item: '⌥⌘1' }, 'Alt+Super+Digit1'],
+      ['Super held as WebKitGTK reports it, then Alt+1', webkitSuper('Alt+Digit1'), ['Alt+Super+Digit1'], { ...settled, button: 'Alt+Super+1', msg: '已设置：Alt+Super+1', item: 'Alt+Super+1' }, 'Alt+Super+Digit1'],
       ['again, after Super went up', async () => {
         await superKey(page, 'keyup');
         await record();
       }, [''], null, 'Alt+Super+Digit1'],
-      ['⌃⇧9 without Super', press('Control+Shift+Digit9'), ['Control+Shift+Digit9'], { ...settled, button: '⌃⇧9', msg: '已设置：⌃⇧9', item: '⌃⇧9' }, 'Control+Shift+Digit9'],
+      ['Ctrl+Shift+9 without Super', press('Control+Shift+Digit9'), ['Control+Shift+Digit9'], { ...settled, button: 'Ctrl+Shift+9', msg: '已设置：Ctrl+Shift+9', item: 'Ctrl+Shift+9' }, 'Control+Shift+Digit9'],
       ['again, Super down and the window left', async () => {
         await superKey(page, 'keydown');
         await page.evaluate(() => window.dispatchEvent(new Event('blur')));
         await record();
       }, [''], null, 'Control+Shift+Digit9'],
-      ['⌥Q without Super', press('Alt+KeyQ'), ['Alt+KeyQ'], { ...settled, button: '⌥Q', msg: '已设置：⌥Q', item: '⌥Q' }, 'Alt+KeyQ'],
+      ['Alt+Q without Super', press('Alt+KeyQ'), ['Alt+KeyQ'], { ...settled, button: 'Alt+Q', msg: '已设置：Alt+Q', item: 'Alt+Q' }, 'Alt+KeyQ'],
       ['again', record, [''], null, 'Alt+KeyQ'],
-      ['Escape cancels and brings the old one back; the sheet stays', press('Escape'), ['Alt+KeyQ'], { ...settled, button: '⌥Q', msg: IDLE, item: '⌥Q' }, 'Alt+KeyQ'],
+      ['Escape cancels and brings the old one back; the sheet stays', press('Escape'), ['Alt+KeyQ'], { ...settled, button: 'Alt+Q', msg: IDLE, item: 'Alt+Q' }, 'Alt+KeyQ'],
       ['again', record, [''], null, 'Alt+KeyQ'],
-      ['the button again cancels', record, ['Alt+KeyQ'], { ...settled, button: '⌥Q', msg: IDLE, item: '⌥Q' }, 'Alt+KeyQ'],
+      ['the button again cancels', record, ['Alt+KeyQ'], { ...settled, button: 'Alt+Q', msg: IDLE, item: 'Alt+Q' }, 'Alt+KeyQ'],
       ['again', record, [''], null, 'Alt+KeyQ'],
-      ['a refused one: red, the old one applied again and kept', press('Control+KeyR'), ['Control+KeyR', 'Alt+KeyQ'], { ...settled, button: '⌥Q', msg: TAKEN, err: true, item: '⌥Q' }, 'Alt+KeyQ'],
+      ['a refused one: red, the old one applied again and kept', press('Control+KeyR'), ['Control+KeyR', 'Alt+KeyQ'], { ...settled, button: 'Alt+Q', msg: TAKEN, err: true, item: 'Alt+Q' }, 'Alt+KeyQ'],
       ['again', record, [''], null, 'Alt+KeyQ'],
-      ['a refusal whose text looks like markup', press('Control+KeyM'), ['Control+KeyM', 'Alt+KeyQ'], { ...settled, button: '⌥Q', msg: '<img src=x onerror="window.__pwned=1">', err: true, item: '⌥Q' }, 'Alt+KeyQ'],
+      ['a refusal whose text looks like markup', press('Control+KeyM'), ['Control+KeyM', 'Alt+KeyQ'], { ...settled, button: 'Alt+Q', msg: '<img src=x onerror="window.__pwned=1">', err: true, item: 'Alt+Q' }, 'Alt+KeyQ'],
       ['清除', () => page.click('#hkClr'), [''], { button: '点击录入', cls: 'btn hk none', clear: false, msg: '已清除快捷键', err: false, item: '', open: true }, ''],
     ];
     for (const [what, act, registered, shown, kept] of rows) {
@@ -140,7 +140,7 @@ test('closing the sheet while recording cancels the recording and brings the old
     // Start-up's replay, the recording's clear, the cancel's re-apply.
     assert.deepEqual(accels, ['Alt+Super+KeyZ', '', 'Alt+Super+KeyZ']);
     await page.evaluate(() => document.querySelector('[data-a="clientWin"]').click());
-    assert.deepEqual(await sheet(page), { button: '⌥⌘Z', cls: 'btn hk', clear: true, msg: IDLE, err: false, item: '⌥⌘Z', open: true });
+    assert.deepEqual(await sheet(page), { button: 'Alt+Super+Z', cls: 'btn hk', clear: true, msg: IDLE, err: false, item: 'Alt+Super+Z', open: true });
     assert.equal(stored().hotkey, 'Alt+Super+KeyZ');
   });
 });
@@ -167,7 +167,7 @@ test('a stored shortcut the native side cannot read is toasted 1500 ms after sta
       if (text.startsWith('快捷键 ')) seen = Date.now();
       else await sleep(25);
     }
-    assert.match(text, /^快捷键 ⌃Nope 没注册上：快捷键写法不对：.+/);
+    assert.match(text, /^快捷键 Ctrl\+Nope 没注册上：快捷键写法不对：.+/);
     assert.ok(answered && seen - answered >= 1400, `toasted ${seen - answered} ms after the answer`);
   });
 });

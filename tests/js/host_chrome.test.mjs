@@ -1,9 +1,12 @@
 // The page-free part of the host layer's window chrome: the order of settings writes and the theme
 // setting with the colour number it gives the panel.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import test from 'node:test';
 
 import { loadHost } from '../support/host_vm.mjs';
+import { repoDir } from '../support/paths.mjs';
 
 const INFO = { home: '/h', support: '/h/.local/share', tmp: '/t/', version: '0.1.5', platform: 'linux' };
 const tick = () => new Promise((resolve) => setTimeout(resolve, 5));
@@ -111,5 +114,30 @@ test('a change of the system scheme sends the number, whatever the setting', asy
     for (const fn of host.media.listeners) fn();
     await tick();
     assert.deepEqual(host.events('theme').map((e) => e.data), [number], theme);
+  }
+});
+
+test('keys and places read as on Linux: modifier words joined by "+", no macOS key or place in any page text', async () => {
+  const host = loadHost({ native: (m) => (m === 'info' ? INFO : null), names: ['hotkeyText'] });
+  const cases = [
+    ['Control+Alt+KeyG', 'Ctrl+Alt+G'],
+    ['Alt+Super+KeyZ', 'Alt+Super+Z'],
+    ['Shift+Control+Digit1', 'Ctrl+Shift+1'],
+    ['Alt+Space', 'Alt+空格'],
+    ['Hyper+Alt+KeyQ', 'Alt+Q'],
+    ['F5', 'F5'],
+    ['', '未设置'],
+  ];
+  for (const [stored, shown] of cases) assert.equal(host.inner.hotkeyText(stored), shown, stored);
+
+  // The texts of the panel, the host layer and the page markup (the ExtendScript sources run in
+  // the design applications and are not shown).
+  const dirs = [['web/app', '.js'], ['client', '.js'], ['web', '.html']];
+  const macWords = /[⌘⌥⌃⇧]|访达|程序坞|菜单栏|Finder/;
+  for (const [dir, ext] of dirs) {
+    for (const name of fs.readdirSync(path.join(repoDir, dir)).filter((n) => n.endsWith(ext))) {
+      const text = fs.readFileSync(path.join(repoDir, dir, name), 'utf8');
+      assert.doesNotMatch(text, macWords, `${dir}/${name}`);
+    }
   }
 });

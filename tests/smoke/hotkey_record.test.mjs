@@ -42,7 +42,7 @@ ${stepProbePrelude(goDir)}
     $('#hkBtn').click();
     await cleared(from);
     await step('recording', sheet());
-    await until(() => $('#hkBtn').textContent === '⌥⌘Z', 30000);
+    await until(() => $('#hkBtn').textContent === 'Alt+Super+Z', 30000);
     await until(async () => (await storedHotkey()) === 'Alt+Super+KeyZ', 5000);
     await step('recorded', { ...sheet(), stored: await storedHotkey() });
 
@@ -50,7 +50,7 @@ ${stepProbePrelude(goDir)}
     $('#hkBtn').click();
     await cleared(from);
     await step('again', { ...sheet(), calls: hotkeyCalls.map((c) => c.accel) });
-    await until(() => $('#hkBtn').textContent === '⌥⌘Z', 30000);
+    await until(() => $('#hkBtn').textContent === 'Alt+Super+Z', 30000);
     await step('recordedAgain', { ...sheet(), stored: await storedHotkey() });
   } catch (error) {
     console.log('STEP failed ' + JSON.stringify(String(error)));
@@ -118,11 +118,11 @@ test('alt+super+z recorded from the keyboard registers, does not hide the window
     sandbox.remove();
   }
   assert.equal(seen.recording.button, '请按组合键…');
-  assert.deepEqual(seen.recorded, { button: '⌥⌘Z', msg: '已设置：⌥⌘Z', item: '⌥⌘Z', stored: 'Alt+Super+KeyZ' });
+  assert.deepEqual(seen.recorded, { button: 'Alt+Super+Z', msg: '已设置：Alt+Super+Z', item: 'Alt+Super+Z', stored: 'Alt+Super+KeyZ' });
   assert.equal(seen.again.button, '请按组合键…');
   assert.deepEqual(seen.again.calls, ['', 'Alt+Super+KeyZ', '']);
   assert.equal(seen.again.mappedAfter, true, 'the shortcut hid the window while recording');
-  assert.deepEqual(seen.recordedAgain, { button: '⌥⌘Z', msg: '已设置：⌥⌘Z', item: '⌥⌘Z', stored: 'Alt+Super+KeyZ' });
+  assert.deepEqual(seen.recordedAgain, { button: 'Alt+Super+Z', msg: '已设置：Alt+Super+Z', item: 'Alt+Super+Z', stored: 'Alt+Super+KeyZ' });
   assert.equal(seen.hidden, true, 'the shortcut did not hide the window');
   assert.equal(seen.shown, true, 'the shortcut did not bring the window back');
 });

@@ -25,7 +25,7 @@ function ctxHtml(fam) {
   h += '<button class="mi" type="button" data-c="fav">' + (isFav(fam) ? '取消收藏' : '收藏') + '</button>';
   h += '<button class="mi" type="button" data-c="rename">重命名…<span class="k">原名仍可搜索</span></button>';
   h += '<button class="mi" type="button" data-c="copy">复制字体名</button>';
-  if (Array.isArray(fam.files) && fam.files.length) h += '<button class="mi" type="button" data-c="reveal">在访达中显示</button>';
+  if (Array.isArray(fam.files) && fam.files.length) h += '<button class="mi" type="button" data-c="reveal">在文件管理器中显示</button>';
   h += '<hr>';
   const manual = record(fam.id)?.st;
   if (langs.includes('zh') || langs.includes('tc')) {
