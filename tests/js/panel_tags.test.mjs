@@ -6,7 +6,8 @@ import vm from 'node:vm';
 
 import { loadPanel } from '../support/panel_vm.mjs';
 
-const NAMES = ['lib', 'loadLibrary', 'setFams', 'parseTxt', 'norm', 'matchFont', 'checkList', 'tagMatches', 'ensureTag', 'menuSpot', 'PALETTE'];
+const NAMES = ['lib', 'loadLibrary', 'setFams', 'parseTxt', 'norm', 'matchFont', 'checkList', 'tagMatches', 'ensureTag', 'menuSpot', 'PALETTE',
+  'tagById', 'tagPlace', 'moveTag'];
 
 function panel(families = [], library = null) {
   const p = loadPanel({ names: NAMES });
@@ -124,6 +125,25 @@ test('ensureTag finds by exact name and draws ids again while they are taken', (
   p.inner.lib.tags[1].name = 'A';
   assert.equal(p.inner.ensureTag('A'), a, 'two tags of one name: the first');
   assert.deepEqual(p.plain(p.inner.lib.tags).map((t) => t.c), p.plain(p.inner.PALETTE.slice(0, 4)));
+});
+
+test('tag look-ups by id and place follow every change of the tag list', () => {
+  const p = panel([], { tags: [{ id: 'a', name: 'A' }, 'junk', { id: 'b', name: 'B' }, { id: 'a', name: 'A2' }], fonts: {} });
+  const { inner } = p;
+  const ids = () => ['a', 'b', 'c'].map((id) => (inner.tagById(id) ? inner.tagById(id).name + '@' + inner.tagPlace(inner.tagById(id)) : null));
+  const steps = [
+    ['as loaded: the first of an id, places among tag objects', () => {}, ['A@0', 'B@1', null]],
+    ['a tag made', () => inner.ensureTag('C'), ['A@0', 'B@1', null]],
+    ['a tag pushed by hand', () => inner.lib.tags.push({ id: 'c', name: 'C3' }), ['A@0', 'B@1', 'C3@4']],
+    ['a reorder in place', () => inner.moveTag('c', 'a'), ['A@1', 'B@2', 'C3@0']],
+    ['a tag removed', () => inner.lib.tags.splice(1, 1), ['A2@2', 'B@1', 'C3@0']],
+    ['a new list', () => (inner.lib.tags = [{ id: 'b', name: 'Bn' }]), [null, 'Bn@0', null]],
+    ['no list at all', () => (inner.lib.tags = null), [null, null, null]],
+  ];
+  for (const [name, change, want] of steps) {
+    change();
+    assert.deepEqual(ids(), want, name);
+  }
 });
 
 test('a menu keeps 6 px from the viewport edges', () => {

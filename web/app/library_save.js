@@ -48,9 +48,10 @@ function sendSave() {
 }
 
 // The host layer saw "library.json" change on disk. While a save of ours waits, that save wins and
-// the event is dropped; otherwise everything but our own view settings is taken over.
+// the event is dropped; otherwise everything but our own view settings is taken over. A library
+// the page could not use is dropped too.
 function mergeLibrary(data) {
-  if (saveTimer !== null || !isObject(data)) return false;
+  if (saveTimer !== null || !isObject(data) || !nestsWithin(data, LIBRARY_DEPTH_MAX)) return false;
   if (!libInstalled) {
     // Read after the `init` reply's library, so it is the newer one: boot takes it over.
     heldLibrary = data;

@@ -35,11 +35,10 @@ function infoHtml(fam, name, faces) {
   const langs = Array.isArray(fam.langs) ? fam.langs : [];
   for (const lang of LANGS) h += '<span class="lg' + (langs.includes(lang.key) ? ' y' : '') + '">' + esc(lang.label) + '</span>';
   let dots = '';
-  const tags = libTags();
   for (const id of tagsOf(fam)) {
     const tag = tagById(id);
     if (!tag) continue;
-    const c = tagPaint(tag, tags.indexOf(tag));
+    const c = tagPaint(tag, tagPlace(tag));
     dots += '<i' + (c ? ' style="--c:' + c + '"' : '') + ' title="' + esc(tag.name) + '"></i>';
   }
   if (dots) h += '<span class="dots">' + dots + '</span>';

@@ -13,7 +13,7 @@ function tagIndex(id) {
 function newTagId() {
   let id;
   do id = 't' + Date.now().toString(36) + Math.floor(Math.random() * 10000).toString(36);
-  while (tagIndex(id) >= 0);
+  while (tagById(id));
   return id;
 }
 
@@ -175,6 +175,7 @@ function moveTag(fromId, toId) {
   if (from < 0 || to < 0) return false;
   const [tag] = lib.tags.splice(from, 1);
   lib.tags.splice(to, 0, tag);
+  tagsChanged();
   return true;
 }
 
