@@ -7,13 +7,13 @@ const COM_MIN_ROWS = 50;
 const COM_DROP = /[\s\-_·•.,()（）【】[\]'’]/g;
 const COM_WORDS = ['regular', 'bold', 'heavy', 'light', 'medium', 'thin', 'black', 'semibold', 'extrabold', 'extralight',
   'ultralight', 'book', 'normal', 'std', 'pro', '常规', '粗体', '细体', '中等'];
-const COM_CODED = [/w\d$/, /\d00$/];
+// A font's name, PostScript name or licence text is a short line; a row with a longer element is
+// no font of the list and is dropped, so a damaged list cannot make each start work through it.
+const COM_CELL_MAX = 256;
 
 // Normalised key -> {name, lic}. A Map, so names such as "constructor" are only keys.
 let comIdx = null;
 
-// Last characters of the weight words: a key ending otherwise has nothing to strip.
-const COM_WORD_ENDS = new Set([...COM_WORDS.map((word) => word.slice(-1)), ...'0123456789']);
 const COM_ASCII = /^[\x00-\x7f]*$/;
 
 function comNorm(text) {
@@ -25,27 +25,43 @@ function comNorm(text) {
   return ascii ? key : toSimplified(key);
 }
 
-// Removes weight words from the end, longest first, until none is left there.
-function comStrip(key) {
-  let rest = key;
-  for (;;) {
-    if (!COM_WORD_ENDS.has(rest.slice(-1))) return rest;
-    let cut = 0;
-    for (const word of COM_WORDS) if (word.length > cut && rest.endsWith(word)) cut = word.length;
-    for (const coded of COM_CODED) {
-      const hit = coded.exec(rest);
-      if (hit && hit[0].length > cut) cut = hit[0].length;
-    }
-    if (!cut) return rest;
-    rest = rest.slice(0, rest.length - cut);
-  }
+function comDigit(code) {
+  return code >= 0x30 && code <= 0x39;
 }
 
-// A row as cached: an array with a text first, cut to three texts. Null when it is no such row.
-// Throws on an element that cannot become text (String of a very deep array overflows).
+// Length of the longest weight word that ends `key` at `end`, or 0. Looks at the end only: a
+// pattern searched through the whole key at every word stripped made the stripping quadratic.
+function comEnding(key, end) {
+  let cut = 0;
+  for (const word of COM_WORDS) if (word.length > cut && word.length <= end && key.startsWith(word, end - word.length)) cut = word.length;
+  // "w" and one digit; one digit and "00".
+  if (cut < 2 && end >= 2 && key.charCodeAt(end - 2) === 0x77 && comDigit(key.charCodeAt(end - 1))) cut = 2;
+  if (cut < 3 && end >= 3 && comDigit(key.charCodeAt(end - 3)) && key.endsWith('00', end)) cut = 3;
+  return cut;
+}
+
+// Removes weight words from the end, longest first, until none is left there: one pass backwards
+// over the key, and one copy at the end.
+function comStrip(key) {
+  let end = key.length;
+  for (let cut = comEnding(key, end); cut; cut = comEnding(key, end)) end -= cut;
+  return end === key.length ? key : key.slice(0, end);
+}
+
+// A row as cached: an array with a text first, cut to three texts. Null when it is no such row, or
+// when an element is longer than COM_CELL_MAX. Throws on an element that cannot become text
+// (String of a very deep array overflows).
 function comRow(row) {
   if (!Array.isArray(row) || typeof row[0] !== 'string') return null;
-  return row.slice(0, 3).map((cell) => (cell ? String(cell) : ''));
+  const cells = row.slice(0, 3).map((cell) => (cell ? String(cell) : ''));
+  return cells.every((cell) => cell.length <= COM_CELL_MAX) ? cells : null;
+}
+
+// A cached row the index takes: a text first, and no element longer than COM_CELL_MAX.
+function comUsable(row) {
+  if (!Array.isArray(row) || typeof row[0] !== 'string') return false;
+  for (let i = 0; i < 3 && i < row.length; i++) if (typeof row[i] === 'string' && row[i].length > COM_CELL_MAX) return false;
+  return true;
 }
 
 function comCache() {
@@ -83,7 +99,7 @@ function comIndex() {
     if (key.length >= 2 && !index.has(key)) index.set(key, entry);
   };
   for (const row of cache.fonts) {
-    if (!Array.isArray(row) || typeof row[0] !== 'string') continue;
+    if (!comUsable(row)) continue;
     const entry = { name: row[0], lic: typeof row[2] === 'string' ? row[2] : '' };
     for (const name of [row[0], row[1]]) {
       if (typeof name !== 'string' || !name) continue;
