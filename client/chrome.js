@@ -107,6 +107,12 @@ function toastBar(text) {
   toastTimer = setTimeout(() => toast.classList.remove('show'), 2500);
 }
 
+// Takes a toast down before its time, when what it announced is over and the panel says so.
+function hideToastBar() {
+  clearTimeout(toastTimer);
+  byId('cToast')?.classList.remove('show');
+}
+
 // A press on the bar drags the window; the second press of a double click toggles maximisation.
 // Buttons in the bar (the window buttons too) do neither.
 function titleBar(bar) {
@@ -211,10 +217,22 @@ function wireMenu(more) {
 function closeFolderSheet() {
   const sheet = byId('cSettings');
   if (sheet) sheet.classList.remove('show');
-  if (foldersDirty) {
-    foldersDirty = false;
-    rescanAll();
-  }
+  folderSheetHidden();
+}
+
+// The panel hides every sheet on Escape and on its close buttons, the folder sheet too: however it
+// goes, a folder change is scanned then, as 完成 does.
+function folderSheetHidden() {
+  if (!foldersDirty) return;
+  foldersDirty = false;
+  rescanAll();
+}
+
+function watchFolderSheet(sheet) {
+  if (typeof MutationObserver !== 'function') return;
+  new MutationObserver(() => {
+    if (!sheet.classList.contains('show')) folderSheetHidden();
+  }).observe(sheet, { attributes: true, attributeFilter: ['class'] });
 }
 
 let injected = false;
@@ -243,7 +261,9 @@ function inject() {
   const strip = document.createElement('div');
   strip.className = 'cdock';
   body.appendChild(strip);
-  panel.appendChild(folderSheetElement());
+  const folderSheet = folderSheetElement();
+  panel.appendChild(folderSheet);
+  watchFolderSheet(folderSheet);
   panel.appendChild(winSheetElement());
 
   wireWinSheet();

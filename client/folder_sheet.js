@@ -66,13 +66,15 @@ function tallyFile(file, { byPrefix, lengths }, into) {
 // activation, which changes neither, so the pass over the map is made once per scan and list.
 let fileCountCache = { map: null, key: '', n: [] };
 
-// n: the distinct files of the scan map in each folder, in one pass over the map; on: the paths
-// of `active` in each folder.
+// n: the distinct folder-font files of the scan map in each folder, in one pass over the map;
+// installed: those the system has installed already (never activated here); on: the paths of
+// `active` in each folder.
 function folderCounts(folders) {
   const index = prefixIndex(folders);
   const key = JSON.stringify(folders.map(folderPrefix));
   if (fileCountCache.map !== scanned || fileCountCache.key !== key) {
     const n = new Array(folders.length).fill(0);
+    const installed = new Array(folders.length).fill(0);
     let last = null;
     for (const face of scanned.values()) {
       const file = face && face.file;
@@ -80,20 +82,20 @@ function folderCounts(folders) {
       // faces starts counts it once, without a set of every file seen.
       if (typeof file !== 'string' || file === last) continue;
       last = file;
-      tallyFile(file, index, n);
+      tallyFile(file, index, systemFontFile(file) ? installed : n);
     }
-    fileCountCache = { map: scanned, key, n };
+    fileCountCache = { map: scanned, key, n, installed };
   }
   const on = new Array(folders.length).fill(0);
   for (const file of new Set(activeList())) if (typeof file === 'string') tallyFile(file, index, on);
-  return { n: fileCountCache.n, on };
+  return { n: fileCountCache.n, installed: fileCountCache.installed, on };
 }
 
 function folderName(path) {
   return path.split(/[/\\]/).pop() || path;
 }
 
-function folderRow(folder, i, n, on) {
+function folderRow(folder, i, n, on, installed) {
   const row = sheetEl('div', 'frow2');
   row.dataset.i = String(i);
   const check = sheetEl('input', 'fon');
@@ -111,7 +113,8 @@ function folderRow(folder, i, n, on) {
   }
   row.appendChild(name);
   row.appendChild(sheetEl('span', 's', folder.path));
-  row.appendChild(sheetEl('span', 's', folder.on === true ? n + ' 个字体，已临时启用 ' + on + ' 个' : '已隐藏'));
+  const counts = n + ' 个字体，已临时启用 ' + on + ' 个' + (installed ? '（另有 ' + installed + ' 个是系统已安装的字体，不用启用）' : '');
+  row.appendChild(sheetEl('span', 's', folder.on === true ? counts : '已隐藏'));
 
   const busy = removing.has(folder);
   const buttons = [];
@@ -137,9 +140,9 @@ function renderFolders() {
     list.replaceChildren(sheetEl('div', 'fempty', '还没有添加。点上面的按钮选一个放字体的文件夹。'));
     return;
   }
-  const { n, on } = folderCounts(folders);
+  const { n, installed, on } = folderCounts(folders);
   const rows = document.createDocumentFragment();
-  folders.forEach((folder, i) => rows.appendChild(folderRow(folder, i, n[i], on[i])));
+  folders.forEach((folder, i) => rows.appendChild(folderRow(folder, i, n[i], on[i], installed[i])));
   list.replaceChildren(rows);
 }
 
@@ -349,15 +352,16 @@ function openSettings() {
 }
 
 // A load already running was started with the folder list of its time: the rescan waits for it
-// and then starts its own, so the change that 完成 stands for is in the result.
+// and then starts its own, so the change that 完成 stands for is in the result. The panel tells
+// the outcome when the list arrives, with the number of families: one 扫描完成 is enough.
 async function rescanAll() {
   toastBar('正在扫描字体文件夹…');
   try {
     while (scanning) await scanning.catch(() => {});
     const result = await loadFonts(false);
+    hideToastBar();
     event('fams', result);
     renderFolders();
-    toastBar('扫描完成');
   } catch (error) {
     // The change is still to be scanned: the next 完成 tries again.
     foldersDirty = true;

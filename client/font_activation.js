@@ -58,7 +58,7 @@ async function enableFolder(folder) {
   for (const face of scanned.values()) {
     if (seen.has(face.file)) continue;
     seen.add(face.file);
-    if (inFolder(face.file, folder) && !active.has(face.file)) files.push(face.file);
+    if (inFolder(face.file, folder) && !active.has(face.file) && !systemFontFile(face.file)) files.push(face.file);
   }
   if (!files.length) {
     toastBar('这个文件夹的字体都已经启用了');

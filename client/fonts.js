@@ -36,9 +36,21 @@ function inFolder(file, folder) {
   return typeof file === 'string' && file.startsWith(folderPrefix(folder));
 }
 
-// The first enabled folder that holds the file; a file outside all of them is not a folder font.
-// Asked for every face at each load, so it walks the settings without making lists.
+// The system's font folders (the default folders of the scan) hold installed fonts: every program
+// sees them, so a file there is no folder font, whatever user folder also lists it.
+let systemPrefixes = null;
+
+function systemFontFile(file) {
+  if (!info) return false;
+  if (!systemPrefixes) systemPrefixes = QLCore.scanner.fontDirs(info.platform, info.home).map((dir) => dir.replace(/\/+$/, '') + '/');
+  return systemPrefixes.some((prefix) => file.startsWith(prefix));
+}
+
+// The first enabled folder that holds the file; a file outside all of them, or installed by the
+// system, is not a folder font. Asked for every face at each load, so it walks the settings
+// without making lists.
 function folderOf(file) {
+  if (typeof file !== 'string' || systemFontFile(file)) return null;
   const folders = Array.isArray(settings.folders) ? settings.folders : [];
   for (const folder of folders) {
     if (usableFolder(folder) && folder.on === true && inFolder(file, folder)) return folder;
@@ -142,7 +154,7 @@ function markExt() {
   const marks = Object.create(null);
   // The prefixes once, not the folder list again for each of tens of thousands of files.
   const prefixes = enabledFolders().map(folderPrefix);
-  const inEnabled = (file) => typeof file === 'string' && prefixes.some((prefix) => file.startsWith(prefix));
+  const inEnabled = (file) => typeof file === 'string' && prefixes.some((prefix) => file.startsWith(prefix)) && !systemFontFile(file);
   for (const fam of fams) {
     const own = prefixes.length ? fam.files.filter(inEnabled) : [];
     if (!own.length) {

@@ -76,6 +76,17 @@ const toastIs = (page, text) =>
     return t.classList.contains('show') && t.textContent === text;
   }, text, { timeout: 15000 });
 
+// A folder-sheet rescan is told once, by the panel's toast with the family count; the host's
+// "正在扫描…" is gone by then.
+async function scanDone(page) {
+  await page.waitForFunction(() => {
+    const t = document.getElementById('toast');
+    return t.classList.contains('show') && /^扫描完成/.test(t.textContent);
+  }, null, { timeout: 15000 });
+  assert.deepEqual(await page.evaluate(() => ['cToast', 'toast'].map((id) => document.getElementById(id))
+    .filter((t) => t.classList.contains('show')).map((t) => t.id)), ['toast']);
+}
+
 // What each row of the folder list shows.
 const rows = (page) =>
   page.evaluate(() =>
@@ -124,7 +135,7 @@ test('adding, 完成, 全部启用, 停用, 移除 and hiding, as the list, "cli
     assert.equal(await page.getAttribute('#cFlist .fopen', 'title'), '在文件管理器里打开这个文件夹');
 
     await page.click('#cFDone');
-    await toastIs(page, '扫描完成');
+    await scanDone(page);
     assert.equal(await page.evaluate(() => document.getElementById('cSettings').classList.contains('show')), false);
     assert.ok((await lastFams(page)).includes('Sheet Alpha'));
     await page.fill('#q', 'Sheet Alpha');
@@ -163,7 +174,7 @@ test('adding, 完成, 全部启用, 停用, 移除 and hiding, as the list, "cli
     assert.deepEqual((await rows(page))[0].lines[1], '已隐藏');
     await until(() => stored().folders[0].on === false, 'hiding was not saved');
     await page.click('#cFDone');
-    await toastIs(page, '扫描完成');
+    await scanDone(page);
     assert.ok(!(await lastFams(page)).includes('Sheet Alpha'));
 
     // Closing without a change rescans nothing.
@@ -391,7 +402,7 @@ test('完成 while an older scan runs waits for it and scans again with the new 
     await page.click('#cFAdd');
     await toastIs(page, '点「完成」后开始扫描');
     await page.click('#cFDone');
-    await toastIs(page, '扫描完成');
+    await scanDone(page);
     const events = await page.evaluate(() => window.famsEvents);
     assert.equal(events.length, 2, 'the running scan and the fresh one each send the list');
     assert.ok(!events[0].includes('Sheet Beta'), 'the older scan knew nothing of the new folder');
@@ -421,5 +432,28 @@ test('saves nobody waits for land in the order made: two quick toggles with the 
     await sleep(500);
     assert.equal(stored().folders[0].on, true);
     assert.equal(await page.isChecked('#cFlist .fon'), true);
+  });
+});
+
+test('Escape hides the sheet and scans a folder change, as 完成 does; with no change it scans nothing', async () => {
+  await withSheet({
+    prepare: (sandbox) => {
+      const folders = fontFolders(sandbox);
+      return { folders, intercept: { pickFolders: () => [folders.b] } };
+    },
+  }, async ({ page }) => {
+    await openSheet(page);
+    await page.click('#cFAdd');
+    await toastIs(page, '点「完成」后开始扫描');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#cSettings:not(.show)', { state: 'attached' });
+    await scanDone(page);
+    assert.ok((await lastFams(page)).includes('Sheet Beta'), 'the added folder was not scanned');
+
+    const events = await page.evaluate(() => window.famsEvents.length);
+    await openSheet(page);
+    await page.keyboard.press('Escape');
+    await sleep(500);
+    assert.equal(await page.evaluate(() => window.famsEvents.length), events);
   });
 });

@@ -519,3 +519,39 @@ test('enabling a folder activates its inactive files in batches of 100, one afte
     await c.close();
   }
 });
+
+test('a font the system installed is no folder font, whatever user folder also lists it', async () => {
+  const activated = [];
+  const c = await catalogue({
+    // The HOME's ".fonts" is one of the system's font folders; "mine" is not.
+    settings: { folders: [{ path: '../home/.fonts', on: true }, { path: 'mine', on: true }] },
+    answers: { fontOn: (a) => activated.push(...a.paths) && a.paths.map((p) => ({ path: p, ok: true, local: p })), has: () => true },
+  });
+  try {
+    makeFonts([
+      { file: c.home('Sys.ttf'), family: 'Plain Sys' },
+      { file: c.at('mine/A.ttf'), family: 'Folder Mine' },
+    ]);
+    const { fams } = await c.load();
+    const marks = (id) => {
+      const fam = fams.find((f) => f.id === id);
+      return [fam.ext, fam.on, fam.off];
+    };
+    assert.deepEqual(marks('Plain Sys'), [undefined, undefined, undefined]);
+    assert.deepEqual(marks('Folder Mine'), [true, false, true]);
+    c.h.inner.pushExt();
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    assert.deepEqual(plain(c.h.events('extState').at(-1).data), { 'Folder Mine': false });
+
+    // 全部启用 of the system folder activates nothing; applying its family activates nothing.
+    await c.h.inner.enableFolder(c.h.inner.settings.folders[0]);
+    assert.equal(c.toasts().at(-1), '这个文件夹的字体都已经启用了');
+    const sysFace = fams.find((f) => f.id === 'Plain Sys').faces[0].ps;
+    await c.h.inner.ensureActive(sysFace);
+    assert.deepEqual(activated, []);
+    await c.h.inner.enableFolder(c.h.inner.settings.folders[1]);
+    assert.deepEqual(activated, [c.at('mine/A.ttf')]);
+  } finally {
+    await c.close();
+  }
+});

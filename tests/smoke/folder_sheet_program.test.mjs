@@ -17,6 +17,8 @@ function probe(goDir) {
 (async () => {
 ${stepProbePrelude(goDir)}
   const toastText = () => ($('#cToast') && $('#cToast').classList.contains('show') ? $('#cToast').textContent : '');
+  // The toasts on screen, the host layer's and the panel's.
+  const toasts = () => ['#cToast', '#toast'].map($).filter((t) => t && t.classList.contains('show')).map((t) => t.textContent);
   const rows = () => [...document.querySelectorAll('#cFlist .frow2')].map((row) => row.textContent);
   const fams = [];
   try {
@@ -32,11 +34,11 @@ ${stepProbePrelude(goDir)}
     await step('added', { rows: rows(), toast: toastText() });
 
     $('#cFDone').click();
-    await until(() => fams.length === 1 && toastText() === '扫描完成', 60000);
+    await until(() => fams.length === 1 && toasts().some((t) => t.startsWith('扫描完成')), 60000);
     $('#q').value = 'Program Alpha';
     $('#q').dispatchEvent(new Event('input', { bubbles: true }));
     const listed = await until(() => document.querySelector('#list .row[data-id="Program Alpha"]'), 10000);
-    await step('scanned', { fams: fams[0] || [], listed, toast: toastText() });
+    await step('scanned', { fams: fams[0] || [], listed, toasts: toasts() });
 
     $('#more [data-a="clientSettings"]').click();
     await sleep(400);
@@ -113,7 +115,8 @@ test('a folder chosen in the real dialog is listed after 完成 and gone after �
     assert.equal(seen.added.toast, '点「完成」后开始扫描');
     assert.ok(seen.scanned.fams.includes('Program Alpha'), 'the new folder was not scanned');
     assert.ok(seen.scanned.listed, 'the family is not in the list');
-    assert.equal(seen.scanned.toast, '扫描完成');
+    assert.equal(seen.scanned.toasts.length, 1, 'one toast tells the scan is done');
+    assert.match(seen.scanned.toasts[0], /^扫描完成，共 \d+ 个字体家族$/);
     assert.equal(seen.sheet.shown, true);
     assert.deepEqual(seen.sheet.rows, ['program fonts' + folder + '1 个字体，已临时启用 0 个全部启用打开移除']);
     assert.ok(fs.existsSync(seen.sheet.shot));
