@@ -26,13 +26,14 @@ const families = (() => {
         const key = s.family || s.familyZh || '';
         let fam = open.get(key);
         if (fam === undefined) {
-          fam = { id: key, en: s.family || '', zh: s.familyZh || '', t: 0, mono: true, var: false, open: false, chars: 0, scanned: found, faces: [], langs: [], files: [], last: undefined, lastLangs: undefined };
+          fam = { id: key, en: s.family || '', zh: s.familyZh || '', t: 0, mono: true, var: false, open: false, chars: 0, scanned: found, faces: [], langs: [], files: [], last: undefined, lastFi: -1, lastLangs: undefined };
           open.set(key, fam);
           order.push(fam);
         } else if (!fam.zh && s.familyZh) {
           fam.zh = s.familyZh;
         }
-        fam.faces.push({ ps, style: s.styleZh || s.style || '', weight: s.weight, italic: Boolean(s.italic) });
+        const face = { ps, style: s.styleZh || s.style || '', weight: s.weight, italic: Boolean(s.italic) };
+        fam.faces.push(face);
         // Faces read from the cache file share one list per distinct set of languages, so a list
         // just merged need not be merged again.
         const langs = s.langs || [];
@@ -45,11 +46,15 @@ const families = (() => {
         if (s.variable) fam.var = true;
         if (s.open) fam.open = true;
         if (s.chars > fam.chars) fam.chars = s.chars;
-        // A family's faces mostly come file by file, so the last file answers most tests.
+        // A family's faces mostly come file by file, so the last file answers most tests. `fi` is
+        // the face's file as an index into `files`, which the preview images name.
         if (s.file && s.file !== fam.last) {
-          if (!fam.files.includes(s.file)) fam.files.push(s.file);
+          let fi = fam.files.indexOf(s.file);
+          if (fi < 0) fi = fam.files.push(s.file) - 1;
           fam.last = s.file;
+          fam.lastFi = fi;
         }
+        if (s.file) face.fi = fam.lastFi;
       },
       finish() {
         const list = new Array(order.length);

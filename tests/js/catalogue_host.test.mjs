@@ -277,10 +277,10 @@ test('folder marks: ext for a family with a file in an enabled folder, on only w
   }
 });
 
-test('preview rules: one face per folder family, its asset URL under each name; folders are opened once', async () => {
+test('folder previews: each enabled folder is opened to the native side once, a refused one again at the next load', async () => {
   let refuse = true;
   const c = await catalogue({
-    settings: { folders: [{ path: 'one', on: true }, { path: 'two', on: true }] },
+    settings: { folders: [{ path: 'one', on: true }, { path: 'two', on: true }, { path: 'off', on: false }] },
     answers: {
       allowDir: (a) => {
         if (refuse && a.path.endsWith('/two')) throw 'No such file or directory (os error 2)';
@@ -292,70 +292,16 @@ test('preview rules: one face per folder family, its asset URL under each name; 
     makeFonts([
       { file: c.home('Sys.ttf'), family: 'Plain Sys' },
       { file: c.at('one/Light.ttf'), family: 'Weights', style: 'Light', weight: 300 },
-      { file: c.at('one/Bold.ttf'), family: 'Weights', style: 'Bold', weight: 700 },
       { file: c.at('two/Medium.ttf'), family: 'Slant', style: 'Medium', weight: 500 },
-      { file: c.at('two/Italic.ttf'), family: 'Slant', style: 'Italic', italic: true },
-      { file: c.at('one/Up.ttf'), family: 'Tie', style: 'Regular' },
-      { file: c.at('one/It.ttf'), family: 'Tie', style: 'Italic', italic: true },
-      { file: c.at('one/q"uote.ttf'), family: 'Q"uote\\x' },
     ]);
     await c.load();
-    const url = (rel) => JSON.stringify('asset://localhost/' + encodeURIComponent(c.at(rel)));
-    const rule = (name, rel) => `@font-face{font-family:${JSON.stringify(name)};src:url(${url(rel)})}`;
-    const style = c.h.context.document.getElementById('clientFaces');
-    assert.equal(style.tagName, 'style');
-    // Families come in listing order, which the file system chooses.
-    assert.deepEqual(style.textContent.split('\n').sort(), [
-      rule('Weights', 'one/Light.ttf'), rule('Weights', 'one/Light.ttf'),
-      rule('Slant', 'two/Italic.ttf'), rule('Slant', 'two/Italic.ttf'),
-      rule('Tie', 'one/Up.ttf'), rule('Tie', 'one/Up.ttf'),
-      rule('Q"uote\\x', 'one/q"uote.ttf'), rule('Q"uote\\x', 'one/q"uote.ttf'),
-    ].sort());
     assert.ok(c.toasts().some((t) => t.startsWith('预览放行失败') && t.includes(c.at('two'))));
-
-    // The refused folder is asked again at the next load, the granted one is not.
     refuse = false;
+    await c.load();
     await c.load();
     const asked = c.h.calls.filter((call) => call.m === 'allowDir').map((call) => call.a.path);
     assert.deepEqual(asked, [c.at('one'), c.at('two'), c.at('two')]);
-    await c.load();
-    assert.equal(c.h.calls.filter((call) => call.m === 'allowDir').length, 3);
-    assert.equal(c.h.context.document.head.children.length, 1);
-  } finally {
-    await c.close();
-  }
-});
-
-test('preview rules with a list on the page: the rows painted get theirs first, the others follow while idle', async () => {
-  const c = await catalogue({ settings: { folders: [{ path: 'one', on: true }] } });
-  try {
-    makeFonts(['Alpha', 'Beta', 'Gamma', 'Delta'].map((family) => ({ file: c.at(`one/${family}.ttf`), family })));
-    // A page with the panel's list: a style sheet that takes rules one by one, and rows the panel
-    // adds (the observer is handed each change as the page would hand it).
-    const doc = c.h.context.document;
-    const sheet = { cssRules: [], insertRule(rule, at) { this.cssRules.splice(at, 0, rule); } };
-    const row = (id) => ({ dataset: { id } });
-    const list = { id: 'list', children: [row('Gamma')] };
-    doc.head.children.push(list);
-    const created = doc.createElement;
-    doc.createElement = (tag) => Object.assign(created(tag), { sheet });
-    let observed = null;
-    c.h.context.MutationObserver = class {
-      constructor(fn) {
-        observed = fn;
-      }
-      observe() {}
-    };
-    const family = (rule) => JSON.parse(rule.match(/font-family:("[^"]*")/)[1]);
-    const load = c.load();
-    await load;
-    // The row already in the list has its rules at once, the others not yet.
-    assert.deepEqual([...new Set(sheet.cssRules.map(family))], ['Gamma']);
-    observed([{ addedNodes: [{}, row('Beta'), row('Nobody')] }]);
-    assert.deepEqual([...new Set(sheet.cssRules.map(family))], ['Gamma', 'Beta']);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    assert.deepEqual([...new Set(sheet.cssRules.map(family))].sort(), ['Alpha', 'Beta', 'Delta', 'Gamma']);
-    assert.equal(sheet.cssRules.length, 8, 'css and en are the same name: two rules each, each once');
+    assert.equal(c.h.context.document.head.children.length, 0, 'no font rules: the native side draws the previews');
   } finally {
     await c.close();
   }

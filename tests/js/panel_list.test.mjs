@@ -7,7 +7,8 @@ import test from 'node:test';
 import { loadPanel } from '../support/panel_vm.mjs';
 import { FakeEl } from '../support/fake_element.mjs';
 
-const NAMES = ['S', 'lib', 'loadLibrary', 'setFams', 'sampleCache', 'esc', 'cssq', 'faceCss', 'ff', 'repFace', 'sampleFont', 'probeLocalFaces',
+const NAMES = ['S', 'lib', 'loadLibrary', 'setFams', 'sampleCache', 'esc', 'cssq', 'faceCss', 'ff', 'repFace', 'sampleFont',
+  'previewQuery', 'previewAttrs', 'storePreview',
   'rowHtml', 'renderList', 'paintWindow', 'revealIndex', 'rowById', 'refilter', 'setSize', 'onPreviewInput', 'dialog', 'toast',
   'cur', 'winA', 'winB', 'rowEst', 'rowHeight'];
 
@@ -142,7 +143,6 @@ function panel({ fams = [], library = null, list = null, sheet = new FakeSheet()
   const els = {};
   for (const id of PAGE_IDS) els[id] = new FakeEl(id);
   els.list = list || new FakeList(null);
-  els.faceRules = Object.assign(new FakeEl('faceRules'), { sheet });
   els.body = new FakeEl('body');
   p.context.document = { getElementById: (id) => els[id] || null, body: els.body };
   p.inner.loadLibrary(library);
@@ -221,25 +221,31 @@ function attrs(html, name) {
 
 // ---- Font rules and stacks ----
 
-test('faceCss: one rule per face, found by PostScript name, with weight and style', () => {
-  const sheet = new FakeSheet((rule) => rule.includes('Refused'));
-  const bold = { ps: 'Ex-BoldItalic', style: 'Bold Italic', weight: 700, italic: true };
-  const family = fam('Example', { zh: '示例体', en: 'Example', css: 'Example', faces: [{ ps: 'Ex-Regular', weight: 400 }, bold] });
-  const p = panel({ sheet });
+// A preview element's query, read back from its markup: parameter -> value.
+function queryOf(attrsText) {
+  const q = attrs(attrsText, 'data-pv')[0];
+  return q === undefined ? null : Object.fromEntries(new URLSearchParams(q));
+}
+
+test('faceCss: the face is named to the native side by its file and PostScript name', () => {
+  const p = panel();
   const { faceCss } = p.inner;
-  assert.equal(faceCss('Ex-BoldItalic', family), 'qlf1');
-  assert.equal(faceCss('Ex-BoldItalic', family), 'qlf1', 'a later request reuses the alias');
-  assert.deepEqual(sheet.cssRules, [
-    '@font-face{font-family:"qlf1";src:local("Ex-BoldItalic");font-weight:700;font-style:italic}',
-  ]);
-  assert.equal(faceCss('Refused-1', fam('Refused')), 'qlf2', 'a refused rule still gives its alias');
-  assert.equal(sheet.cssRules.length, 1);
-  const odd = fam('a"}b', { css: 'a"}b', faces: [{ ps: 'x\n}', weight: 'heavy', italic: false }] });
-  faceCss('x\n}', odd);
-  assert.equal(sheet.cssRules[1], '@font-face{font-family:"qlf3";src:local("x\\a }");font-weight:400;font-style:normal}');
+  const odd = '/fonts/a&b=c d/%字#?.ttc';
+  const family = fam('F', { files: ['/fonts/F.ttf', odd], faces: [{ ps: 'F-R', weight: 400, fi: 0 }, { ps: 'F&p=x', weight: 700, fi: 1 }, { ps: 'F-N', weight: 500 }] });
+  const cases = [
+    ['first file', 'F-R', { f: '/fonts/F.ttf', p: 'F-R' }],
+    ['characters a query would split on stay inside their values', 'F&p=x', { f: odd, p: 'F&p=x' }],
+    ['a face without a file has no image', 'F-N', null],
+    ['a face the family does not hold', 'Nope', null],
+  ];
+  for (const [name, ps, want] of cases) {
+    const src = faceCss(ps, family);
+    assert.deepEqual(src ? Object.fromEntries(new URLSearchParams(src)) : null, want, name);
+  }
+  assert.equal(faceCss('F-R', { ...family, files: [] }), '', 'an index past the files');
 });
 
-test('ff and the representative face: exact face first, then css, zh, en, then sans-serif', () => {
+test('ff and the representative face: css, zh, en, then sans-serif', () => {
   const p = panel();
   const { ff, repFace } = p.inner;
   const faces = (...list) => list.map(([ps, weight, italic]) => ({ ps, weight, italic }));
@@ -250,33 +256,69 @@ test('ff and the representative face: exact face first, then css, zh, en, then s
     ['none', [], null],
   ];
   for (const [name, list, want] of cases) assert.equal(repFace({ faces: list })?.ps ?? null, want, name);
-  const family = fam('Fam', { css: 'Fam', zh: '家族', en: 'Fam', faces: faces(['Fam-Bold', 700, false]) });
-  assert.equal(ff(family), '"qlf1","Fam","家族",sans-serif');
-  assert.equal(ff(fam('NoPs', { css: '', en: 'NoPs', faces: [{ weight: 400 }] })), '"NoPs",sans-serif');
+  assert.equal(ff(fam('Fam', { css: 'Fam', zh: '家族', en: 'Fam' })), '"Fam","家族",sans-serif');
+  assert.equal(ff(fam('NoPs', { css: '', en: 'NoPs' })), '"NoPs",sans-serif');
 });
 
-test('probeLocalFaces: aliases only where the web view finds an installed face by its PostScript name', async () => {
-  const family = fam('Fam', { css: 'Fam', zh: '家族', faces: [{ ps: 'Fam-Regular', weight: 400 }] });
-  const folderOnly = fam('Own', { css: 'Own', ext: true, faces: [{ ps: 'Own-Regular', weight: 400 }] });
+test('preview queries: size last and clamped, the name only when it differs from the text', () => {
+  const p = panel();
+  const { previewQuery } = p.inner;
   const cases = [
-    // [case, family list, FontFace of the page (null: none), the stack drawn afterwards, look-ups]
-    ['local() finds the face', [family], (tried) => () => Promise.resolve(tried.push(1)), '"qlf1","Fam","家族",sans-serif', 1],
-    ['local() finds nothing', [family], (tried) => () => Promise.reject(new Error(String(tried.push(1)))), '"Fam","家族",sans-serif', 1],
-    ['no font loading interface', [family], null, '"qlf1","Fam","家族",sans-serif', 0],
-    ['only folder fonts to try', [folderOnly], (tried) => () => Promise.reject(new Error(String(tried.push(1)))), '"qlf1","Own",sans-serif', 0],
+    ['text and name', ['f=%2Fa.ttf&p=A', '直骨', 22, 'Alpha'], { f: '/a.ttf', p: 'A', t: '直骨', n: 'Alpha', r: '1', s: '22' }],
+    ['name equal to the text', ['f=x&p=A', 'Alpha', 22.6, 'Alpha'], { f: 'x', p: 'A', t: 'Alpha', r: '1', s: '23' }],
+    ['too small', ['f=x&p=A', 'a', 2, ''], { f: 'x', p: 'A', t: 'a', r: '1', s: '6' }],
+    ['too large', ['f=x&p=A', 'a & b', 999, 'n'], { f: 'x', p: 'A', t: 'a & b', n: 'n', r: '1', s: '256' }],
   ];
-  for (const [name, list, loader, stack, lookups] of cases) {
-    const p = panel({ fams: list });
-    const tried = [];
-    p.context.FontFace = loader ? function FontFace(alias, src) {
-      assert.equal(src, 'local("' + list[0].faces[0].ps + '")', name);
-      this.load = loader(tried);
-    } : undefined;
-    await p.inner.probeLocalFaces(list);
-    await p.inner.probeLocalFaces(list);
-    assert.equal(p.inner.ff(list[0]), stack, name);
-    assert.equal(tried.length, lookups, name + ': looked up once at most');
+  for (const [name, args, want] of cases) {
+    const q = previewQuery(...args);
+    assert.deepEqual(Object.fromEntries(new URLSearchParams(q)), want, name);
+    assert.match(q, /&s=\d+$/, name);
   }
+  assert.equal(previewQuery('', 'a', 22, 'n'), '', 'no source, no query');
+  p.context.window = { devicePixelRatio: 2.5 };
+  assert.equal(new URLSearchParams(previewQuery('f=x&p=A', 'a', 22)).get('r'), '2.5');
+  p.context.window = { devicePixelRatio: 9 };
+  assert.equal(new URLSearchParams(previewQuery('f=x&p=A', 'a', 22)).get('r'), '4');
+});
+
+test('preview images: the exact image goes into the markup, else the nearest size of the same face and text; the cache is bounded', () => {
+  const p = panel();
+  const { previewQuery, previewAttrs, storePreview } = p.inner;
+  const made = [];
+  const revoked = [];
+  p.context.URL = { createObjectURL: () => made.push(0) && 'blob:img' + made.length, revokeObjectURL: (url) => revoked.push(url) };
+  const shownIds = [];
+  p.context.document.querySelectorAll = (selector) => (selector === '[data-pi]' ? shownIds.map((id) => ({ isConnected: true, dataset: { pi: String(id) } })) : []);
+  const q = (text, size) => previewQuery('f=x&p=A', text, size, 'Alpha');
+  const parse = (h) => ({ cls: attrs(h, 'class')[0], pi: attrs(h, 'data-pi')[0], style: attrs(h, 'style')[0], q: queryOf(h) });
+  // Nothing cached: the element waits (pn) and shows nothing.
+  assert.deepEqual(parse(previewAttrs('pv', q('直', 22), '"Alpha",sans-serif')), { cls: 'pv pi pn', pi: undefined, style: undefined, q: queryOf(' data-pv="' + q('直', 22) + '"') });
+  const blob = { size: 100 };
+  const small = storePreview(q('直', 12), blob, { w: 10, h: 16 });
+  const big = storePreview(q('直', 40), blob, { w: 40, h: 52 });
+  const cases = [
+    ['exact', q('直', 40), { cls: 'pv pi pm', pi: String(big.id), style: '--pm:url(blob:img2)' }],
+    ['nearest size meanwhile, still waiting', q('直', 30), { cls: 'pv pi pm pn', pi: String(big.id), style: '--pm:url(blob:img2)' }],
+    ['nearest below', q('直', 14), { cls: 'pv pi pm pn', pi: String(small.id), style: '--pm:url(blob:img1)' }],
+    ['another text has nothing to show', q('骨', 40), { cls: 'pv pi pn', pi: undefined, style: undefined }],
+  ];
+  for (const [name, query, want] of cases) {
+    const { q: _, ...got } = parse(previewAttrs('pv', query, 'x'));
+    assert.deepEqual(got, want, name);
+  }
+  assert.deepEqual(parse(previewAttrs('pv', '', '"Alpha",sans-serif')), { cls: 'pv', pi: undefined, style: 'font-family:"Alpha",sans-serif', q: null },
+    'without an image the text shows in the family stack');
+  // 13 MB each (decoded) in a cache of 24 MB: the oldest images no element shows go first; the one
+  // shown and the one just fetched stay.
+  const huge = { w: 3000, h: 1100 };
+  const one = storePreview(q('一', 22), blob, huge);
+  shownIds.push(one.id);
+  storePreview(q('二', 22), blob, huge);
+  assert.deepEqual(revoked, ['blob:img1', 'blob:img2'], 'the oldest not shown go first');
+  storePreview(q('三', 22), blob, huge);
+  assert.deepEqual(revoked, ['blob:img1', 'blob:img2', 'blob:img4'], 'the image shown in the page is kept');
+  assert.match(attrs(previewAttrs('pv', q('一', 22), 'x'), 'class')[0], /^pv pi pm$/);
+  assert.match(attrs(previewAttrs('pv', q('直', 40), 'x'), 'class')[0], /pn/, 'an evicted image is asked for again');
 });
 
 test('sampleFont: the most used Chinese family of the style, the earliest on a tie, cached until a new list', () => {
@@ -361,37 +403,45 @@ test('rowHtml: what the info line holds, in order', () => {
 
 test('rowHtml: selection, expanded style lines and every preview carrying its face', () => {
   const family = fam('Multi', {
-    name: '多样', zh: '多样', css: 'Multi',
-    faces: [{ ps: 'M-Light', style: 'Light', weight: 300 }, { ps: 'M-Regular', style: 'Regular', weight: 400 }, { ps: 'M-It', style: 'Italic', weight: 400, italic: true }],
+    name: '多样', zh: '多样', css: 'Multi', files: ['/f/multi.ttc', '/f/it.ttf'],
+    faces: [{ ps: 'M-Light', style: 'Light', weight: 300, fi: 0 }, { ps: 'M-Regular', style: 'Regular', weight: 400, fi: 0 }, { ps: 'M-It', style: 'Italic', weight: 400, italic: true, fi: 1 }],
   });
   const p = panel({ fams: [family] });
-  Object.assign(p.inner.S, { sel: 'Multi', selFace: 'M-It' });
+  Object.assign(p.inner.S, { sel: 'Multi', selFace: 'M-It', fs: 30, pt: '直骨' });
   p.inner.S.open.add('Multi');
   const html = p.inner.rowHtml(family);
   assert.match(html, /^<div class="row sel" data-id="Multi">/);
-  assert.match(html, /<span class="cnt"><button type="button" data-open title="展开样式">▾<\/button> 3 种样式<\/span>/);
-  const lines = [...html.matchAll(/<div data-face="(\d)"( class="sel")?><span style="([^"]*)">([^<]*)<\/span><span>([^<]*)/g)];
-  assert.deepEqual(lines.map((m) => [m[1], Boolean(m[2]), m[4], m[5]]), [['0', false, '多样', 'Light'], ['1', false, '多样', 'Regular'], ['2', true, '多样', 'Italic']]);
-  const styles = [html.match(/<div class="pv" style="([^"]*)"/)[1], ...lines.map((m) => m[3])].map((s) => Object.fromEntries(declarations(unescapeHtml(s))));
-  assert.deepEqual(styles.map((d) => [cssStrings(d['font-family'])[1], d['font-weight'], d['font-style']]), [
-    ['Multi', '400', 'normal'], ['Multi', '300', 'normal'], ['Multi', '400', 'normal'], ['Multi', '400', 'italic'],
-  ]);
-  const rules = p.els.faceRules.sheet.cssRules;
-  assert.deepEqual(styles.map((d) => cssStrings(d['font-family'])[0]).map((alias) => rules.find((r) => r.includes(`"${alias}"`)).match(/local\("([^"]*)"\)/)[1]),
-    ['M-Regular', 'M-Light', 'M-Regular', 'M-It'], 'each preview names its own face first');
+  // The arrow and the count are one button, so a click on the count expands.
+  assert.match(html, /<span class="cnt"><button type="button" data-open title="展开样式">▾ 3 种样式<\/button><\/span>/);
+  const lines = [...html.matchAll(/<div data-face="(\d)"( class="sel")?><span( class="sv[^"]*"[^>]*)>([^<]*)<\/span><span>([^<]*)/g)];
+  assert.deepEqual(lines.map((m) => [m[1], Boolean(m[2]), m[4], m[5]]), [['0', false, '直骨', 'Light'], ['1', false, '直骨', 'Regular'], ['2', true, '直骨', 'Italic']]);
+  const row = html.match(/<div( class="pv[^"]*"[^>]*)>([^<]*)<\/div>/);
+  assert.equal(row[2], '直骨', 'the text stays in the element');
+  const queries = [row[1], ...lines.map((m) => m[3])].map(queryOf);
+  const want = (f, ps, s) => ({ f, p: ps, t: '直骨', n: '多样', r: '1', s });
+  assert.deepEqual(queries, [
+    want('/f/multi.ttc', 'M-Regular', '30'), want('/f/multi.ttc', 'M-Light', '22'), want('/f/multi.ttc', 'M-Regular', '22'), want('/f/it.ttf', 'M-It', '22'),
+  ], 'the row shows the representative face at the list size, each style line its own face at 0.72 × the size');
+  for (const m of [row[1], ...lines.map((l) => l[3])]) assert.match(attrs(m, 'class')[0], /\bpi pn$/, 'waiting for its image');
 });
 
 test('rowHtml: hostile names, aliases, ids, tags and colours stay text', () => {
   const evil = `x"></div><img src=x onerror=alert(1)>'&`;
   const cssEvil = 'z");background:url(http://evil.test/a);x:("\n}';
   const base = () => ({
-    family: fam('f1', { name: 'Fam', css: 'Fam', en: 'Fam', zh: '字体', faces: [{ ps: 'Fam-R', style: 'R', weight: 400 }, { ps: 'Fam-B', style: 'B', weight: 700 }] }),
+    family: fam('f1', {
+      name: 'Fam', css: 'Fam', en: 'Fam', zh: '字体', files: ['/f/fam.ttf'],
+      faces: [{ ps: 'Fam-R', style: 'R', weight: 400, fi: 0 }, { ps: 'Fam-B', style: 'B', weight: 700, fi: 0 }, { ps: 'Fam-X', style: 'X', weight: 900 }],
+    }),
     library: { tags: [{ id: 't1', name: 'tag', c: '#123456' }], fonts: { f1: { alias: 'Alias', tags: ['t1'] } } },
+    pt: '永',
   });
   const cases = [
     ['name', (c) => Object.assign(c.family, { name: evil, zh: evil })],
     ['css names', (c) => Object.assign(c.family, { css: cssEvil, en: cssEvil, zh: cssEvil + '\u0000' })],
-    ['PostScript name and style', (c) => Object.assign(c.family.faces[0], { ps: cssEvil, style: evil })],
+    ['PostScript name and style', (c) => Object.assign(c.family.faces[0], { ps: cssEvil + evil, style: evil })],
+    ['file', (c) => { c.family.files[0] = '/f/' + evil + '&s=999&p=x'; }],
+    ['preview text', (c) => { c.pt = evil + '&t=x'; }],
     ['id', (c) => {
       c.family.id = evil;
       c.library.fonts = { [evil]: c.library.fonts.f1 };
@@ -404,6 +454,7 @@ test('rowHtml: hostile names, aliases, ids, tags and colours stay text', () => {
   const shapeOf = (c) => {
     const p = panel({ fams: [c.family], library: c.library });
     p.inner.S.open.add(c.family.id);
+    p.inner.S.pt = c.pt;
     const html = p.inner.rowHtml(c.family);
     return { p, html };
   };
@@ -418,17 +469,17 @@ test('rowHtml: hostile names, aliases, ids, tags and colours stay text', () => {
     spoil(c);
     const { p, html } = shapeOf(c);
     assert.equal(dotless(html), want, name);
-    const previews = attrs(html, 'style').filter((s) => s.startsWith('font-family'));
-    assert.equal(previews.length, 3, `${name}: the row line and two style lines`);
-    for (const style of previews) {
-      const decl = declarations(style);
-      assert.deepEqual(decl.map(([k]) => k), ['font-family', 'font-weight', 'font-style'], `${name}: ${style}`);
-      assert.deepEqual(cssStrings(decl[0][1]).slice(1), [...new Set([c.family.css, c.family.zh, c.family.en])].concat('sans-serif'), name);
-    }
-    for (const rule of p.els.faceRules.sheet.cssRules) {
-      const body = rule.slice('@font-face{'.length, -1);
-      assert.deepEqual(declarations(body).map(([k]) => k), ['font-family', 'src', 'font-weight', 'font-style'], `${name}: ${rule}`);
-    }
+    const text = c.pt;
+    assert.equal(unescapeHtml(html.match(/<div class="pv[^>]*>([^<]*)/)[1]), text, `${name}: the text stays in the row`);
+    const queries = attrs(html, 'data-pv').map((q) => Object.fromEntries(new URLSearchParams(q)));
+    assert.deepEqual(queries.map((q) => [q.f, q.p, q.t, q.s]), [
+      [c.family.files[0], c.family.faces[0].ps, text, '22'], [c.family.files[0], c.family.faces[0].ps, text, '16'], [c.family.files[0], 'Fam-B', text, '16'],
+    ], `${name}: each query round-trips`);
+    // The face without a file shows its text in the family's stack.
+    const stacks = attrs(html, 'style').filter((s) => s.startsWith('font-family'));
+    assert.equal(stacks.length, 1, name);
+    assert.deepEqual(declarations(stacks[0]).map(([k]) => k), ['font-family'], name);
+    assert.deepEqual(cssStrings(declarations(stacks[0])[0][1]), [...new Set([c.family.css, c.family.zh, c.family.en])].concat('sans-serif'), name);
     assert.ok(!attrs(html, 'style').some((s) => !s.startsWith('font-family') && s.includes('evil')), `${name}: no colour but #rrggbb`);
     assert.equal(attrs(html, 'data-id')[0], c.family.id, `${name}: the id round-trips`);
   }

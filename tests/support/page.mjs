@@ -78,8 +78,16 @@ export async function openPage({ env, intercept = {}, page: pagePath = '/web/ind
   let forwarded = 0;
   const console = [];
 
+  let previews = 0;
   await context.route(`${ORIGIN}/**`, async (route) => {
     const url = new URL(route.request().url());
+    // Preview images, drawn by native-driver as the program's "preview" path draws them.
+    if (url.pathname.endsWith('/preview')) {
+      const id = `v${++previews}`;
+      const answer = await driver.sendRaw(JSON.stringify({ id, preview: url.search.slice(1) }), id);
+      if (!answer || !answer.ok) return route.fulfill({ status: (answer && answer.status) || 500, body: '' }).catch(() => {});
+      return route.fulfill({ body: Buffer.from(answer.png, 'base64'), contentType: 'image/png' }).catch(() => {});
+    }
     if (url.pathname.startsWith('/__asset__/')) {
       const file = decodeURIComponent(url.pathname.slice('/__asset__/'.length));
       try {

@@ -162,13 +162,23 @@ function tagsHtml() {
   return h;
 }
 
+// A style's glyph box shows the glyph drawn in the sample family's face, 15 px as the grid lays
+// it out; without a sample family, in the page's own font.
+const GLYPH_SIZE = 15;
+
+function glyphAttrs(sample, glyph) {
+  if (!sample) return ' class="g"';
+  const face = repFace(sample);
+  return previewAttrs('g', previewQuery(face ? faceCss(face.ps, sample, face) : '', glyph, GLYPH_SIZE, glyph), ff(sample));
+}
+
 function stylesHtml(counts) {
   return STYLES.map((style) => {
     const n = counts.get(style.key) || 0;
     const cls = [S.styles.has(style.key) ? 'on' : '', n ? '' : 'zero'].filter(Boolean).join(' ');
     const sample = sampleFont(style.key);
     return '<button type="button" data-st="' + esc(style.key) + '"' + (cls ? ' class="' + cls + '"' : '') +
-      ' title="' + esc(style.name + '（只含中文字体）') + '"><span class="g"' + (sample ? ' style="' + previewStyle(sample) + '"' : '') + '>' +
+      ' title="' + esc(style.name + '（只含中文字体）') + '"><span' + glyphAttrs(sample, style.glyph) + '>' +
       esc(style.glyph) + '</span><span>' + esc(style.name) + '</span><span class="n">' + n + '</span></button>';
   }).join('');
 }

@@ -6,6 +6,7 @@ bindListClicks();
 bindApplyControls();
 bindMenus();
 bindPreviewControls();
+bindPreviewImages();
 showSize(S.fs);
 Host.call('theme', {}).then(setTheme, () => {});
 boot();

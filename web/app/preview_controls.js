@@ -17,11 +17,12 @@ function showSize(fs) {
     slider.style.setProperty('--p', ((fs - FS_MIN) / (FS_MAX - FS_MIN)) * 100 + '%');
   }
   if (box) box.value = String(fs);
-  document.body.style.setProperty('--fs', fs + 'px');
+  showListSize(fs);
 }
 
-// Every painted preview takes the new size at once; the rows are measured again right away, keeping
-// the top row in place, and the list is drawn again once the slider rests.
+// Every painted preview takes the new size at once (its image scales with the box); the rows are
+// measured again right away, keeping the top row in place, and the list is drawn again once the
+// slider rests, which asks for the images at the new size.
 function setSize(value) {
   const fs = Math.min(FS_MAX, Math.max(FS_MIN, Math.round(value)));
   const list = pageEl('list');

@@ -1,5 +1,5 @@
 // The markup of one row of the font list. Every outside text goes through `esc`; the previews carry
-// their font stacks in style attributes, escaped as a whole.
+// the queries of their images (preview_images.js), escaped as a whole.
 
 const EXT_ON_TITLE = '字体文件夹里的字体，已临时启用，设计软件能用';
 const EXT_OFF_TITLE = '字体文件夹里的字体，还没启用：点一下就启用并应用';
@@ -28,7 +28,7 @@ function infoHtml(fam, name, faces) {
   if (S.pt) h += '<span class="nm">' + esc(name) + '</span>';
   if (aliasOf(fam)) h += '<span class="old" title="' + esc('原名：' + fam.name) + '">原名 ' + esc(fam.name) + '</span>';
   h += faces.length > 1
-    ? '<span class="cnt"><button type="button" data-open title="展开样式">' + (S.open.has(fam.id) ? '▾' : '▸') + '</button> ' + faces.length + ' 种样式</span>'
+    ? '<span class="cnt"><button type="button" data-open title="展开样式">' + (S.open.has(fam.id) ? '▾' : '▸') + ' ' + faces.length + ' 种样式</button></span>'
     : '<span class="cnt">' + faces.length + ' 种样式</span>';
   const stl = styleName(styleOf(fam));
   if (stl) h += '<span class="stl">' + esc(stl) + '</span>';
@@ -45,12 +45,23 @@ function infoHtml(fam, name, faces) {
   return '<div class="info">' + h + '</div>';
 }
 
+// The image of one face's preview: `size` is the CSS size the element shows it at.
+function previewOf(cls, fam, face, text, size) {
+  const src = face ? faceCss(face.ps, fam, face) : '';
+  return previewAttrs(cls, previewQuery(src, text, size, disp(fam)), ff(fam));
+}
+
+// Style lines show at 0.72 × the list size, rounded, as the style sheet lays them out (`--fs2`).
+function styleSize() {
+  return Math.round(S.fs * 0.72);
+}
+
 function stylesHtmlOf(fam, text, faces) {
   let h = '<div class="styles">';
   faces.forEach((face, i) => {
     if (!isObject(face)) return;
     const chosen = S.sel === fam.id && S.selFace !== null && S.selFace === face.ps;
-    h += '<div data-face="' + i + '"' + (chosen ? ' class="sel"' : '') + '><span style="' + previewStyle(fam, face) + '">' + esc(text) +
+    h += '<div data-face="' + i + '"' + (chosen ? ' class="sel"' : '') + '><span' + previewOf('sv', fam, face, text, styleSize()) + '>' + esc(text) +
       '</span><span>' + esc(face.style) + '</span></div>';
   });
   return h + '</div>';
@@ -61,7 +72,7 @@ function rowHtml(fam) {
   const text = S.pt || name;
   const faces = famFaces(fam);
   let h = '<div class="row' + (S.sel === fam.id ? ' sel' : '') + '" data-id="' + esc(fam.id) + '">';
-  h += '<div class="pv" style="' + previewStyle(fam) + '">' + esc(text) + '</div>';
+  h += '<div' + previewOf('pv', fam, repFace(fam), text, S.fs) + '>' + esc(text) + '</div>';
   h += infoHtml(fam, name, faces);
   if (S.open.has(fam.id)) h += stylesHtmlOf(fam, text, faces);
   h += '<div class="acts"><button type="button" data-fav title="收藏"' + (isFav(fam) ? ' class="starred"' : '') + '>' + icon('star') +

@@ -27,9 +27,9 @@ test('one family from two files: every field in order', () => {
   assert.deepEqual(fams, [{
     id: 'Alpha', name: '阿尔法', en: 'Alpha', zh: '阿尔法', css: 'Alpha',
     faces: [
-      { ps: 'A-Regular', style: '常规', weight: 400, italic: false },
-      { ps: 'A-Bold', style: 'Bold', weight: 700, italic: false },
-      { ps: 'A-Italic', style: 'Italic', weight: 400, italic: true },
+      { ps: 'A-Regular', style: '常规', weight: 400, italic: false, fi: 1 },
+      { ps: 'A-Bold', style: 'Bold', weight: 700, italic: false, fi: 0 },
+      { ps: 'A-Italic', style: 'Italic', weight: 400, italic: true, fi: 1 },
     ],
     n: 3, langs: ['en', 'zh', 'ja'], t: 300, st: 'other', var: true, mono: false, open: true, big: true, multi: true,
     scanned: true, files: ['/f/a2.ttf', '/f/a1.ttf'],
@@ -61,7 +61,11 @@ test('family key, names and flags', () => {
     ['multi turns true at the third face', [face('m1', { family: 'm' }), face('m2', { family: 'm' })], { multi: false, n: 2 }],
     ['system files (time 0) give t 0', [face('S', { family: 'S', mtime: 0 })], { t: 0 }],
     ['en and ja only: no style class', [face('J', { family: 'Kai Gothic', langs: ['en', 'ja'] })], { st: null }],
-    ['a face without a file adds none', [face('N', { family: 'N', file: undefined })], { files: [] }],
+    ['a face without a file adds none, and names none', [face('N', { family: 'N', file: undefined })],
+      { files: [], faces: [{ ps: 'N', style: 'Regular', weight: 400, italic: false }] }],
+    ['a file met again is named by its first place',
+      [face('x1', { family: 'X', file: '/a' }), face('x2', { family: 'X', file: '/b' }), face('x3', { family: 'X', file: '/a' })],
+      { files: ['/a', '/b'], faces: [0, 1, 0].map((fi, i) => ({ ps: 'x' + (i + 1), style: 'Regular', weight: 400, italic: false, fi })) }],
   ];
   for (const [title, faces, want] of cases) {
     const [fam] = build(faces);

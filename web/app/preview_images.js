@@ -1,0 +1,224 @@
+// Preview images. The native side draws every preview (a row's line, a style line, a style's sample
+// glyph) as a coverage image of one face, served at "preview?" on the page's own origin; the page
+// shows it as a CSS mask over the text colour, so themes and selection need no second image. The
+// element keeps its text, transparent, for search, copy and screen readers. An image's height
+// follows from the size alone (1.3 × size), so a row is laid out before its image arrives.
+//
+// Elements are made by markup (`previewAttrs`): an image already in the page's cache goes straight
+// into the markup, so a row that comes back never blinks; one not there yet marks the element
+// (class `pn`) and shows the nearest cached size of the same face and text meanwhile. A watcher on
+// the list and the style grid asks for the marked elements' images, those in view first, a few at a
+// time; a request whose elements all left the page is dropped or aborted.
+
+const PREVIEW_CACHE_BYTES = 24 * 1024 * 1024; // object URLs kept, by decoded size
+const PREVIEW_FETCHES = 4; // requests in flight at once
+const PREVIEW_FAILED_MAX = 4096;
+const PREVIEW_SIZE_MIN = 6;
+const PREVIEW_SIZE_MAX = 256;
+
+const pvCache = new Map(); // query -> {id, url, bytes, group, s}; oldest use first
+const pvGroups = new Map(); // query without its size -> Map(size -> entry)
+const pvJobs = new Map(); // query -> {query, els: Set, rank, ctrl}
+const pvFailed = new Set(); // queries the native side refused: their text shows instead
+let pvBytes = 0;
+let pvSeq = 0;
+let pvScans = 0;
+let pvFlying = 0;
+let pvWatch = null;
+
+// The device pixel ratio the images are drawn for, 1 to 4.
+function previewRatio() {
+  const r = typeof window === 'undefined' ? 1 : Number(window.devicePixelRatio);
+  return Number.isFinite(r) ? Math.min(4, Math.max(1, Math.round(r * 100) / 100)) : 1;
+}
+
+// The query of one image: the face's source (`faceCss`), the text, the family's name to draw
+// should the face fail, the ratio, and the size in CSS pixels last, so that the part before it
+// names the same face and text at every size. '' when the face has no source.
+function previewQuery(src, text, size, name) {
+  if (!src) return '';
+  const s = Math.min(PREVIEW_SIZE_MAX, Math.max(PREVIEW_SIZE_MIN, Math.round(size)));
+  let q = src + '&t=' + encodeURIComponent(text);
+  if (name && name !== text) q += '&n=' + encodeURIComponent(name);
+  return q + '&r=' + previewRatio() + '&s=' + s;
+}
+
+function previewGroup(query) {
+  return query.slice(0, query.lastIndexOf('&s='));
+}
+
+function previewSize(query) {
+  return Number(query.slice(query.lastIndexOf('&s=') + 3));
+}
+
+// The cached image of the query, else the cached size of the same face and text nearest to it.
+function previewShown(query) {
+  const exact = pvCache.get(query);
+  if (exact) {
+    // The latest use goes last: eviction takes the oldest first.
+    pvCache.delete(query);
+    pvCache.set(query, exact);
+    return exact;
+  }
+  const sizes = pvGroups.get(previewGroup(query));
+  if (!sizes) return null;
+  const want = previewSize(query);
+  let best = null;
+  for (const entry of sizes.values()) if (!best || Math.abs(entry.s - want) < Math.abs(best.s - want)) best = entry;
+  return best;
+}
+
+// The attributes of a previewing element: its classes (`cls`, plus `pi` while an image stands for
+// its text), the query, and the image it shows now. Without a query (a face without a file) the
+// text shows in `stack`.
+function previewAttrs(cls, query, stack) {
+  if (!query || pvFailed.has(query)) {
+    return ' class="' + cls + '"' + (stack ? ' style="' + esc('font-family:' + stack) + '"' : '');
+  }
+  const shown = previewShown(query);
+  const exact = shown && pvCache.get(query) === shown;
+  let h = ' class="' + cls + ' pi' + (shown ? ' pm' : '') + (exact ? '' : ' pn') + '" data-pv="' + esc(query) + '"';
+  if (shown) h += ' data-pi="' + shown.id + '" style="--pm:url(' + shown.url + ')"';
+  return h;
+}
+
+function showPreview(el, entry) {
+  el.style.setProperty('--pm', 'url(' + entry.url + ')');
+  el.dataset.pi = String(entry.id);
+  el.classList.add('pm');
+}
+
+// No image for the element (outside the preview scope, gone, a bad query): its text shows after all.
+function previewRefused(el) {
+  el.classList.remove('pi', 'pm', 'pn');
+  el.style.removeProperty('--pm');
+}
+
+// Width and height from the PNG header (the IHDR chunk follows the 8-byte signature).
+async function pngSize(blob) {
+  const head = new DataView(await blob.slice(0, 24).arrayBuffer());
+  if (head.byteLength < 24 || head.getUint32(12) !== 0x49484452) return null;
+  return { w: head.getUint32(16), h: head.getUint32(20) };
+}
+
+// Keeps the image; then drops the oldest images until the cache fits its budget, except those shown
+// by an element in the page.
+function storePreview(query, blob, size) {
+  const entry = { id: ++pvSeq, url: URL.createObjectURL(blob), bytes: size.w * size.h * 4 + blob.size, group: previewGroup(query), s: previewSize(query) };
+  pvCache.set(query, entry);
+  if (!pvGroups.has(entry.group)) pvGroups.set(entry.group, new Map());
+  pvGroups.get(entry.group).set(entry.s, entry);
+  pvBytes += entry.bytes;
+  if (pvBytes > PREVIEW_CACHE_BYTES) evictPreviews(entry);
+  return entry;
+}
+
+// `fresh`, the image just stored, is about to be shown and stays too.
+function evictPreviews(fresh) {
+  const shown = new Set();
+  for (const el of document.querySelectorAll('[data-pi]')) if (el.isConnected) shown.add(Number(el.dataset.pi));
+  for (const [query, entry] of pvCache) {
+    if (pvBytes <= PREVIEW_CACHE_BYTES) break;
+    if (entry === fresh || shown.has(entry.id)) continue;
+    pvCache.delete(query);
+    const sizes = pvGroups.get(entry.group);
+    if (sizes && sizes.get(entry.s) === entry) sizes.delete(entry.s);
+    if (sizes && !sizes.size) pvGroups.delete(entry.group);
+    pvBytes -= entry.bytes;
+    URL.revokeObjectURL(entry.url);
+  }
+}
+
+function jobWanted(job) {
+  for (const el of job.els) if (el.isConnected) return true;
+  return false;
+}
+
+// Gathers the elements that still wait for their image, nearest to the view first: an element's
+// distance is how far it lies outside the list's visible part (the style grid's, outside the
+// window). Later gatherings come before earlier ones, since they follow the view.
+function gatherPreviews() {
+  const waiting = document.querySelectorAll('.pn');
+  if (!waiting.length) return pumpPreviews();
+  const list = pageEl('list');
+  const box = list ? list.getBoundingClientRect() : null;
+  const scan = ++pvScans;
+  const found = [];
+  for (const el of waiting) {
+    const query = el.dataset.pv;
+    if (!query) continue;
+    const r = el.getBoundingClientRect();
+    const view = box && list.contains(el) ? box : { top: 0, bottom: window.innerHeight };
+    const dist = r.bottom < view.top ? view.top - r.bottom : r.top > view.bottom ? r.top - view.bottom : 0;
+    found.push([dist, el, query]);
+  }
+  found.sort((a, b) => a[0] - b[0]);
+  found.forEach(([, el, query], k) => {
+    let job = pvJobs.get(query);
+    if (!job) {
+      job = { query, els: new Set(), rank: 0, ctrl: null };
+      pvJobs.set(query, job);
+    }
+    job.els.add(el);
+    job.rank = -scan * 1e6 + k;
+  });
+  pumpPreviews();
+}
+
+// Drops the requests nobody in the page waits for, then starts the best-ranked ones.
+function pumpPreviews() {
+  for (const [query, job] of pvJobs) {
+    if (jobWanted(job)) continue;
+    pvJobs.delete(query);
+    if (job.ctrl) job.ctrl.abort();
+  }
+  while (pvFlying < PREVIEW_FETCHES) {
+    let best = null;
+    for (const job of pvJobs.values()) if (!job.ctrl && (!best || job.rank < best.rank)) best = job;
+    if (!best) return;
+    fetchPreview(best);
+  }
+}
+
+async function fetchPreview(job) {
+  job.ctrl = new AbortController();
+  pvFlying++;
+  let entry = null;
+  let refused = false;
+  try {
+    const answer = await fetch('preview?' + job.query, { signal: job.ctrl.signal });
+    if (answer.ok) {
+      const blob = await answer.blob();
+      const size = await pngSize(blob);
+      if (size) entry = storePreview(job.query, blob, size);
+    } else {
+      refused = answer.status >= 400 && answer.status < 500;
+    }
+  } catch (error) {
+    if (!job.ctrl.signal.aborted) console.warn('预览图取不到', error);
+  }
+  pvFlying--;
+  if (pvJobs.get(job.query) === job) pvJobs.delete(job.query);
+  if (refused) {
+    if (pvFailed.size >= PREVIEW_FAILED_MAX) pvFailed.clear();
+    pvFailed.add(job.query);
+  }
+  // Without an image (refused, or the native side failed) the element shows its text.
+  for (const el of job.els) {
+    if (!el.isConnected || el.dataset.pv !== job.query) continue;
+    el.classList.remove('pn');
+    if (entry) showPreview(el, entry);
+    else previewRefused(el);
+  }
+  pumpPreviews();
+}
+
+// Run once by the page's start: watches the list and the style grid for elements that wait.
+function bindPreviewImages() {
+  if (pvWatch || typeof MutationObserver !== 'function') return;
+  pvWatch = new MutationObserver(gatherPreviews);
+  for (const id of ['list', 'styles']) {
+    const el = pageEl(id);
+    if (el) pvWatch.observe(el, { childList: true, subtree: true });
+  }
+}
