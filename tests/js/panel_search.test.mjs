@@ -2,6 +2,7 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
+import { gb2312Hanzi, unexplainedInitials } from '../support/gb2312_pinyin.mjs';
 import { loadPanel } from '../support/panel_vm.mjs';
 
 const NAMES = ['S', 'lib', 'loadLibrary', 'initials', 'pyCache', 'knownZh', 'matchQ', 'filtered', 'actCount', 'PY_L', 'PY_B'];
@@ -37,6 +38,16 @@ test('pinyin initials: Chinese by the boundary table, ASCII letters and digits k
   ];
   for (const [text, want] of cases) assert.equal(initials(text), want, text);
   assert.equal(p.inner.pyCache.get('华文楷体'), 'hwkt');
+});
+
+test('pinyin initials of all GB2312 characters agree with a pinyin table, but for characters of several readings', () => {
+  const p = panel();
+  const chars = gb2312Hanzi();
+  assert.equal(chars.length, 6763);
+  const got = chars.map((ch) => p.inner.initials(ch));
+  assert.deepEqual(unexplainedInitials(got), []);
+  // The L block is whole: these are found by "l".
+  assert.equal(p.inner.initials('零灵领令玲凌刘六龙罗路吕'), 'llllllllllll');
 });
 
 test('without a Chinese collation initials are empty and letter queries match by substring only', () => {
@@ -83,6 +94,7 @@ test('search matches names, alias, tags, style name, search words and pinyin ini
     fam('brush', { en: 'Brush Script', st: 'callig' }),
     fam('ghost', { en: 'Ghost Sans' }),
     fam('plain', { en: 'Plain Song', st: 'hei' }),
+    fam('ling', { zh: '灵素明朝', en: 'Ling Su Ming' }),
   ];
   const library = {
     tags: [{ id: 'tbody', name: '正文', c: '#112233' }],
@@ -112,6 +124,7 @@ test('search matches names, alias, tags, style name, search words and pinyin ini
     ['brush', ['brush'], 'the own name stays searchable under an alias'],
     ['sans sc', ['hos', 'shs'], 'the English name'],
     ['syht', ['shs'], 'initials of the Chinese name'],
+    ['lsmc', ['ling'], 'initials of a name of the L block'],
   ];
   for (const [q, want, why] of cases) assert.deepEqual(search(q), want, `${q}: ${why}`);
 

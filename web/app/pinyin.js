@@ -1,9 +1,13 @@
 // Pinyin initials of Chinese text, so that "hwkt" finds 华文楷体. The web view's zh-CN pinyin
 // collation places each character among 23 boundary characters, each the first of its letter's
-// block in pinyin order (no words begin with i, u or v).
+// block in pinyin order (no words begin with i, u or v). The boundaries are those of the
+// collation the web view has: a character its collation reads under another letter than the one
+// it opens would move a whole run of characters to the wrong letter (痳 reads lín there, so as
+// the M boundary it put 零 灵 刘 龙 罗 路 吕 … under M). Tests check them over all GB2312
+// characters against a pinyin table, in Node and in the program's web view.
 
 const PY_L = 'ABCDEFGHJKLMNOPQRSTWXYZ';
-const PY_B = '阿八嚓哒妸发旮哈讥咔垃痳拏噢妑七呥仨他屲夕丫帀';
+const PY_B = '阿丷嚓咑妸发旮哈丌咔垃呣拏喔妑七呥仨他屲夕丫帀';
 
 // Made once at load; null when the platform has no Chinese collation (it then falls back to some
 // other locale silently, whose order would give wrong letters).
