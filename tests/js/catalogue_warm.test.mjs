@@ -280,6 +280,67 @@ test('the cache file is written in the column form, ASCII only; the forms earlie
   }
 });
 
+test('a cache entry with any member of the wrong type or size is parsed again and the cache written anew', async () => {
+  const c = await hostCatalogue();
+  try {
+    makeFonts([
+      { file: c.font('Kai.ttf'), family: '霞光楷体', ps: 'XiaKai-Regular' },
+      { file: c.font('Hei.ttf'), family: 'Hei Neue', style: 'Bold', ps: 'HeiNeue-Bold', weight: 700 },
+    ]);
+    const first = plain((await c.load()).fams);
+    await c.saved();
+    const text = fs.readFileSync(c.cacheFile, 'utf8');
+    const good = JSON.parse(text);
+    const v4 = (await cacheFiles().read(text)).cache;
+    const spoiled = (spoil) => {
+      const copy = JSON.parse(text);
+      spoil(copy);
+      return JSON.stringify(copy);
+    };
+    const older = (spoil) => {
+      const copy = JSON.parse(JSON.stringify(v4));
+      spoil(Object.values(copy.files));
+      return JSON.stringify(copy);
+    };
+    const cases = [
+      // label, stored text, files parsed again
+      ['a texts column of numbers', spoiled((k) => (k.texts = k.texts.map((_, i) => i))), 2],
+      ['a language list {length: 1e9}', spoiled((k) => (k.langs = k.langs.map(() => ({ length: 1e9 })))), 2],
+      ['a language key nobody tests', spoiled((k) => (k.faces.langs[1] = k.langs.push(['en', 'xx']) - 1)), 1],
+      ['seven language keys', spoiled((k) => (k.faces.langs[0] = k.langs.push(['zh', 'tc', 'en', 'ja', 'ko', 'ru', 'zh']) - 1)), 1],
+      ['a PostScript name that is a number', spoiled((k) => (k.faces.ps[0] = 5)), 1],
+      ['a PostScript name of 200,000 characters', spoiled((k) => (k.faces.ps[1] = 'P'.repeat(200000))), 1],
+      ['a weight as text', spoiled((k) => (k.faces.weight[0] = '400')), 1],
+      ['a weight past 65535', spoiled((k) => (k.faces.weight[1] = 70000)), 1],
+      ['a negative character count', spoiled((k) => (k.faces.chars[0] = -1)), 1],
+      ['a character count of 1e300', spoiled((k) => (k.faces.chars[1] = 1e300)), 1],
+      ['version 4, families that are not texts', older((files) => files.forEach((f) => (f.faces[0].family = 7))), 2],
+      ['version 4, a style that is an object', older((files) => (files[0].faces[0].style = { length: 3 })), 1],
+      ['version 4, a flag that is a number', older((files) => (files[1].faces[0].italic = 1)), 1],
+      ['version 4, a face that is a list', older((files) => (files[1].faces[0] = [])), 1],
+      ['version 4, a face missing its languages', older((files) => delete files[0].faces[0].langs), 1],
+    ];
+    assert.equal(good.v, 5);
+    for (const [label, stored, parsed] of cases) {
+      fs.writeFileSync(c.cacheFile, stored);
+      const before = c.writes();
+      const again = plain((await c.load()).fams);
+      assert.deepEqual(again, first, label);
+      assert.equal(c.parsedLast(), parsed, label);
+      await c.saved();
+      assert.equal(c.writes() - before, 1, `${label}: written anew`);
+      assert.equal(fs.readFileSync(c.cacheFile, 'utf8'), text, label);
+      // The next start takes every file over and writes nothing.
+      await c.load();
+      assert.equal(c.parsedLast(), 0, `${label}, next start`);
+      await c.saved();
+      assert.equal(c.writes() - before, 1, `${label}, next start`);
+    }
+  } finally {
+    await c.close();
+  }
+});
+
 test('cache writes come after the load answers, one after the other, the newest last', async () => {
   const written = [];
   let release = null;
