@@ -4,6 +4,10 @@ const cmapTable = (() => {
   const { u16, i16, u32 } = bytes;
 
   const BMP_BYTES = 8192;
+  // The largest character maps of real fonts (CJK collections) hold a few hundred KiB; one of
+  // 8 MiB would map every code point in 12-byte groups with room to spare. A longer table is no
+  // character map, and its face is left out.
+  const MAX_SIZE = 8 << 20;
   const LAST_CODE_POINT = 0x10ffff;
 
   function score(platform, encoding, format) {
@@ -170,5 +174,5 @@ const cmapTable = (() => {
     return { bmp, chars: found.chars, visits: found.visits };
   }
 
-  return { walk, BMP_BYTES };
+  return { walk, BMP_BYTES, MAX_SIZE };
 })();

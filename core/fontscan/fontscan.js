@@ -10,6 +10,12 @@ const fontscan = (() => {
     return new Error('缺少 name 或 cmap 表');
   }
 
+  // A table longer than any real one of its kind is read as far as nothing: a hostile directory
+  // could otherwise have a sparse file of gigabytes read whole into memory.
+  function tooLong() {
+    return new Error('字体表过大，跳过');
+  }
+
   // The walk of a cmap shared by several faces of a collection is done once.
   function coverage(src, t) {
     const key = 'cmap:' + t.offset + ':' + t.length;
@@ -35,7 +41,9 @@ const fontscan = (() => {
     const name = dir.get('name');
     const cmap = dir.get('cmap');
     if (!name || !cmap) throw noTable();
-    const fvar = dir.get('fvar');
+    if (src.extent(name) > nameTable.MAX_SIZE || src.extent(cmap) > cmapTable.MAX_SIZE) throw tooLong();
+    const found = dir.get('fvar');
+    const fvar = found && src.extent(found) <= fvarTable.MAX_SIZE ? found : null;
     // The reads go out together, in one request where the reader allows.
     const [nameBytes, cover, os2Bytes, postBytes, fvarBytes] = await Promise.all(
       src.batch(() => [
@@ -61,7 +69,7 @@ const fontscan = (() => {
       weight: os2.weight,
       italic: os2.italic,
       mono: postBytes ? postTable.read(postBytes).mono : false,
-      variable: Boolean(fvar),
+      variable: Boolean(found),
       chars: cover.chars,
       langs: cover.langs.slice(),
       bmp: cover.bmp,

@@ -3,6 +3,9 @@
 // and the cleaned subfamily name, so each instance becomes a face of its own.
 const fvarTable = (() => {
   const { u16, i32, tag } = bytes;
+  // Real variation tables hold a few KiB (a dozen axes, a few hundred instances). A longer one is
+  // not read: the face stays one face under the file's own names, as when the read fails.
+  const MAX_SIZE = 1 << 20;
 
   function cleaned(text) {
     return text.replace(/[^A-Za-z0-9]/g, '');
@@ -42,5 +45,5 @@ const fvarTable = (() => {
     return list;
   }
 
-  return { instances };
+  return { instances, MAX_SIZE };
 })();

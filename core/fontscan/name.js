@@ -9,6 +9,10 @@ const nameTable = (() => {
   const PLATFORM_MAC = 1;
   const PLATFORM_WINDOWS = 3;
   const LICENCE_LIMIT = 4000;
+  // Everything a naming table can address lies in its first MiB: 65,535 records of 12 bytes, as
+  // many language tags of 4, and strings at 16-bit offsets from a 16-bit storage offset. A longer
+  // table is no naming table, and its face is left out.
+  const MAX_SIZE = 1 << 20;
 
   // Only these IDs matter; 256 and above are the instance names of variable fonts.
   function wanted(id) {
@@ -155,5 +159,5 @@ const nameTable = (() => {
     };
   }
 
-  return { names };
+  return { names, MAX_SIZE };
 })();

@@ -28,6 +28,9 @@ const sfnt = (() => {
   // more. Past this budget the remaining faces are left out.
   const BUDGET_PER_BYTE = 4;
   const BUDGET_BASE = 1 << 22;
+  // The bytes one file's parse holds at most: the tables of a collection stay in memory until its
+  // last face is parsed. Real collections of CJK faces hold a few MiB of the tables read here.
+  const HELD_MAX = 64 << 20;
 
   // `size` is the file size when the caller knows it; without it requests go out as asked.
   // `readRanges` ([[offset, length], ...] -> the bytes of each), when the reader has it, carries
@@ -37,6 +40,8 @@ const sfnt = (() => {
     const shared = new Map();
     const budget = known ? BUDGET_PER_BYTE * size + BUDGET_BASE : Infinity;
     let spent = 0;
+    let held = 0;
+    let full = false;
     let gathered = null; // requests waiting for the end of `batch`
 
     function spend(ops) {
@@ -51,6 +56,12 @@ const sfnt = (() => {
       }
       if (length <= 0) return EMPTY;
       spend(length);
+      if (held + length > HELD_MAX) {
+        // The face asking is left out, and no further face is started.
+        full = true;
+        throw new Error('字体文件结构异常，跳过');
+      }
+      held += length;
       if (gathered) return toBytes(await new Promise((resolve, reject) => gathered.push({ offset, length, resolve, reject })), length);
       return toBytes(await read(offset, length), length);
     }
@@ -95,7 +106,9 @@ const sfnt = (() => {
       batch,
       table,
       spend,
-      left: () => Math.max(0, budget - spent),
+      left: () => (full ? 0 : Math.max(0, budget - spent)),
+      // The bytes a table's read would cover in this file.
+      extent: (t) => (known ? Math.min(t.length, Math.max(0, size - t.offset)) : t.length),
       size: known ? size : Infinity,
       memo: new Map(),
     };
