@@ -73,13 +73,15 @@ test('the page holds every region with its fixed texts and loads without a page 
         tourButtons: ['#tourSkip', '#tourPrev', '#tourNext'].map(text),
         loading: [text('#loadText'), Boolean($('#loading .bar #loadBar'))],
         fillIds: ['#views', '#langs', '#tags', '#ghs', '#styles.sgrid', '#ghf', '#feats.fgrid', '#count', '#list.list', '#ctx.menu',
-          '#tlist.tlist', '#txtres.result', '#tourDots.tdots', '#toast.toast', '#upText', '#trialDone', '#newTag', '#faceRules']
+          '#tlist.tlist', '#txtres.result', '#tourDots.tdots', '#toast.toast', '#upText', '#trialDone', '#newTag']
           .filter((s) => !$(s)),
       };
     });
     assert.equal(found.lang, 'zh-CN');
     assert.equal(found.theme, '1');
-    assert.deepEqual(found.head.slice(0, 6), ['script', 'meta:utf-8', 'meta:viewport', 'title', 'link:app.css', 'style#faceRules']);
+    // No font rules in the head: the native side draws every preview.
+    assert.deepEqual(found.head.slice(0, 5), ['script', 'meta:utf-8', 'meta:viewport', 'title', 'link:app.css']);
+    assert.ok(!found.head.some((el) => el.startsWith('style')));
     assert.ok(found.firstHeadScriptIsLog);
     assert.equal(found.title, 'Glyphary');
     assert.deepEqual(found.lastScripts, ['bridge.js', 'app.js']);

@@ -56,7 +56,7 @@ const SAMPLE = `
     + '<button data-menu title="更多"><svg class="ic" viewBox="0 0 16 16"><path d="M3.5 8h.01M8 8h.01M12.5 8h.01"/></svg></button></div></div>';
   const langs = '<span class="lg y">中</span><span class="lg">繁</span><span class="lg y">英</span>';
   document.getElementById('list').innerHTML =
-    row('思源黑体', '<span class="new">新</span><span class="cnt"><button data-open title="展开样式">▾</button> 3 种样式</span><span class="stl">黑体</span>' + langs
+    row('思源黑体', '<span class="new">新</span><span class="cnt"><button data-open title="展开样式">▾ 3 种样式</button></span><span class="stl">黑体</span>' + langs
       + '<span class="dots"><i style="--c:#e5484d"></i></span>', 'sel fav',
       '<div class="styles"><div data-face="0"><span>思源黑体 Light</span><span>Light</span></div><div data-face="1" class="sel"><span>思源黑体 Regular</span><span>Regular</span></div></div>')
     + row('霞鹜文楷', '<span class="ext y" title="">已启用</span><span class="com">商</span><span class="cnt">1 种样式</span><span class="stl">楷体</span>' + langs, '')
