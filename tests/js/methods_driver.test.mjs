@@ -252,12 +252,28 @@ test('desktop commands: copy, shop, reveal, openDir, openCloud', async () => {
     assert.equal(await driver.call('copy', {}), true);
     assert.equal(copied(), '-selection clipboard\n复制 me\n-selection clipboard\n\n');
 
-    // The exit status of xdg-open is never examined.
+    // The exit status of xdg-open is not examined for an address; a folder that did not open is told.
     assert.equal(await driver.call('shop', { url: 'https://example.test/x?a=1&b=2' }), true);
     assert.equal(await driver.call('shop', { url: 7 }), true);
-    assert.equal(await driver.call('reveal', { path: path.join(dir, 'a.ttf') }), true);
-    assert.equal(await driver.call('openDir', { path: dir }), true);
+    const noProgram = { error: '打不开文件管理器：xdg-open 没有找到能打开文件夹的程序。' };
+    assert.deepEqual(await settle(driver.call('reveal', { path: path.join(dir, 'a.ttf') })), noProgram);
+    assert.deepEqual(await settle(driver.call('openDir', { path: dir })), noProgram);
     assert.equal(opened(), `https://example.test/x?a=1&b=2\nhttps://glyphary.app\n${dir}\n${dir}\n`);
+    const managers = [
+      ['xdg-open ends well', { status: 0 }, true],
+      ['xdg-open fails otherwise', { status: 4 }, { error: '打不开文件管理器：xdg-open 出错（退出码 4）。' }],
+      ['no xdg-open at all', null, { error: '打不开文件管理器：No such file or directory (os error 2)' }],
+    ];
+    for (const [name, how, want] of managers) {
+      if (how) recordingCommand(sandbox, 'xdg-open', how);
+      // Without xdg-open: a driver whose PATH holds nothing but an empty folder.
+      const asked = how ? driver : startDriver({ env: { ...sandbox.env, PATH: path.join(sandbox.root, 'empty') } });
+      for (const m of ['openDir', 'reveal']) {
+        const a = { path: m === 'openDir' ? dir : path.join(dir, 'a.ttf') };
+        assert.deepEqual(want === true ? await asked.call(m, a) : await settle(asked.call(m, a)), want, `${name}: ${m}`);
+      }
+      if (!how) await asked.close();
+    }
 
     const refusals = [
       ['reveal', { path: path.join(dir, 'broken') }, '文件不存在'],
