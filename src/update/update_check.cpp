@@ -5,6 +5,7 @@
 #include "update/service_address.h"
 #include "update/service_request.h"
 #include "update/signed_payload.h"
+#include "update/update_key.h"
 #include "update/update_package.h"
 
 namespace glyphary {
@@ -45,7 +46,11 @@ Json update_info_from_reply(const Json& reply) {
   return {{"update", std::move(offer)}};
 }
 
-Json check_for_update() {
+Json check_for_update() { return check_for_update(update_verification_key()); }
+
+Json check_for_update(std::string_view key) {
+  // No answer could verify without the key: a build without one asks nothing and says so.
+  if (key.empty()) return {{"update", nullptr}, {"disabled", true}};
   std::optional<Json> reply = post_service_request("/v1/update");
   if (!reply) return {{"update", nullptr}, {"offline", true}};
   return update_info_from_reply(*reply);

@@ -2,9 +2,16 @@
 // package rules, and what becomes the pending update.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "scoped_env.h"
 #include "update/pending_update.h"
+#include "update/service_request.h"
 #include "update/update_check.h"
 #include "update/update_package.h"
 #include "update_test_signing.h"
@@ -147,6 +154,54 @@ TEST_F(UpdateCheck, PlainHttpPackagesOnlyWhileTheServiceAddressIsOverridden) {
   EXPECT_TRUE(is_allowed_package_url(http));
   EXPECT_FALSE(is_allowed_package_url("HTTP://127.0.0.1:8080/a.zip"));
   EXPECT_FALSE(is_allowed_package_url("file:///etc/passwd"));
+}
+
+}  // namespace
+}  // namespace glyphary
+
+namespace glyphary {
+namespace {
+
+// A build without a verification key could trust no answer, so it asks nothing: with the service
+// set to a closed port, a request would have answered offline.
+TEST_F(UpdateCheck, ABuildWithoutAKeyAsksNothingAndSaysItDoesNotUpdate) {
+  setenv("GLYPHARY_SERVICE_URL", "http://127.0.0.1:9", 1);
+  EXPECT_EQ(check_for_update(), (Json{{"update", nullptr}, {"disabled", true}}));
+  EXPECT_EQ(check_for_update(test::test_verification_key()), (Json{{"update", nullptr}, {"offline", true}}));
+}
+
+// An answer of any size would be kept and parsed at every start: past 4,000,000 bytes (the limit of
+// the commercial-use list) it counts as no answer, read and dropped as it comes.
+TEST(ServiceAnswer, AnAnswerPastTheLimitIsNotAccepted) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "glyphary-answer-XXXXXX").string();
+  const fs::path root = ::mkdtemp(pattern.data());
+  const fs::path answer = root / "answer.json";
+  // The service's answer comes from a file, whatever curl is asked.
+  {
+    std::ofstream script(root / "curl");
+    script << "#!/bin/sh\ncat >/dev/null\nexec cat '" << answer.string() << "'\n";
+  }
+  ::chmod((root / "curl").c_str(), 0755);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ScopedEnv on_path("PATH", (root.string() + ":" + path).c_str());
+  ScopedEnv service("GLYPHARY_SERVICE_URL", "http://127.0.0.1:9");
+
+  const std::string head = R"({"ok":true,"pad":")", tail = R"("})";
+  const std::size_t limit = 4'000'000;
+  const std::pair<std::size_t, bool> cases[] = {{limit, true}, {limit + 1, false}, {std::size_t(64) << 20, false}};
+  for (const auto& [size, accepted] : cases) {
+    SCOPED_TRACE(size);
+    std::ofstream(answer, std::ios::binary) << head << std::string(size - head.size() - tail.size(), 'a') << tail;
+    auto reply = post_service_request("/v1/update");
+    EXPECT_EQ(reply.has_value(), accepted);
+    const Json expected = accepted ? Json{{"update", nullptr}} : Json{{"update", nullptr}, {"offline", true}};
+    EXPECT_EQ(check_for_update(), expected);
+  }
+  // The next check is served as ever.
+  std::ofstream(answer, std::ios::binary) << R"({"ok":true,"update":null})";
+  EXPECT_EQ(check_for_update(), (Json{{"update", nullptr}}));
+  fs::remove_all(root);
 }
 
 }  // namespace

@@ -116,13 +116,13 @@ test('the bar shows an offer newer than the running version and follows each com
     return reply;
   } });
   const steps = [
-    [offer('1.3.0'), { offline: false }, { shown: true, text: 'Glyphary有新版本 1.3.0' }],
+    [offer('1.3.0'), { offline: false, disabled: false }, { shown: true, text: 'Glyphary有新版本 1.3.0' }],
     [new Error('down'), { error: 'down' }, { shown: true, text: 'Glyphary有新版本 1.3.0' }],
-    [offer('1.2.3'), { offline: false }, { shown: false, text: '' }],
-    [offer('9.9.9', { version: 9 }), { offline: false }, { shown: false, text: '' }],
-    [offer('<img src=x>9.9.9'), { offline: false }, { shown: false, text: '' }],
-    [offer('9.9.9<img src=x>'), { offline: false }, { shown: true, text: 'Glyphary有新版本 9.9.9<img src=x>' }],
-    [{ update: null, offline: true }, { offline: true }, { shown: false, text: '' }],
+    [offer('1.2.3'), { offline: false, disabled: false }, { shown: false, text: '' }],
+    [offer('9.9.9', { version: 9 }), { offline: false, disabled: false }, { shown: false, text: '' }],
+    [offer('<img src=x>9.9.9'), { offline: false, disabled: false }, { shown: false, text: '' }],
+    [offer('9.9.9<img src=x>'), { offline: false, disabled: false }, { shown: true, text: 'Glyphary有新版本 9.9.9<img src=x>' }],
+    [{ update: null, offline: true }, { offline: true, disabled: false }, { shown: false, text: '' }],
   ];
   for (const [answer, result, shown] of steps) {
     reply = answer;
@@ -137,6 +137,8 @@ test('the manual check says why there is no offer', async () => {
     { name: 'offline', answer: () => ({ update: null, offline: true }), msg: '暂时连不上Glyphary的服务器，请检查网络后再试。' },
     { name: 'not an object', answer: () => 'x', msg: '暂时连不上Glyphary的服务器，请检查网络后再试。' },
     { name: 'same version', answer: () => offer('1.2.3'), msg: '当前版本 1.2.3 已是最新版本。' },
+    { name: 'a build that does not update itself', answer: () => ({ update: null, disabled: true }),
+      msg: '这个版本不会自动更新，也不检查新版本。需要新版本请到Glyphary官网下载。' },
   ];
   for (const c of cases) {
     const p = panel({ answer: c.answer });

@@ -4,6 +4,7 @@
 const UPDATE_GAP = 6 * 3600 * 1000;
 const UPDATE_TICK = 30 * 60 * 1000;
 const UPDATE_NOTE = '暂时连不上Glyphary的服务器，请检查网络后再试。';
+const UPDATE_OFF = '这个版本不会自动更新，也不检查新版本。需要新版本请到Glyphary官网下载。';
 
 let upd = null; // the offer shown: {version, notes, url, auto}
 let updAt = 0; // time of the last check, in memory only
@@ -77,7 +78,8 @@ async function checkUpdate(manual) {
   }
   upd = updateOffer(reply.update);
   showUpdateBar();
-  return { offline: reply.offline === true };
+  // `disabled`: a build that does not update itself checked nothing.
+  return { offline: reply.offline === true, disabled: reply.disabled === true };
 }
 
 // The menu's 检查更新.
@@ -89,7 +91,9 @@ async function manualUpdate() {
   toast('正在检查更新…');
   const result = await checkUpdate(true);
   if (upd) return showUpdate();
-  const msg = result.error || result.offline ? UPDATE_NOTE : '当前版本 ' + esc(version) + ' 已是最新版本。';
+  let msg = '当前版本 ' + esc(version) + ' 已是最新版本。';
+  if (result.disabled) msg = UPDATE_OFF;
+  else if (result.error || result.offline) msg = UPDATE_NOTE;
   await dialog({ title: '检查更新', msg, ok: '好' });
 }
 
