@@ -14,6 +14,7 @@
 #include "native/asset_file_type.h"
 #include "native/bytes_reply.h"
 #include "platform/folders.h"
+#include "framework/preview_scheme.h"
 #include "framework/shell_api_script.h"  // generated
 
 namespace glyphary {
@@ -307,12 +308,21 @@ void GtkShell::set_keep_above(bool above) {
 }
 
 void GtkShell::run_dialog(const DialogRequest& request, std::function<void(Json)> answer) {
+  // The folder the last dialog's choice was made in, for the next one; main thread only.
+  static std::string last_folder;
   GtkFileChooserAction action = request.kind == DialogRequest::Kind::Save      ? GTK_FILE_CHOOSER_ACTION_SAVE
                                 : request.kind == DialogRequest::Kind::Folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                                                : GTK_FILE_CHOOSER_ACTION_OPEN;
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(request.title.c_str(), m_window, action, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  // Left to itself the chooser opens in the program's working folder, which means nothing to the
+  // user: the folder asked for, else the last one used, else the home folder.
+  const std::string start = !request.dir.empty() && g_file_test(request.dir.c_str(), G_FILE_TEST_IS_DIR) ? request.dir
+                            : !last_folder.empty() && g_file_test(last_folder.c_str(), G_FILE_TEST_IS_DIR)
+                                ? last_folder
+                                : std::string(g_get_home_dir());
+  gtk_file_chooser_set_current_folder(chooser, start.c_str());
   switch (request.kind) {
     case DialogRequest::Kind::Save:
       gtk_file_chooser_set_current_name(chooser, request.name.c_str());
@@ -321,7 +331,7 @@ void GtkShell::run_dialog(const DialogRequest& request, std::function<void(Json)
     case DialogRequest::Kind::Open:
       if (!request.types.empty()) {
         GtkFileFilter* filter = gtk_file_filter_new();
-        gtk_file_filter_set_name(filter, "");
+        gtk_file_filter_set_name(filter, request.filter_name.c_str());
         for (const auto& type : request.types) gtk_file_filter_add_pattern(filter, ("*." + type).c_str());
         gtk_file_chooser_add_filter(chooser, filter);
       }
@@ -329,8 +339,6 @@ void GtkShell::run_dialog(const DialogRequest& request, std::function<void(Json)
     case DialogRequest::Kind::Folders:
       gtk_file_chooser_set_select_multiple(chooser, TRUE);
       gtk_file_chooser_set_create_folders(chooser, TRUE);
-      if (!request.dir.empty() && g_file_test(request.dir.c_str(), G_FILE_TEST_IS_DIR))
-        gtk_file_chooser_set_current_folder(chooser, request.dir.c_str());
       break;
   }
   struct Pending {
@@ -349,6 +357,10 @@ void GtkShell::run_dialog(const DialogRequest& request, std::function<void(Json)
                      };
                      Json result = pending->kind == DialogRequest::Kind::Folders ? Json::array() : Json();
                      if (response == GTK_RESPONSE_ACCEPT) {
+                       if (gchar* folder = gtk_file_chooser_get_current_folder(chooser)) {
+                         last_folder = folder;
+                         g_free(folder);
+                       }
                        GSList* files = gtk_file_chooser_get_filenames(chooser);
                        for (GSList* item = files; item; item = item->next) {
                          auto* path = static_cast<char*>(item->data);
@@ -547,6 +559,7 @@ Json GtkShell::run_window_operation(const std::string& operation) {
 
 void GtkShell::serve_app_scheme(WebKitURISchemeRequest* request) {
   std::string path = webkit_uri_scheme_request_get_path(request);
+  if (path == "/preview") return serve_preview_request(request, m_scope);
   if (path.empty() || path == "/") path = "/" + std::string(m_context.main_window.page);
   auto asset = load_asset(path);
   if (!asset) {

@@ -7,6 +7,30 @@
 #include "native/shell.h"
 
 namespace glyphary {
+namespace {
+
+// What the page opens files of each type for; the label names it, with the patterns.
+struct TypeLabel {
+  const char* type;
+  const char* label;
+};
+constexpr TypeLabel kTypeLabels[] = {
+    {"txt", "字体名单"},
+    {"json", "Glyphary 资料库"},
+};
+
+std::string filter_label(const std::vector<std::string>& types) {
+  std::string patterns;
+  for (const auto& type : types) patterns += (patterns.empty() ? "*." : "、*.") + type;
+  const char* label = "文件";
+  if (types.size() == 1) {
+    for (const auto& known : kTypeLabels)
+      if (types.front() == known.type) label = known.label;
+  }
+  return std::string(label) + "（" + patterns + "）";
+}
+
+}  // namespace
 
 DialogRequest dialog_request(const std::string& m, const Json& a) {
   DialogRequest request;
@@ -22,6 +46,7 @@ DialogRequest dialog_request(const std::string& m, const Json& a) {
   } else {
     request.kind = DialogRequest::Kind::Open;
     request.types = string_list_arg(member_arg(a, "types"));
+    if (!request.types.empty()) request.filter_name = filter_label(request.types);
   }
   return request;
 }

@@ -19,7 +19,8 @@ struct DialogRequest {
   std::string title;
   std::string name;                // Save: the pre-filled file name
   std::vector<std::string> types;  // Open: extensions without a dot; empty = no filter
-  std::string dir;                 // Folders: the starting folder, "" = the system's choice
+  std::string filter_name;         // Open: the filter's label, naming what the types hold
+  std::string dir;                 // Folders: the starting folder, "" = the shell's choice
 };
 
 class Shell {

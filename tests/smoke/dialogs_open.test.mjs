@@ -24,10 +24,12 @@ const PROBE = `
 })();
 `;
 
-test('openDialog and pickFolders show real dialogs and answer the choice or the cancel', async () => {
+test('openDialog and pickFolders show real dialogs, starting in the home folder, and answer the choice or the cancel', async () => {
   const x = await startXvfb();
   const sandbox = makeSandbox();
-  const chosen = path.join(sandbox.root, 'library.json');
+  // In the home folder, chosen by its bare name: the dialog must start there, not in the
+  // program's working folder.
+  const chosen = path.join(sandbox.home, 'library.json');
   fs.writeFileSync(chosen, '{}');
   // Settings in memory: the chooser stores its own state, and there is no session bus here.
   const program = startProgram({ display: x.display, env: { ...sandbox.env, GSETTINGS_BACKEND: 'memory' }, probe: PROBE });
@@ -43,7 +45,7 @@ test('openDialog and pickFolders show real dialogs and answer the choice or the 
       xdotool(x.display, ['key', 'ctrl+l']);
       await settle(400);
       xdotool(x.display, ['key', 'ctrl+a']);
-      xdotool(x.display, ['type', '--delay', '30', chosen]);
+      xdotool(x.display, ['type', '--delay', '30', path.basename(chosen)]);
       await settle(600);
       xdotool(x.display, ['key', 'Return']);
       try {
