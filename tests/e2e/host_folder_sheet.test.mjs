@@ -402,6 +402,7 @@ test('完成 while an older scan runs waits for it and scans again with the new 
     await page.click('#cFAdd');
     await toastIs(page, '点「完成」后开始扫描');
     await page.click('#cFDone');
+    await until(async () => (await page.evaluate(() => window.famsEvents.length)) === 2, 'the fresh scan did not send its list');
     await scanDone(page);
     const events = await page.evaluate(() => window.famsEvents);
     assert.equal(events.length, 2, 'the running scan and the fresh one each send the list');
