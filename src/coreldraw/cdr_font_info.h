@@ -11,8 +11,10 @@
 
 namespace glyphary {
 
-// The candidates for the substitute family, in order.
-inline constexpr std::array<const char*, 2> SUBSTITUTE_FONTS = {"STSongti-SC-Regular", "PingFangSC-Regular"};
+// The candidates for the substitute family, in order: a Song-style and a sans-serif Chinese family,
+// then the DejaVu families for a system without the Noto CJK fonts.
+inline constexpr std::array<const char*, 4> SUBSTITUTE_FONTS = {"NotoSerifCJKsc-Regular", "NotoSansCJKsc-Regular",
+                                                                "DejaVuSerif", "DejaVuSans"};
 
 // The message for a face this computer has not enabled, `ps` in its placeholder.
 std::string font_not_enabled_message(const std::string& ps);

@@ -263,14 +263,14 @@ TEST(CdrApply, ASubstituteShownIsReportedAndTypingTheShownNameAgainIsNoEdit) {
 // in first, then the name.
 TEST(CdrApply, ANameShownAfterASubstituteIsAppliedAgainThroughAnotherFamily) {
   World world(FakeCdrOptions{.family_field = false});
-  world.corel.add_family({"STSong", "华文宋体", true, {"常规"}});
-  world.fonts.faces.push_back(face("STSongti-SC-Regular", "STSong", "华文宋体", 400));
+  world.corel.add_family({"Noto Serif CJK SC", "思源宋体", true, {"常规"}});
+  world.fonts.faces.push_back(face("NotoSerifCJKsc-Regular", "Noto Serif CJK SC", "思源宋体", 400));
   ASSERT_EQ(world.apply("DejaVuSans"), SUCCESS);
   set_substitute_pid(CDR_PID);
   world.start_session();
   EXPECT_EQ(world.apply("DejaVuSans", true), SUCCESS);
   EXPECT_EQ(world.corel.log, (std::vector<std::string>{"edit family DejaVu Sans", "edit style Regular",
-                                                        "edit family 华文宋体", "edit family DejaVu Sans"}));
+                                                        "edit family 思源宋体", "edit family DejaVu Sans"}));
   EXPECT_EQ(world.dispatch("trialEnd", Json{{"keep", false}}), Json(true));
 }
 

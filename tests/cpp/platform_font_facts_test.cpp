@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -17,6 +18,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempFolder;
+
+std::string command_output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t got = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, got);
+    pclose(pipe);
+  }
+  return out;
+}
 
 // Debian's fontTools lives with the system interpreter, which a user-level python3 may shadow.
 std::string python() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
@@ -178,8 +189,27 @@ TEST_F(FontFactsTest, TheAppliedFaceIsFoundByNameOrByAHintOfStringsOnly) {
     EXPECT_EQ(info->family_zh, *c.family_zh);
     EXPECT_EQ(info->weight, c.weight);
   }
-  // Neither substitute font exists on this system.
-  EXPECT_EQ(pick_substitute_family(m_facts, "DejaVu Sans", "DejaVu Sans"), std::nullopt);
+}
+
+// Every substitute family is one this system has (fonts-noto-cjk, fonts-dejavu-core), so the
+// re-apply through a substitute never types an empty name; the requested family itself is skipped.
+TEST_F(FontFactsTest, TheSubstituteFamiliesAreOnTheSystem) {
+  for (const char* ps : SUBSTITUTE_FONTS) {
+    SCOPED_TRACE(ps);
+    auto info = m_facts.face_named(ps);
+    ASSERT_TRUE(info);
+    const std::string listed = command_output("fc-list ':postscriptname=" + std::string(ps) + "' family");
+    EXPECT_NE(listed.find(info->family), std::string::npos) << listed;
+  }
+  struct Case {
+    const char* family;
+    const char* substitute;
+  };
+  const Case cases[] = {
+      {"DejaVu Sans", "Noto Serif CJK SC"},
+      {"Noto Serif CJK SC", "Noto Sans CJK SC"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pick_substitute_family(m_facts, c.family, c.family), c.substitute) << c.family;
 }
 
 TEST(Os2Facts, TheTableLengthDecidesWhatIsRead) {
