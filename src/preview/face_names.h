@@ -1,0 +1,28 @@
+#pragma once
+// The faces of a font file under the PostScript names the font core gives them: a static face by
+// its name ID 6, each named instance of a variable face as the family prefix, "-" and the cleaned
+// subfamily name. The preview finds the face the page names by this same rule, so it draws exactly
+// the face the catalogue lists.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace glyphary {
+
+struct NamedFace {
+  std::string ps;
+  unsigned index = 0;                // the face's index in the file (0 unless a collection)
+  std::vector<std::int32_t> coords;  // a named instance's design coordinates (16.16); empty: static
+};
+
+// Up to `length` bytes at `offset`; fewer at the end of the file or on a read error.
+using FontBytesReader = std::function<std::string(std::uint64_t offset, std::uint32_t length)>;
+
+// Every face in file order, as the font core lists them (faces without a name or cmap table and
+// web-font data are left out). A variable face lists its named instances, then its static name
+// at the default coordinates. Work is bounded by the file size, so a hostile file cannot make it
+// unbounded.
+std::vector<NamedFace> named_faces(const FontBytesReader& read, std::uint64_t size);
+
+}  // namespace glyphary

@@ -1,0 +1,63 @@
+#include "preview/font_file.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace glyphary {
+
+FileIdentity FileIdentity::of(const struct stat& st) {
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size,
+                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+std::string FileIdentity::key() const {
+  return std::to_string(device) + ":" + std::to_string(inode) + ":" + std::to_string(size) + ":" + std::to_string(mtime_ns);
+}
+
+FontFile::FontFile(int fd, const struct stat& st, std::string path)
+    : m_fd(fd), m_path(std::move(path)), m_identity(FileIdentity::of(st)) {}
+
+FontFile::~FontFile() { ::close(m_fd); }
+
+std::size_t FontFile::read(std::uint64_t offset, unsigned char* out, std::size_t length) const {
+  std::size_t done = 0;
+  while (done < length && offset + done < size()) {
+    ssize_t n = ::pread(m_fd, out + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::optional<NamedFace> FontFile::find_face(const std::string& ps) const {
+  std::call_once(m_names_once, [this] {
+    FontBytesReader reader = [this](std::uint64_t offset, std::uint32_t length) {
+      std::string bytes(length, '\0');
+      bytes.resize(read(offset, reinterpret_cast<unsigned char*>(bytes.data()), length));
+      return bytes;
+    };
+    m_faces = named_faces(reader, size());
+  });
+  for (const NamedFace& face : m_faces)
+    if (face.ps == ps) return face;
+  return std::nullopt;
+}
+
+std::shared_ptr<FontFile> FontFileTable::adopt(int fd, const struct stat& st, const std::string& path) {
+  const std::string key = FileIdentity::of(st).key();
+  std::lock_guard lock(m_mutex);
+  if (auto known = m_files[key].lock()) {
+    ::close(fd);
+    return known;
+  }
+  auto file = std::make_shared<FontFile>(fd, st, path);
+  m_files[key] = file;
+  // Entries of files no longer used are dropped as the table grows, so it stays as small as the
+  // set of files in use.
+  if (m_files.size() > 64) std::erase_if(m_files, [](const auto& entry) { return entry.second.expired(); });
+  return file;
+}
+
+}  // namespace glyphary

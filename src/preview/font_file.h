@@ -1,0 +1,69 @@
+#pragma once
+// One open font file, shared by every face drawn from it (the faces of a collection, the same face
+// on several drawing threads): one descriptor read with pread, so a file changed or cut short
+// under us gives short reads, never a fault.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "preview/face_names.h"
+
+namespace glyphary {
+
+// What tells one version of a file from another: a file replaced or rewritten gets a new identity.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t mtime_ns = 0;
+
+  static FileIdentity of(const struct stat& st);
+  std::string key() const;
+};
+
+class FontFile {
+ public:
+  // Takes ownership of `fd`, an open regular file described by `st`.
+  FontFile(int fd, const struct stat& st, std::string path);
+  ~FontFile();
+  FontFile(const FontFile&) = delete;
+  FontFile& operator=(const FontFile&) = delete;
+
+  const std::string& path() const { return m_path; }
+  const FileIdentity& identity() const { return m_identity; }
+  std::uint64_t size() const { return static_cast<std::uint64_t>(m_identity.size); }
+
+  // Any thread. Up to `length` bytes at `offset`: fewer at the end of the file or on an error.
+  std::size_t read(std::uint64_t offset, unsigned char* out, std::size_t length) const;
+  // Any thread. The face the font core names `ps` (the first such in file order), if any. The
+  // file's names are read once, on first use.
+  std::optional<NamedFace> find_face(const std::string& ps) const;
+
+ private:
+  int m_fd;
+  std::string m_path;
+  FileIdentity m_identity;
+  mutable std::once_flag m_names_once;
+  mutable std::vector<NamedFace> m_faces;
+};
+
+// The open font files, by identity: a file asked for again while any face still uses it is the
+// same FontFile. Holds no file open by itself.
+class FontFileTable {
+ public:
+  // Any thread. The shared file for `fd` (an open regular file described by `st`); `fd` is
+  // closed when a file with the same identity is already open.
+  std::shared_ptr<FontFile> adopt(int fd, const struct stat& st, const std::string& path);
+
+ private:
+  std::mutex m_mutex;
+  std::unordered_map<std::string, std::weak_ptr<FontFile>> m_files;
+};
+
+}  // namespace glyphary

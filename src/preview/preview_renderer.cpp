@@ -1,0 +1,313 @@
+#include "preview/preview_renderer.h"
+
+#include <fcntl.h>
+#include <ft2build.h>
+#include <hb-ft.h>
+#include <hb.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include FT_FREETYPE_H
+#include FT_MULTIPLE_MASTERS_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace glyphary {
+namespace {
+
+// Faces kept open per drawing thread, fallback faces included.
+constexpr std::size_t kOpenFaces = 8;
+
+// The UTF-8 text (already checked valid) as code points, cut to the preview's length; control
+// characters draw as spaces, as the page's single line shows them.
+std::u32string preview_chars(const std::string& text) {
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size() && out.size() < kPreviewMaxChars;) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    char32_t c = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
+    for (int k = 1; k <= extra && i + k < text.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += 1 + extra;
+    if (c < 0x20 || c == 0x7F) c = U' ';
+    out += c;
+  }
+  return out;
+}
+
+// Marks, joiners and variation selectors stay in the font of the character they follow.
+bool attaches(char32_t c) {
+  if ((c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)) return true;
+  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  const auto* file = static_cast<const FontFile*>(stream->descriptor.pointer);
+  if (count == 0) return offset > file->size() ? 1 : 0;  // a seek: non-zero is an error
+  return file->read(offset, buffer, count);
+}
+
+struct Canvas {
+  CoverageImage* image;
+  int baseline;
+};
+
+// Spans arrive in outline coordinates (y up, 0 at the baseline), already clipped to the image.
+void blend_spans(int y, int count, const FT_Span* spans, void* user) {
+  auto* canvas = static_cast<Canvas*>(user);
+  const int row = canvas->baseline - 1 - y;
+  if (row < 0 || row >= canvas->image->height) return;
+  std::uint8_t* line = canvas->image->coverage.data() + std::size_t(row) * canvas->image->width;
+  for (int i = 0; i < count; ++i) {
+    const int from = std::max(0, int(spans[i].x));
+    const int to = std::min(canvas->image->width, int(spans[i].x) + int(spans[i].len));
+    const unsigned a = spans[i].coverage;
+    for (int x = from; x < to; ++x) line[x] = static_cast<std::uint8_t>(line[x] + a - line[x] * a / 255);
+  }
+}
+
+}  // namespace
+
+PreviewBox preview_box(int size, double ratio) {
+  return PreviewBox{static_cast<int>(std::lround(size * 1.3 * ratio)), static_cast<int>(std::lround(1.03 * size * ratio))};
+}
+
+struct PreviewRenderer::Library {
+  FT_Library ft = nullptr;
+  hb_buffer_t* buffer = hb_buffer_create();
+  Library() { FT_Init_FreeType(&ft); }
+  ~Library() {
+    hb_buffer_destroy(buffer);
+    if (ft) FT_Done_FreeType(ft);
+  }
+};
+
+struct PreviewRenderer::Face {
+  std::string key;
+  std::shared_ptr<FontFile> file;
+  FT_StreamRec stream{};
+  FT_Face ft = nullptr;
+  hb_font_t* hb = nullptr;
+  FT_F26Dot6 char_size = 0;
+
+  ~Face() {
+    if (hb) hb_font_destroy(hb);  // drops HarfBuzz's own reference to the FreeType face
+    if (ft) FT_Done_Face(ft);
+  }
+  bool has(char32_t c) const {
+    hb_codepoint_t glyph = 0;
+    return hb_font_get_nominal_glyph(hb, c, &glyph) && glyph != 0;
+  }
+};
+
+struct PreviewRenderer::Glyph {
+  Face* face;
+  unsigned id;
+  FT_Pos x, y;  // origin in 26.6 device pixels; y up from the baseline
+};
+
+PreviewRenderer::PreviewRenderer(FontFileTable& files, FallbackFonts& fallback)
+    : m_files(files), m_fallback(fallback), m_library(std::make_unique<Library>()) {}
+
+PreviewRenderer::~PreviewRenderer() { m_recent.clear(); }
+
+std::shared_ptr<PreviewRenderer::Face> PreviewRenderer::recent(const std::string& key) {
+  auto found = std::find_if(m_recent.begin(), m_recent.end(), [&](const auto& face) { return face->key == key; });
+  if (found == m_recent.end()) return nullptr;
+  std::rotate(m_recent.begin(), found, found + 1);
+  return m_recent.front();
+}
+
+void PreviewRenderer::remember(std::shared_ptr<Face> face) {
+  m_recent.insert(m_recent.begin(), std::move(face));
+  if (m_recent.size() > kOpenFaces) m_recent.pop_back();
+}
+
+std::shared_ptr<PreviewRenderer::Face> PreviewRenderer::open_face(const std::shared_ptr<FontFile>& file, unsigned index,
+                                                                  const std::vector<std::int32_t>& coords,
+                                                                  const std::string& key, std::string& why) {
+  if (!m_library->ft) {
+    why = "FreeType 无法启动";
+    return nullptr;
+  }
+  auto face = std::make_shared<Face>();
+  face->key = key;
+  face->file = file;
+  face->stream.size = static_cast<unsigned long>(file->size());
+  face->stream.descriptor.pointer = file.get();
+  face->stream.read = read_stream;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = &face->stream;
+  if (FT_Open_Face(m_library->ft, &args, static_cast<FT_Long>(index), &face->ft) != 0) {
+    face->ft = nullptr;
+    why = "无法读取字体文件";
+    return nullptr;
+  }
+  if (face->ft->num_glyphs <= 0) {
+    why = "字体中没有字形";
+    return nullptr;
+  }
+  if (!FT_IS_SCALABLE(face->ft)) {
+    why = "不是轮廓字体";
+    return nullptr;
+  }
+  if (!coords.empty()) {
+    std::vector<FT_Fixed> design(coords.begin(), coords.end());
+    if (!FT_HAS_MULTIPLE_MASTERS(face->ft) ||
+        FT_Set_Var_Design_Coordinates(face->ft, static_cast<FT_UInt>(design.size()), design.data()) != 0) {
+      why = "无法设置可变字体的实例";
+      return nullptr;
+    }
+  }
+  face->hb = hb_ft_font_create_referenced(face->ft);
+  remember(face);
+  return face;
+}
+
+std::shared_ptr<PreviewRenderer::Face> PreviewRenderer::named_face(const std::shared_ptr<FontFile>& file,
+                                                                   const std::string& ps, std::string& why) {
+  const std::string key = file->identity().key() + "/" + ps;
+  if (auto face = recent(key)) return face;
+  auto named = file->find_face(ps);
+  if (!named) {
+    why = "文件中没有这个 PostScript 名称";
+    return nullptr;
+  }
+  return open_face(file, named->index, named->coords, key, why);
+}
+
+std::shared_ptr<PreviewRenderer::Face> PreviewRenderer::fallback_face(const FallbackFace& where) {
+  const std::string path_key = "fallback:" + where.path + "#" + std::to_string(where.index);
+  if (auto face = recent(path_key)) return face;
+  int fd = ::open(where.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::string why;
+  auto face = open_face(m_files.adopt(fd, st, where.path), where.index, {}, path_key, why);
+  return face;
+}
+
+bool PreviewRenderer::set_size(Face& face, double pixels, std::string& why) {
+  const FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::lround(pixels * 64));
+  if (face.char_size == size) return true;
+  if (FT_Set_Char_Size(face.ft, size, size, 72, 72) != 0) {
+    why = "无法设置字号";
+    return false;
+  }
+  hb_ft_font_changed(face.hb);
+  face.char_size = size;
+  return true;
+}
+
+CoverageImage PreviewRenderer::draw(const PreviewRequest& request, const std::shared_ptr<FontFile>& file) {
+  const double pixels = request.size * request.ratio;
+  std::string why = "文件无法打开";
+  std::shared_ptr<Face> face = file ? named_face(file, request.ps, why) : nullptr;
+  if (face && !set_size(*face, pixels, why)) face = nullptr;
+
+  std::string unused;
+  std::shared_ptr<Face> sans;
+  if (auto where = m_fallback.sans_serif()) sans = fallback_face(*where);
+  if (sans && !set_size(*sans, pixels, unused)) sans = nullptr;
+
+  if (face) {
+    CoverageImage image;
+    if (compose(preview_chars(request.text), face, sans, request, image)) return image;
+    why = "字形无法读取";
+  }
+  std::fprintf(stderr, "预览: %s (%s) 无法绘制，改用无衬线字体: %s\n", request.file.c_str(), request.ps.c_str(), why.c_str());
+  CoverageImage image;
+  compose(preview_chars(request.failed_text()), sans, sans, request, image);
+  return image;
+}
+
+bool PreviewRenderer::compose(const std::u32string& text, const std::shared_ptr<Face>& primary,
+                              const std::shared_ptr<Face>& sans, const PreviewRequest& request, CoverageImage& image) {
+  const PreviewBox box = preview_box(request.size, request.ratio);
+  const double pixels = request.size * request.ratio;
+  std::string unused;
+  // Each character's font: the face, else the sans-serif face that has it.
+  std::vector<std::shared_ptr<Face>> in_use{primary};
+  std::vector<Face*> font_of(text.size(), primary.get());
+  for (std::size_t i = 0; i < text.size() && primary; ++i) {
+    const char32_t c = text[i];
+    if (i > 0 && attaches(c)) {
+      font_of[i] = font_of[i - 1];
+    } else if (!primary->has(c)) {
+      std::shared_ptr<Face> other;
+      if (sans && sans->has(c)) {
+        other = sans;
+      } else if (auto where = m_fallback.for_char(c)) {
+        other = fallback_face(*where);
+        if (other && !set_size(*other, pixels, unused)) other = nullptr;
+      }
+      if (other) {
+        font_of[i] = other.get();
+        in_use.push_back(std::move(other));
+      }
+    }
+  }
+
+  // Shaped run by run, each run in its own font, on one baseline.
+  std::vector<Glyph> glyphs;
+  FT_Pos pen = 0;
+  const FT_Pos limit = FT_Pos(kPreviewMaxWidth) * 64;
+  hb_buffer_t* buffer = m_library->buffer;
+  for (std::size_t start = 0; start < text.size() && primary && pen < limit;) {
+    std::size_t end = start + 1;
+    while (end < text.size() && font_of[end] == font_of[start]) ++end;
+    Face* run_face = font_of[start];
+    hb_buffer_reset(buffer);
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()),
+                        static_cast<unsigned>(start), static_cast<int>(end - start));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(run_face->hb, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
+    for (unsigned g = 0; g < count && pen < limit; ++g) {
+      glyphs.push_back(Glyph{run_face, info[g].codepoint, pen + pos[g].x_offset, pos[g].y_offset});
+      pen += pos[g].x_advance;
+    }
+    start = end;
+  }
+
+  image.height = box.height;
+  image.width = static_cast<int>(std::clamp<FT_Pos>((pen + 63) / 64, 1, kPreviewMaxWidth));
+  image.coverage.assign(std::size_t(image.width) * image.height, 0);
+  Canvas canvas{&image, box.baseline};
+  FT_Raster_Params params{};
+  params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+  params.gray_spans = blend_spans;
+  params.user = &canvas;
+  // The raster works in whole pixels of outline space: x right, y up from the baseline.
+  params.clip_box = FT_BBox{0, box.baseline - box.height, image.width, box.baseline};
+  for (const Glyph& glyph : glyphs) {
+    FT_Face ft = glyph.face->ft;
+    // A glyph of the face that cannot be read means a broken face, not a blank in the preview.
+    if (FT_Load_Glyph(ft, glyph.id, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
+      if (glyph.face == primary.get()) return false;
+      continue;
+    }
+    if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
+    FT_Outline_Translate(&ft->glyph->outline, glyph.x, glyph.y);
+    if (FT_Outline_Render(m_library->ft, &ft->glyph->outline, &params) != 0 && glyph.face == primary.get()) return false;
+  }
+  return true;
+}
+
+}  // namespace glyphary

@@ -1,0 +1,62 @@
+#pragma once
+// Draws one preview: a text in one face, shaped with HarfBuzz and rasterised with FreeType into a
+// coverage image of the preview box. Characters the face lacks are drawn from sans-serif; a face
+// that cannot be drawn gives the fallback text in sans-serif and one line on standard error.
+//
+// Threading: a renderer is used by one thread at a time (FreeType's library and faces are not
+// thread-safe); each drawing thread owns one. The file table and fallback fonts are shared.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "preview/coverage_image.h"
+#include "preview/fallback_fonts.h"
+#include "preview/font_file.h"
+#include "preview/preview_request.h"
+
+namespace glyphary {
+
+// The box a preview fills, in device pixels: height round(s * 1.3 * r) (line height 1.3), the
+// baseline round(1.03 * s * r) from the top, the same for every face so rows line up.
+struct PreviewBox {
+  int height = 0;
+  int baseline = 0;
+};
+PreviewBox preview_box(int size, double ratio);
+
+// Images are never wider than this (the run is cut, not scaled).
+inline constexpr int kPreviewMaxWidth = 4096;
+
+class PreviewRenderer {
+ public:
+  PreviewRenderer(FontFileTable& files, FallbackFonts& fallback);
+  ~PreviewRenderer();
+  PreviewRenderer(const PreviewRenderer&) = delete;
+  PreviewRenderer& operator=(const PreviewRenderer&) = delete;
+
+  // `file` holds the face the request names; null draws the fallback text in sans-serif.
+  CoverageImage draw(const PreviewRequest& request, const std::shared_ptr<FontFile>& file);
+
+ private:
+  struct Face;
+  struct Glyph;
+  std::shared_ptr<Face> named_face(const std::shared_ptr<FontFile>& file, const std::string& ps, std::string& why);
+  std::shared_ptr<Face> fallback_face(const FallbackFace& where);
+  std::shared_ptr<Face> open_face(const std::shared_ptr<FontFile>& file, unsigned index,
+                                  const std::vector<std::int32_t>& coords, const std::string& key, std::string& why);
+  std::shared_ptr<Face> recent(const std::string& key);
+  void remember(std::shared_ptr<Face> face);
+  bool set_size(Face& face, double pixels, std::string& why);
+  // Draws `text` in `primary`, characters it lacks from sans-serif, into `image`; false when a
+  // glyph of `primary` cannot be read or drawn.
+  bool compose(const std::u32string& text, const std::shared_ptr<Face>& primary, const std::shared_ptr<Face>& sans,
+               const PreviewRequest& request, CoverageImage& image);
+
+  FontFileTable& m_files;
+  FallbackFonts& m_fallback;
+  struct Library;
+  std::unique_ptr<Library> m_library;
+  std::vector<std::shared_ptr<Face>> m_recent;  // most recently used first
+};
+
+}  // namespace glyphary

@@ -1,0 +1,93 @@
+#include "preview/preview_request.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+
+#include "platform/folders.h"
+
+namespace glyphary {
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// application/x-www-form-urlencoded: "+" is a space, "%XY" a byte; a "%" without two hex digits
+// stays as it is, as the page's URLSearchParams reads it.
+std::string form_decoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::optional<double> number(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  auto [at, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || at != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// The first `limit` code points of valid UTF-8 `text`.
+std::string first_chars(const std::string& text, std::size_t limit) {
+  std::size_t at = 0;
+  for (std::size_t count = 0; at < text.size() && count < limit; ++count) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    at += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  }
+  return text.substr(0, std::min(at, text.size()));
+}
+
+}  // namespace
+
+std::expected<PreviewRequest, int> parse_preview_query(std::string_view query) {
+  // The first value of each name counts, as URLSearchParams.get answers.
+  std::map<std::string, std::string> params;
+  while (!query.empty()) {
+    std::size_t amp = query.find('&');
+    std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (pair.empty()) continue;
+    std::size_t eq = pair.find('=');
+    std::string name = form_decoded(pair.substr(0, eq));
+    std::string value = eq == std::string_view::npos ? std::string() : form_decoded(pair.substr(eq + 1));
+    params.emplace(std::move(name), std::move(value));
+  }
+  auto get = [&](const char* name) -> const std::string* {
+    auto found = params.find(name);
+    return found == params.end() ? nullptr : &found->second;
+  };
+  const std::string *f = get("f"), *p = get("p"), *t = get("t"), *s = get("s"), *r = get("r"), *n = get("n");
+  if (!f || !p || !t || !s || !r) return std::unexpected(400);
+  if (f->empty() || f->front() != '/') return std::unexpected(400);
+  for (const std::string* text : {p, t, n})
+    if (text && !is_valid_utf8(*text)) return std::unexpected(400);
+  auto size = number(*s);
+  auto ratio = number(*r);
+  if (!size || !ratio) return std::unexpected(400);
+  PreviewRequest request;
+  request.file = *f;
+  request.ps = *p;
+  request.text = first_chars(*t, kPreviewMaxChars);
+  request.size = static_cast<int>(std::lround(std::clamp(*size, 6.0, 256.0)));
+  request.ratio = std::clamp(*ratio, 1.0, 4.0);
+  if (n) request.fallback_text = first_chars(*n, kPreviewMaxChars);
+  return request;
+}
+
+}  // namespace glyphary

@@ -1,0 +1,33 @@
+#pragma once
+// The font files previews may be drawn from: font files (.ttf, .otf, .ttc, .otc) that are regular
+// files under the default font folders or inside a folder granted through `allowDir`, judged on
+// the file actually opened, as the asset protocol judges.
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "native/asset_scope.h"
+
+namespace glyphary {
+
+class PreviewScope {
+ public:
+  // `granted`: the folders granted through `allowDir` (it only grows); `home`: the home folder
+  // the default font folders are found under.
+  PreviewScope(const AssetScope& granted, const std::string& home);
+
+  // Any thread. An open descriptor of `path`, or the status to answer: 403 outside the scope or
+  // not a regular font file, 404 for a file missing inside the scope.
+  std::expected<int, int> open(const std::string& path) const;
+
+ private:
+  bool folder_in_scope(const std::string& dir) const;
+
+  const AssetScope& m_granted;
+  AssetScope m_defaults;
+};
+
+// The default font folders of this platform, in the font core's order.
+std::vector<std::string> default_font_dirs(const std::string& home);
+
+}  // namespace glyphary

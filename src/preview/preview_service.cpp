@@ -1,0 +1,86 @@
+#include "preview/preview_service.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <future>
+
+#include "preview/coverage_image.h"
+#include "preview/preview_renderer.h"
+#include "preview/preview_request.h"
+
+namespace glyphary {
+
+PreviewService::PreviewService(const AssetScope& granted, const std::string& home, unsigned threads,
+                               std::size_t cache_bytes)
+    : m_scope(granted, home), m_cache(cache_bytes) {
+  for (unsigned i = 0; i < std::max(1u, threads); ++i) m_threads.emplace_back([this] { run_thread(); });
+}
+
+PreviewService::~PreviewService() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+  }
+  m_wake.notify_all();
+  m_threads.clear();  // joins, after the queue has run dry
+}
+
+void PreviewService::answer(std::string query, std::function<void(PreviewAnswer)> done) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_tasks.push_back(Task{std::move(query), std::move(done)});
+  }
+  m_wake.notify_one();
+}
+
+PreviewAnswer PreviewService::answer_now(std::string query) {
+  std::promise<PreviewAnswer> promise;
+  auto result = promise.get_future();
+  answer(std::move(query), [&promise](PreviewAnswer answer) { promise.set_value(std::move(answer)); });
+  return result.get();
+}
+
+void PreviewService::run_thread() {
+  // FreeType is not thread-safe: each drawing thread has a library and faces of its own.
+  PreviewRenderer renderer(m_files, m_fallback);
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock lock(m_mutex);
+      m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+      if (m_tasks.empty()) return;
+      task = std::move(m_tasks.front());
+      m_tasks.pop_front();
+    }
+    task.done(work(renderer, task.query));
+  }
+}
+
+PreviewAnswer PreviewService::work(PreviewRenderer& renderer, const std::string& query) {
+  auto request = parse_preview_query(query);
+  if (!request) return PreviewAnswer{request.error(), {}};
+  auto fd = m_scope.open(request->file);
+  if (!fd) return PreviewAnswer{fd.error(), {}};
+  struct stat st;
+  if (fstat(*fd, &st) != 0) {
+    ::close(*fd);
+    return PreviewAnswer{404, {}};
+  }
+  // Keyed by the file's identity, so a font replaced on disk is drawn afresh.
+  char box[64];
+  std::snprintf(box, sizeof box, "%d@%.17g", request->size, request->ratio);
+  std::string key = FileIdentity::of(st).key() + "\n" + request->ps + "\n" + request->text + "\n" + box;
+  if (request->fallback_text) key += "\nn=" + *request->fallback_text;
+  if (auto png = m_cache.find(key)) {
+    ::close(*fd);
+    return PreviewAnswer{200, std::move(*png)};
+  }
+  auto file = m_files.adopt(*fd, st, request->file);
+  std::string png = encode_coverage_png(renderer.draw(*request, file));
+  m_cache.store(key, png);
+  return PreviewAnswer{200, std::move(png)};
+}
+
+}  // namespace glyphary

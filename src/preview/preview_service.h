@@ -1,0 +1,63 @@
+#pragma once
+// Preview images for the page: a query in, a PNG (or a refusal status) out, drawn on a few
+// threads of its own. What it holds is bounded: open faces per thread, open files by the faces
+// using them, drawn images by bytes.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "native/asset_scope.h"
+#include "preview/fallback_fonts.h"
+#include "preview/font_file.h"
+#include "preview/preview_cache.h"
+#include "preview/preview_scope.h"
+
+namespace glyphary {
+
+struct PreviewAnswer {
+  int status = 200;  // 200 with a PNG; 400, 403 or 404 with nothing
+  std::string png;
+};
+
+class PreviewService {
+ public:
+  // `granted`: the folders granted through `allowDir`; `home`: where the user's font folders are.
+  PreviewService(const AssetScope& granted, const std::string& home, unsigned threads = 3,
+                 std::size_t cache_bytes = std::size_t(16) << 20);
+  // Finishes the work already asked for, then stops the threads.
+  ~PreviewService();
+  PreviewService(const PreviewService&) = delete;
+  PreviewService& operator=(const PreviewService&) = delete;
+
+  // Any thread. Answers `query` (what follows "preview?") on a drawing thread; `done` runs there.
+  void answer(std::string query, std::function<void(PreviewAnswer)> done);
+  // Any thread. The same, waited for.
+  PreviewAnswer answer_now(std::string query);
+
+  // Any thread. Bytes held by drawn images.
+  std::size_t cached_bytes() const { return m_cache.bytes(); }
+
+ private:
+  struct Task {
+    std::string query;
+    std::function<void(PreviewAnswer)> done;
+  };
+  void run_thread();
+  PreviewAnswer work(class PreviewRenderer& renderer, const std::string& query);
+
+  PreviewScope m_scope;
+  FontFileTable m_files;
+  FallbackFonts m_fallback;
+  PreviewCache m_cache;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<Task> m_tasks;
+  bool m_stopping = false;
+  std::vector<std::jthread> m_threads;
+};
+
+}  // namespace glyphary

@@ -1,0 +1,257 @@
+#include "preview/preview_renderer.h"
+
+#include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <future>
+#include <map>
+
+#include "fonts_test_support.h"
+#include "native/asset_scope.h"
+#include "preview/preview_cache.h"
+#include "preview/preview_service.h"
+#include "preview_test_support.h"
+
+namespace glyphary {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+
+constexpr const char* kCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kDejaVuCondensed = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
+
+// The face fontconfig matches for "sans-serif": its file and PostScript name.
+std::pair<std::string, std::string> sans_serif_face() {
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* font = FcFontMatch(nullptr, pattern, &result);
+  FcChar8 *file = nullptr, *ps = nullptr;
+  FcPatternGetString(font, FC_FILE, 0, &file);
+  FcPatternGetString(font, FC_POSTSCRIPT_NAME, 0, &ps);
+  std::pair<std::string, std::string> face{reinterpret_cast<char*>(file), reinterpret_cast<char*>(ps)};
+  FcPatternDestroy(font);
+  FcPatternDestroy(pattern);
+  return face;
+}
+
+// The preview fixtures in a granted folder, a folder nobody granted, and the service over them.
+class PreviewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(test::make_fixtures("preview/make_preview_fonts.py", m_root / "granted"));
+    fs::create_directories(m_root / "home");
+    ASSERT_TRUE(m_scope.allow(m_root / "granted"));
+  }
+
+  test::DecodedImage draw(const std::string& file, const std::string& ps, const std::string& text, int size = 40,
+                          double ratio = 1) {
+    PreviewAnswer answer = m_service.answer_now(test::preview_query(
+        {{"f", file}, {"p", ps}, {"t", text}, {"s", std::to_string(size)}, {"r", std::to_string(ratio)}}));
+    EXPECT_EQ(answer.status, 200) << file << " " << ps;
+    return test::decode_png(answer.png);
+  }
+  std::string fixture(const std::string& name) { return m_root / ("granted/" + name); }
+
+  TempFolder m_root;
+  AssetScope m_scope;
+  PreviewService m_service{m_scope, m_root / "home"};
+};
+
+TEST_F(PreviewTest, EachFaceDrawsAsItself) {
+  // The five regional faces of one collection: five different images of the same text, asked
+  // for all at once so the drawing threads share the file.
+  const std::vector<std::string> regions = {"sc", "tc", "hk", "jp", "kr"};
+  std::vector<std::future<PreviewAnswer>> pending;
+  for (int round = 0; round < 4; ++round) {
+    for (const std::string& region : regions) {
+      auto promise = std::make_shared<std::promise<PreviewAnswer>>();
+      pending.push_back(promise->get_future());
+      m_service.answer(test::preview_query({{"f", kCjk}, {"p", "NotoSansCJK" + region + "-Regular"}, {"t", "直骨次海角"},
+                                            {"s", "40"}, {"r", "1"}}),
+                       [promise](PreviewAnswer answer) { promise->set_value(std::move(answer)); });
+    }
+  }
+  std::vector<test::DecodedImage> images;
+  for (auto& answer : pending) images.push_back(test::decode_png(answer.get().png));
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    SCOPED_TRACE(regions[i]);
+    EXPECT_EQ(images[i].width, 200);
+    EXPECT_GT(images[i].ink(), 0);
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(images[i], images[j]) << "same as " << regions[j];
+    for (std::size_t again = i + regions.size(); again < images.size(); again += regions.size())
+      EXPECT_EQ(images[again], images[i]);
+  }
+
+  // A width: Condensed is narrower than Book for the same text.
+  auto book = draw(kDejaVu, "DejaVuSans", "Hamburgefonstiv");
+  auto condensed = draw(kDejaVuCondensed, "DejaVuSansCondensed", "Hamburgefonstiv");
+  EXPECT_LT(condensed.width, book.width * 95 / 100);
+  EXPECT_GT(condensed.ink(), 0);
+
+  // Named instances of one variable file, found by the core's names, not the file's own instance
+  // names: each heavier instance draws more ink.
+  long lighter = 0;
+  for (const char* instance : {"GlyVarPrefix-Light", "GlyVarPrefix-Regular", "GlyVarPrefix-SemiBold", "GlyVarPrefix-Bold"}) {
+    SCOPED_TRACE(instance);
+    auto image = draw(fixture("GlyPreviewVar.ttf"), instance, "IIII");
+    EXPECT_GT(image.ink(), lighter * 11 / 10);
+    lighter = image.ink();
+  }
+  EXPECT_EQ(draw(fixture("GlyPreviewVar.ttf"), "GlyPreviewVar-Regular", "IIII"),
+            draw(fixture("GlyPreviewVar.ttf"), "GlyVarPrefix-Regular", "IIII"));
+}
+
+TEST_F(PreviewTest, TheBoxFollowsFromTheSizeAlone) {
+  struct Case {
+    std::string file, ps;
+    int size;
+    double ratio;
+    int height, baseline;  // round(s * 1.3 * r), round(1.03 * s * r) of the clamped values
+  };
+  const std::vector<Case> cases = {
+      {fixture("GlyPreviewLatin.ttf"), "GlyPreviewLatin-Regular", 28, 1, 36, 29},
+      {fixture("GlyPreviewLatin.ttf"), "GlyPreviewLatin-Regular", 28, 2, 73, 58},
+      {fixture("GlyPreviewVar.ttf"), "GlyVarPrefix-Bold", 15, 1.5, 29, 23},
+      {kDejaVu, "DejaVuSans", 28, 1, 36, 29},
+      {kCjk, "NotoSansCJKjp-Regular", 28, 1, 36, 29},
+      {kDejaVu, "DejaVuSans", 2, 1, 8, 6},         // size clamped to 6
+      {kDejaVu, "DejaVuSans", 1000, 0.5, 333, 264},  // 256, ratio 1
+      {kDejaVu, "DejaVuSans", 10, 9, 52, 41},       // ratio 4
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ps + " " + std::to_string(c.size) + "@" + std::to_string(c.ratio));
+    auto image = draw(c.file, c.ps, "I", c.size, c.ratio);
+    EXPECT_EQ(image.height, c.height);
+    // "I" stands on the baseline: its lowest row of ink is the one just above it.
+    EXPECT_EQ(image.lowest_inked_row(), c.baseline - 1);
+  }
+
+  // The PNG itself: 8-bit grey + alpha, grey 0.
+  PreviewAnswer answer = m_service.answer_now(
+      test::preview_query({{"f", kDejaVu}, {"p", "DejaVuSans"}, {"t", "Ag"}, {"s", "20"}, {"r", "1"}}));
+  ASSERT_GT(answer.png.size(), 26u);
+  EXPECT_EQ(answer.png.substr(1, 3), "PNG");
+  EXPECT_EQ(answer.png[24], 8);  // bit depth
+  EXPECT_EQ(answer.png[25], 4);  // colour type: grey + alpha
+  EXPECT_TRUE(test::decode_png(answer.png).grey_zero);
+
+  // Long texts are cut to 60 characters, wide runs to 4096 pixels.
+  EXPECT_EQ(draw(kDejaVu, "DejaVuSans", std::string(200, 'I')), draw(kDejaVu, "DejaVuSans", std::string(60, 'I')));
+  EXPECT_EQ(draw(kDejaVu, "DejaVuSans", std::string(60, 'W'), 256, 4).width, 4096);
+  EXPECT_EQ(draw(kDejaVu, "DejaVuSans", "").width, 1);
+}
+
+TEST_F(PreviewTest, MissingCharactersComeFromSansSerif) {
+  // The fixture has "I" only (16 px wide at 40 px); 中 comes from sans-serif, between the two.
+  auto mixed = draw(fixture("GlyPreviewLatin.ttf"), "GlyPreviewLatin-Regular", "I中I");
+  auto alone = draw(fixture("GlyPreviewLatin.ttf"), "GlyPreviewLatin-Regular", "II");
+  EXPECT_GT(mixed.width, alone.width + 30);
+  EXPECT_GT(mixed.ink_in_columns(18, mixed.width - 18), 40 * 255);
+  // DejaVu Sans has no Han either.
+  auto latin_han = draw(kDejaVu, "DejaVuSans", "A中B");
+  auto latin = draw(kDejaVu, "DejaVuSans", "AB");
+  EXPECT_GT(latin_han.ink(), latin.ink() + 40 * 255);
+}
+
+TEST_F(PreviewTest, BrokenFacesDrawTheirNameInSansSerif) {
+  const std::string dejavu = test::read_all(kDejaVu);
+  test::write_all(fixture("truncated.ttf"), dejavu.substr(0, dejavu.size() / 3));
+  test::write_all(fixture("short.ttf"), dejavu.substr(0, 40));
+  // Every outline overwritten: the name is found, the glyphs cannot be read.
+  std::string scribbled = dejavu;
+  std::fill(scribbled.begin() + 56648, scribbled.begin() + 614156, '\x7f');
+  test::write_all(fixture("scribbled.ttf"), scribbled);
+  test::write_all(fixture("garbage.otf"), std::string(5000, '\x5a'));
+  test::write_all(fixture("empty.ttc"), "");
+  const auto [sans_file, sans_ps] = sans_serif_face();
+  const auto in_sans = draw(sans_file, sans_ps, "Family Name");
+  ASSERT_GT(in_sans.ink(), 0);
+  struct Case {
+    std::string file, ps;
+  };
+  const std::vector<Case> cases = {
+      {fixture("truncated.ttf"), "DejaVuSans"},
+      {fixture("short.ttf"), "DejaVuSans"},
+      {fixture("scribbled.ttf"), "DejaVuSans"},
+      {fixture("garbage.otf"), "Garbage"},
+      {fixture("empty.ttc"), "Empty"},
+      {fixture("no-glyphs.ttf"), "GlyNoGlyphs-Regular"},
+      {fixture("GlyPreviewLatin.ttf"), "NotInThisFile"},
+      {fixture("GlyPreviewVar.ttf"), "Other-Bold"},  // the file's own instance name, not the core's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.ps);
+    for (const bool with_name : {true, false}) {
+      std::vector<std::pair<std::string, std::string>> params = {
+          {"f", c.file}, {"p", c.ps}, {"t", with_name ? "IIII" : "Family Name"}, {"s", "40"}, {"r", "1"}};
+      if (with_name) params.push_back({"n", "Family Name"});
+      PreviewAnswer answer = m_service.answer_now(test::preview_query(params));
+      EXPECT_EQ(answer.status, 200);
+      EXPECT_EQ(test::decode_png(answer.png), in_sans);
+    }
+  }
+}
+
+TEST_F(PreviewTest, RefusalsDrawNothing) {
+  fs::create_directories(m_root / "outside");
+  test::copy_font(kDejaVu, m_root / "outside/DejaVuSans.ttf");
+  fs::create_symlink(m_root / "outside/DejaVuSans.ttf", fixture("link-out.ttf"));
+  test::copy_font(kDejaVu, fixture("font.txt"));
+  fs::create_directories(fixture("folder.ttf"));
+  fs::create_directories(m_root / "home/.fonts");
+  test::copy_font(fixture("GlyPreviewLatin.ttf"), m_root / "home/.fonts/Latin.ttf");
+  struct Case {
+    std::string query;
+    int status;
+  };
+  auto q = [](const std::string& file, const std::string& s = "20") {
+    return test::preview_query({{"f", file}, {"p", "X"}, {"t", "I"}, {"s", s}, {"r", "1"}});
+  };
+  const std::vector<Case> cases = {
+      {q(m_root / "outside/DejaVuSans.ttf"), 403},
+      {q(fixture("link-out.ttf")), 403},
+      {q(fixture("font.txt")), 403},
+      {q(fixture("folder.ttf")), 403},
+      {q(fixture("../outside/DejaVuSans.ttf")), 403},
+      {q("/etc/passwd"), 403},
+      {q(fixture("missing.ttf")), 404},
+      {q("/usr/share/fonts/missing.ttf"), 404},
+      {q(m_root / "outside/missing.ttf"), 403},
+      {q(m_root / "home/.fonts/Latin.ttf"), 200},  // a default font folder of this home
+      {q(kDejaVu), 200},
+      {q("DejaVuSans.ttf"), 400},
+      {q(kDejaVu, "big"), 400},
+      {q(kDejaVu, ""), 400},
+      {"f=" + std::string(kDejaVu) + "&p=X&t=I&s=20", 400},
+      {"p=X&t=I&s=20&r=1", 400},
+      {q(kDejaVu) + "&t=%FF", 200},  // only the first value counts
+      {test::preview_query({{"f", kDejaVu}, {"p", "X"}, {"t", "\xff"}, {"s", "20"}, {"r", "1"}}), 400},
+      {"", 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    PreviewAnswer answer = m_service.answer_now(c.query);
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.png.empty(), c.status != 200);
+  }
+}
+
+TEST(PreviewCache, KeepsTheMostRecentWithinItsBytes) {
+  PreviewCache cache(10000);
+  for (int i = 0; i < 100; ++i) cache.store("image " + std::to_string(i), std::string(1000, 'x'));
+  EXPECT_LE(cache.bytes(), 10000u);
+  EXPECT_TRUE(cache.find("image 99"));
+  EXPECT_FALSE(cache.find("image 0"));
+  cache.store("huge", std::string(20000, 'x'));  // larger than the whole bound: not kept
+  EXPECT_FALSE(cache.find("huge"));
+  EXPECT_TRUE(cache.find("image 99"));
+}
+
+}  // namespace
+}  // namespace glyphary
