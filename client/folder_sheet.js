@@ -113,7 +113,7 @@ function folderRow(folder, i, n, on, installed) {
   }
   row.appendChild(name);
   row.appendChild(sheetEl('span', 's', folder.path));
-  const counts = n + ' 个字体，已临时启用 ' + on + ' 个' + (installed ? '（另有 ' + installed + ' 个是系统已安装的字体，不用启用）' : '');
+  const counts = n + ' 个字体，已临时启用 ' + on + ' 个' + (installed ? '；另有 ' + installed + ' 个系统已安装' : '');
   row.appendChild(sheetEl('span', 's', folder.on === true ? counts : '已隐藏'));
 
   const busy = removing.has(folder);

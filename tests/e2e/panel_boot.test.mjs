@@ -155,6 +155,14 @@ test('library files: unreadable ones are told and never written; wrong member ty
             slider.dispatchEvent(new Event('input', { bubbles: true }));
           });
           await sleep(1000);
+          // Not a first run: no tour.
+          assert.equal(await page.evaluate(() => document.getElementById('tour').classList.contains('show')), false, `${c.name}: no tour`);
+          // No backup of the defaults standing in for the library.
+          const exports = session.calls.length;
+          await page.click('#moreBtn');
+          await page.click('#more [data-a="export"]');
+          await page.waitForFunction(() => document.getElementById('toast').textContent === '资料库读不出来，这次没有导出。');
+          assert.deepEqual(session.calls.slice(exports).filter((call) => call.m === 'saveDialog' || call.m === 'writeText'), [], `${c.name}: nothing written`);
           if (c.folder) assert.ok(fs.statSync(file).isDirectory(), c.name);
           else assert.equal(fs.readFileSync(file, 'utf8'), c.text, `${c.name}: the file is left as it was`);
         } else {

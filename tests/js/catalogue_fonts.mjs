@@ -19,7 +19,8 @@ for spec in json.load(sys.stdin):
     fb.setupGlyf({".notdef": TTGlyphPen(None).glyph(), "g": pen.glyph()})
     fb.setupHorizontalMetrics({".notdef": (500, 0), "g": (spec["advance"], 50)})
     fb.setupHorizontalHeader(ascent=800, descent=-200)
-    fb.setupNameTable({"familyName": spec["family"], "styleName": spec["style"], "psName": spec["ps"]}, mac=False)
+    family = {"en": spec["family"], "zh": spec["familyZh"]} if spec.get("familyZh") else spec["family"]
+    fb.setupNameTable({"familyName": family, "styleName": spec["style"], "psName": spec["ps"]}, mac=False)
     fb.setupOS2(usWeightClass=spec["weight"], fsSelection=(1 if spec["italic"] else 0x40))
     fb.setupPost()
     fb.setupHead(macStyle=(2 if spec["italic"] else 0))
@@ -28,7 +29,7 @@ for spec in json.load(sys.stdin):
 
 export const LATIN = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
 
-// fonts: [{file, family, style?, ps?, weight?, italic?, chars?, advance?}]; files are written
+// fonts: [{file, family, familyZh?, style?, ps?, weight?, italic?, chars?, advance?}]; files are written
 // (folders made) and the list comes back with the defaults filled in.
 export function makeFonts(fonts) {
   const specs = fonts.map((font) => {
@@ -36,6 +37,7 @@ export function makeFonts(fonts) {
     return {
       file: font.file,
       family: font.family,
+      familyZh: font.familyZh || '',
       style,
       ps: font.ps || `${font.family}-${style}`.replace(/[^A-Za-z0-9-]/g, ''),
       weight: font.weight || 400,

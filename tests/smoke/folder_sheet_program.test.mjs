@@ -116,7 +116,7 @@ test('a folder chosen in the real dialog is listed after 完成 and gone after �
     assert.ok(seen.scanned.fams.includes('Program Alpha'), 'the new folder was not scanned');
     assert.ok(seen.scanned.listed, 'the family is not in the list');
     assert.equal(seen.scanned.toasts.length, 1, 'one toast tells the scan is done');
-    assert.match(seen.scanned.toasts[0], /^扫描完成，共 \d+ 个字体家族$/);
+    assert.equal(seen.scanned.toasts[0], '扫描完成：新增 1 个字体家族，已标「新」');
     assert.equal(seen.sheet.shown, true);
     assert.deepEqual(seen.sheet.rows, ['program fonts' + folder + '1 个字体，已临时启用 0 个全部启用打开移除']);
     assert.ok(fs.existsSync(seen.sheet.shot));
