@@ -6,6 +6,11 @@
 // GLYPHARY_TEST_WORKSPACE names a JSON file that stands in for the running applications (the
 // scripted workspace) and their permissions; the program itself never reads it. Like the program,
 // it replays a pending permission marker before the target watcher starts.
+// A line {"id": any, "preview": "<query>"} asks for one preview image, the query being what the
+// page puts after "preview?" (f, p, t, s, r, n); it is drawn by the program's own renderer with
+// the program's scope (default font folders, and the folders granted by this driver's allowDir
+// calls), answered as {"id", "ok": true, "png": "<base64 of the PNG>"} or
+// {"id", "ok": false, "status": 400|403|404}.
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -23,10 +28,12 @@
 #include "native/context.h"
 #include "native/dispatcher.h"
 #include "native/runtime.h"
+#include "platform/folders.h"
 #include "platform/fake/scripted_accessibility.h"
 #include "platform/fake/scripted_automation_probe.h"
 #include "platform/fake/scripted_workspace.h"
 #include "platform/linux/linux_platform.h"
+#include "preview/preview_service.h"
 
 namespace {
 
@@ -105,6 +112,7 @@ int main() {
                                      .automation = scripted_probe ? *scripted_probe : services.automation,
                                      .settings_panes = services.settings_panes};
   NativeContext context{runtime, shell, scope, scripted_services};
+  PreviewService previews(scope, home_dir());
   Dispatcher dispatcher(runtime, make_native_handlers(context));
   // As the setup routine does: a pending permission request first, then the watcher.
   replay_permission_marker(context);
@@ -120,6 +128,17 @@ int main() {
     }
     Json id = request.is_object() && request.contains("id") ? request["id"] : Json();
     pending.add();
+    if (request.is_object() && request.contains("preview") && request["preview"].is_string()) {
+      previews.answer(request["preview"].get<std::string>(), [&out, &pending, id](PreviewAnswer answer) {
+        const auto* png = reinterpret_cast<const unsigned char*>(answer.png.data());
+        if (answer.status == 200)
+          out.line(Json{{"id", id}, {"ok", true}, {"png", base64_encode(png, answer.png.size())}});
+        else
+          out.line(Json{{"id", id}, {"ok", false}, {"status", answer.status}});
+        pending.done();
+      });
+      continue;
+    }
     dispatcher.invoke(request, [&out, &pending, id](Reply reply) {
       if (reply)
         out.line(Json{{"id", id}, {"ok", true}, {"value", bytes_as_base64(std::move(*reply))}});

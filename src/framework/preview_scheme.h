@@ -1,0 +1,14 @@
+#pragma once
+// Preview images on the page's own origin: app://localhost/preview?f=&p=&t=&s=&r=[&n=].
+#include <webkit2/webkit2.h>
+
+#include "native/asset_scope.h"
+
+namespace glyphary {
+
+// Main thread. Answers `request` with the preview its query asks for (a PNG, or 400/403/404 with
+// nothing drawn). The drawing runs on the preview threads; the request is finished back on the
+// main thread, and kept alive until then even if its page has gone.
+void serve_preview_request(WebKitURISchemeRequest* request, const AssetScope& scope);
+
+}  // namespace glyphary
