@@ -1,11 +1,16 @@
 #include "update/service_request.h"
 
-#include <limits>
-
 #include "platform/captured_command.h"
 #include "update/service_address.h"
 
 namespace glyphary {
+namespace {
+
+// The most of an answer that is kept and parsed, as for the commercial-use list: an answer is a
+// few hundred bytes, and an endless one must not take the process's memory at every start.
+constexpr std::size_t kAnswerLimit = 4'000'000;
+
+}  // namespace
 
 std::optional<Json> post_service_request(const std::string& path, const Json& members) {
   std::optional<std::string> base = service_base_address();
@@ -19,8 +24,8 @@ std::optional<Json> post_service_request(const std::string& path, const Json& me
   auto ran = run_captured_command({"curl", "-sS", "--max-time", "15", "-X", "POST", "-H", "Content-Type: application/json",
                                 "--data-binary", "@-", *base + path},
                                body.dump(-1, ' ', false, Json::error_handler_t::replace),
-                               std::numeric_limits<std::size_t>::max());
-  if (!ran) return std::nullopt;
+                               kAnswerLimit);
+  if (!ran || ran->out_overflow) return std::nullopt;
 
   Json reply = Json::parse(ran->out, nullptr, false);
   if (reply.is_discarded() || !reply.is_object()) return std::nullopt;

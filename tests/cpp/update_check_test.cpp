@@ -196,11 +196,11 @@ TEST(ServiceAnswer, AnAnswerPastTheLimitIsNotAccepted) {
     auto reply = post_service_request("/v1/update");
     EXPECT_EQ(reply.has_value(), accepted);
     const Json expected = accepted ? Json{{"update", nullptr}} : Json{{"update", nullptr}, {"offline", true}};
-    EXPECT_EQ(check_for_update(), expected);
+    EXPECT_EQ(check_for_update(test::test_verification_key()), expected);
   }
   // The next check is served as ever.
   std::ofstream(answer, std::ios::binary) << R"({"ok":true,"update":null})";
-  EXPECT_EQ(check_for_update(), (Json{{"update", nullptr}}));
+  EXPECT_EQ(check_for_update(test::test_verification_key()), (Json{{"update", nullptr}}));
   fs::remove_all(root);
 }
 
