@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <climits>
 #include <new>
+#include <optional>
 
 #include "methods/fail_errno.h"
+#include "methods/read_budget.h"
 #include "platform/unique_fd.h"
 #include "platform/folders.h"
 
@@ -18,9 +20,20 @@ namespace {
 
 // First buffer when the file's size says nothing (pipes, /proc, devices); it grows with the data.
 constexpr std::size_t kUnknownSizeStart = 64 * 1024;
-// One answer never carries more than this; a longer range is refused rather than risking the
-// process's memory on a device that never ends.
-constexpr std::uint64_t kMaxReplyBytes = std::uint64_t(1) << 30;
+// One answer never carries more than every read of the process may hold at once.
+constexpr std::uint64_t kMaxReplyBytes = kFileReadBudget;
+// `readText` answers whole files: settings, the library, a scan cache, a text list. None a real
+// user has comes near this; import refuses a file over 64 MB before it asks.
+constexpr std::uint64_t kMaxTextBytes = std::uint64_t(64) << 20;
+
+const char* const kTooMuchToRead = "要读取的内容太大（一次最多 256 MB），已拒绝。";
+const char* const kTextTooLarge = "文件太大（超过 64 MB），不能读取。";
+
+// A read refused for its size (ENOMEM) in the program's words; any other failure in the system's.
+Reply fail_read() {
+  if (errno == ENOMEM) return fail(kTooMuchToRead);
+  return fail_errno();
+}
 
 // Opens `path` for reading only when it is a regular file: a named pipe would wait for a writer
 // and a device may never end. Non-blocking, so the open itself never waits; false with errno.
@@ -40,9 +53,10 @@ UniqueFd open_regular(const std::string& path) {
 
 // Reads up to `length` bytes at `offset` into `out`, sizing the buffer by what the file holds past
 // the offset (`size`, from fstat), never blindly by `length`; `spent` counts the bytes every range
-// of one answer has reserved. False with errno.
-bool read_at(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t size, std::uint64_t& spent,
-             Json::binary_t& out) {
+// of one answer has reserved, which `lease` covers (grown when a file grew meanwhile). False with
+// errno (ENOMEM: no room for more).
+bool read_at(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t size, ReadBudget::Lease& lease,
+             std::uint64_t& spent, Json::binary_t& out) {
   if (offset > std::uint64_t(LLONG_MAX)) {
     errno = EINVAL;  // the position is an off_t: past its range the system refuses it
     return false;
@@ -60,6 +74,10 @@ bool read_at(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t s
       return false;
     }
     spent += capacity - reserved;
+    if (spent > lease.bytes() && !lease.grow(spent - lease.bytes())) {
+      errno = ENOMEM;
+      return false;
+    }
     reserved = capacity;
     try {
       out.resize(capacity);
@@ -119,13 +137,22 @@ bool plan(std::uint64_t size, const std::vector<ByteRange>& ranges, std::uint64_
 }
 
 // Appends the bytes of every range to `list`, in order; false with errno.
-bool read_all(int fd, std::uint64_t size, const std::vector<ByteRange>& ranges, std::uint64_t& spent, Json& list) {
+bool read_all(int fd, std::uint64_t size, const std::vector<ByteRange>& ranges, ReadBudget::Lease& lease,
+              std::uint64_t& spent, Json& list) {
   for (const ByteRange& r : ranges) {
     Json::binary_t bytes;
-    if (!read_at(fd, r.offset, r.length, size, spent, bytes)) return false;
+    if (!read_at(fd, r.offset, r.length, size, lease, spent, bytes)) return false;
     list.push_back(Json::binary(std::move(bytes)));
   }
   return true;
+}
+
+// The share of the process's read budget for the bytes `planned`, waited for; nothing (ENOMEM)
+// when the answer alone would exceed the whole budget.
+std::optional<ReadBudget::Lease> lease_for(std::uint64_t planned) {
+  auto lease = file_read_budget().take(planned);
+  if (!lease) errno = ENOMEM;
+  return lease;
 }
 
 }  // namespace
@@ -133,9 +160,14 @@ bool read_all(int fd, std::uint64_t size, const std::vector<ByteRange>& ranges, 
 Reply read_range(const std::string& path, std::uint64_t offset, std::uint64_t length) {
   UniqueFd fd = open_path(path);
   if (!fd) return fail_errno();
+  const std::uint64_t size = length ? size_of(fd.get()) : 0;
+  std::uint64_t planned = 0;
+  if (!plan(size, {ByteRange{offset, length}}, planned)) return fail_read();
+  auto lease = lease_for(planned);
+  if (!lease) return fail_read();
   std::uint64_t spent = 0;
   Json::binary_t bytes;
-  if (!read_at(fd.get(), offset, length, length ? size_of(fd.get()) : 0, spent, bytes)) return fail_errno();
+  if (!read_at(fd.get(), offset, length, size, *lease, spent, bytes)) return fail_read();
   return Json::binary(std::move(bytes));
 }
 
@@ -148,10 +180,12 @@ Reply read_ranges(const std::string& path, const std::vector<ByteRange>& ranges)
   if (!fd) return fail_errno();
   const std::uint64_t size = size_of(fd.get());
   std::uint64_t planned = 0;
-  if (!plan(size, ranges, planned)) return fail_errno();
+  if (!plan(size, ranges, planned)) return fail_read();
+  auto lease = lease_for(planned);
+  if (!lease) return fail_read();
   Json list = Json::array();
   std::uint64_t spent = 0;
-  if (!read_all(fd.get(), size, ranges, spent, list)) return fail_errno();
+  if (!read_all(fd.get(), size, ranges, *lease, spent, list)) return fail_read();
   return list;
 }
 
@@ -172,35 +206,50 @@ Reply read_files(const std::vector<FileRanges>& files) {
     UniqueFd fd = open_path(file.path);
     if (!fd) return fail_errno();
     sizes.push_back(size_of(fd.get()));
-    if (!plan(sizes.back(), file.ranges, planned)) return fail_errno();
+    if (!plan(sizes.back(), file.ranges, planned)) return fail_read();
     fds.push_back(std::move(fd));
   }
+  auto lease = lease_for(planned);
+  if (!lease) return fail_read();
   Json list = Json::array();
   std::uint64_t spent = 0;
   for (std::size_t i = 0; i < files.size(); ++i)
-    if (!read_all(fds[i].get(), sizes[i], files[i].ranges, spent, list)) return fail_errno();
+    if (!read_all(fds[i].get(), sizes[i], files[i].ranges, *lease, spent, list)) return fail_read();
   return list;
 }
 
-Json read_text(const std::string& path) {
+Reply read_text(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return Json();
   UniqueFd fd = open_regular(path);
   if (!fd) return Json();
-  struct stat st;
-  std::size_t hint = 0;
-  if (fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) hint = static_cast<std::size_t>(st.st_size);
+  // Judged on the file opened, before a byte is read: a huge file is refused, not read.
+  const std::uint64_t hint = size_of(fd.get());
+  if (hint > kMaxTextBytes) return fail(kTextTooLarge);
+  // A size the system does not tell (0) may still be anything up to the limit.
+  auto lease = lease_for(hint == 0 ? kMaxTextBytes + 1 : hint + 1);
+  if (!lease) return fail_read();
   std::string text;
-  text.resize(hint + 1);  // one spare byte shows the end without a second pass
   std::size_t total = 0;
-  for (;;) {
-    if (total == text.size()) text.resize(std::max<std::size_t>(text.size() * 2, kUnknownSizeStart));
-    ssize_t n = ::read(fd.get(), text.data() + total, text.size() - total);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Json();
+  try {
+    text.resize(hint + 1);  // one spare byte shows the end without a second pass
+    for (;;) {
+      if (total == text.size()) {
+        // The file is longer than it said, or said nothing: grow, up to one byte past the limit.
+        if (total > kMaxTextBytes) return fail(kTextTooLarge);
+        std::size_t grown = std::max<std::size_t>(text.size() * 2, kUnknownSizeStart);
+        text.resize(std::min<std::size_t>(grown, kMaxTextBytes + 1));
+        if (text.size() > lease->bytes() && !lease->grow(text.size() - lease->bytes())) return fail(kTooMuchToRead);
+      }
+      ssize_t n = ::read(fd.get(), text.data() + total, text.size() - total);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Json();
+      }
+      if (n == 0) break;
+      total += static_cast<std::size_t>(n);
     }
-    if (n == 0) break;
-    total += static_cast<std::size_t>(n);
+  } catch (const std::bad_alloc&) {
+    return fail(kTooMuchToRead);
   }
   text.resize(total);
   if (!is_valid_utf8(text)) return Json();

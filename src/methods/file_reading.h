@@ -14,6 +14,9 @@ struct ByteRange {
   std::uint64_t length = 0;
 };
 
+// Every read shares the process's read budget (methods/read_budget.h): a call waits for room, and
+// one that alone would exceed the budget is refused in the program's words before anything is read.
+
 // Runs on: blocking pool. Up to `length` bytes from `offset`, as one byte value (a JSON binary);
 // fails with the system's text.
 Reply read_range(const std::string& path, std::uint64_t offset, std::uint64_t length);
@@ -39,7 +42,8 @@ inline constexpr std::size_t kMaxRanges = 4096;
 // The most files one `read` takes: each is held open until the answer is read.
 inline constexpr std::size_t kMaxFiles = 64;
 
-// Runs on: blocking pool. The whole file when it is valid UTF-8; otherwise null.
-Json read_text(const std::string& path);
+// Runs on: blocking pool. The whole file when it is valid UTF-8; otherwise null. A file over
+// 64 MiB is refused with an error before anything is read.
+Reply read_text(const std::string& path);
 
 }  // namespace glyphary

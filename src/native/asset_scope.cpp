@@ -14,9 +14,13 @@
 namespace glyphary {
 namespace {
 
-// The real path with every link and ".." resolved; "" when it does not exist.
+// The real path with every link and ".." resolved; "" when it does not exist (or has a zero byte,
+// which would name a shorter path).
 std::string resolved(const std::string& path) {
-  if (path.empty()) return {};
+  if (path.empty() || path.find('\0') != std::string::npos) {
+    errno = path.empty() ? ENOENT : EINVAL;
+    return {};
+  }
   std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
   return real ? std::string(real.get()) : std::string();
 }
@@ -41,6 +45,8 @@ std::string path_of_descriptor(int fd) {
 std::expected<void, std::string> AssetScope::allow(const std::string& dir) {
   // An empty grant would name every file of the system.
   if (dir.empty()) return std::unexpected(std::string("路径为空，无法加入允许访问的范围"));
+  // The system would read the path only up to the zero byte: a grant of some other folder.
+  if (dir.find('\0') != std::string::npos) return std::unexpected(std::string("路径无效，无法加入允许访问的范围"));
   std::string real = resolved(dir);
   if (real.empty()) real = std::filesystem::path(dir).lexically_normal().string();
   while (real.size() > 1 && real.back() == '/') real.pop_back();
