@@ -8,13 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/flags.h"
 #include "shell/menu_events.h"
+#include "shell/tray_emblem.h"
 #include "shell/tray_icon.h"
 #include "shell/window_host.h"
 
@@ -195,6 +198,53 @@ TEST_F(TrayGtk, TheXTrayFallbackShowsTheWindowOnALeftButtonReleaseOnly) {
   klass->unfallback(tray->indicator, icon);
   G_GNUC_END_IGNORE_DEPRECATIONS
   pump_until([] { return false; }, std::chrono::milliseconds(300));
+}
+
+// The emblem must show on a dark panel as well as a light one, whatever the tray host does with it
+// (an X tray draws it unchanged): over each panel colour, the pixels that stand out from the panel
+// must span the whole silhouette, not vanish into a panel of the silhouette's own colour.
+TEST(TrayEmblem, ShowsOnDarkAndLightPanels) {
+  std::span<const unsigned char> png = tray_emblem_png();
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  ASSERT_TRUE(gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr));
+  ASSERT_TRUE(gdk_pixbuf_loader_close(loader, nullptr));
+  GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(loader);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(gdk_pixbuf_get_width(image), 36);
+  ASSERT_EQ(gdk_pixbuf_get_height(image), 36);
+  ASSERT_TRUE(gdk_pixbuf_get_has_alpha(image));
+  const guchar* pixels = gdk_pixbuf_get_pixels(image);
+  const int stride = gdk_pixbuf_get_rowstride(image);
+
+  struct Box {
+    int left = 36, top = 36, right = -1, bottom = -1;
+    void add(int x, int y) { left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y); }
+    bool operator==(const Box&) const = default;
+  };
+  // Where the emblem is drawn (its soft rim left aside).
+  Box drawn;
+  for (int y = 0; y < 36; ++y)
+    for (int x = 0; x < 36; ++x)
+      if (pixels[y * stride + x * 4 + 3] >= 128) drawn.add(x, y);
+  ASSERT_GE(drawn.right, 0) << "an empty emblem";
+
+  for (const int panel : {0x00, 0x2b, 0x80, 0xdd, 0xff}) {
+    SCOPED_TRACE(panel);
+    Box seen;
+    for (int y = 0; y < 36; ++y)
+      for (int x = 0; x < 36; ++x) {
+        const guchar* p = pixels + y * stride + x * 4;
+        const double alpha = p[3] / 255.0;
+        const double grey = (0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) * alpha + panel * (1 - alpha);
+        if (std::abs(grey - panel) >= 96) seen.add(x, y);
+      }
+    // A light outline around a dark silhouette: within two pixels of the emblem's edges either way.
+    EXPECT_LE(std::abs(seen.left - drawn.left), 2);
+    EXPECT_LE(std::abs(seen.top - drawn.top), 2);
+    EXPECT_LE(std::abs(seen.right - drawn.right), 2);
+    EXPECT_LE(std::abs(seen.bottom - drawn.bottom), 2);
+  }
+  g_object_unref(loader);
 }
 
 }  // namespace
