@@ -1,6 +1,7 @@
 #include "update/app_bundle_search.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <memory>
@@ -27,6 +28,30 @@ std::optional<std::filesystem::path> find_app_bundle(const std::filesystem::path
     if (auto found = find_app_bundle(path, name, depth - 1)) return found;
   }
   return std::nullopt;
+}
+
+bool is_unpacked_bundle_folder(const std::filesystem::path& bundle, const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  auto real_folder = [](const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  };
+  // Missing is no link: the search for the executable then finds nothing, and says so.
+  auto no_link = [](const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode);
+  };
+  if (!real_folder(bundle) || !no_link(bundle / "Contents") || !no_link(bundle / "Contents" / "MacOS")) return false;
+  std::error_code error;
+  const fs::path real = fs::canonical(bundle, error);
+  if (error) return false;
+  const fs::path real_root = fs::canonical(root, error);
+  if (error) return false;
+  // Inside: the root's every component begins the bundle's real path, and something follows.
+  auto at = real.begin();
+  for (auto part = real_root.begin(); part != real_root.end(); ++part, ++at)
+    if (at == real.end() || *at != *part) return false;
+  return at != real.end();
 }
 
 }  // namespace glyphary

@@ -12,4 +12,9 @@ namespace glyphary {
 std::optional<std::filesystem::path> find_app_bundle(const std::filesystem::path& folder, const std::string& name,
                                                      int depth);
 
+// True when `bundle` is a real folder of the unpacked archive: not a link, lying (links above it
+// resolved) inside `root`, with no link for "Contents" or "Contents/MacOS". A link swapped
+// in as the application would make every later start run whatever it points to.
+bool is_unpacked_bundle_folder(const std::filesystem::path& bundle, const std::filesystem::path& root);
+
 }  // namespace glyphary

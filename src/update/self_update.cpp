@@ -73,6 +73,8 @@ Reply install_in(const PendingUpdate& update, const fs::path& work) {
   std::optional<fs::path> new_bundle = find_app_bundle(unpacked, "Glyphary.app", 2);
   if (!new_bundle) new_bundle = find_app_bundle(unpacked, "Quillon.app", 2);
   if (!new_bundle) return fail("更新包里没有找到 Glyphary.app。");
+  if (!is_unpacked_bundle_folder(*new_bundle, unpacked))
+    return fail("更新包里的 Glyphary.app 不是普通文件夹（是链接），已放弃安装。请到官网下载新版。");
   // Opening a bundle starts the executable the bundle names; one that names none that can run
   // would be swapped in and never come back.
   std::optional<std::string> executable = bundle_executable(*new_bundle);

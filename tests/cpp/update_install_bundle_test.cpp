@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,6 +102,61 @@ TEST(FindAppBundle, AnEntryThatCannotBeExaminedIsPassedOver) {
   fs::create_directory_symlink(scratch.root() / "x/missing", scratch.root() / "x/a");
   fs::create_directory_symlink(scratch.root() / "x/loop", scratch.root() / "x/loop");
   EXPECT_EQ(find_app_bundle(scratch.root() / "x", "Glyphary.app", 2), scratch.root() / "x/b/Glyphary.app");
+}
+
+// Only a real folder of the unpacked archive is swapped in: a link would make every later start
+// run what it points to.
+TEST(FindAppBundle, OnlyARealFolderInsideTheArchiveIsTakenAsTheBundle) {
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path& x, const fs::path& outside)> make;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a real bundle", [](const fs::path& x, const fs::path&) { make_bundle(x / "Glyphary.app", "new"); }, true},
+      {"through a linked folder inside the archive",
+       [](const fs::path& x, const fs::path&) {
+         make_bundle(x / "real/Glyphary.app", "new");
+         fs::create_directory_symlink("real", x / "linked");
+       },
+       true},
+      {"the bundle a link to a bundle outside",
+       [](const fs::path& x, const fs::path& outside) { fs::create_directory_symlink(outside / "Glyphary.app", x / "Glyphary.app"); },
+       false},
+      {"the bundle a link to a bundle inside",
+       [](const fs::path& x, const fs::path&) {
+         make_bundle(x / "a/b/c/Glyphary.app", "new");  // deeper than the search goes
+         fs::create_directory_symlink("a/b/c/Glyphary.app", x / "Glyphary.app");
+       },
+       false},
+      {"a folder above it a link leading out",
+       [](const fs::path& x, const fs::path& outside) { fs::create_directory_symlink(outside, x / "linked"); }, false},
+      {"Contents a link", [](const fs::path& x, const fs::path& outside) {
+         fs::create_directories(x / "Glyphary.app");
+         fs::create_directory_symlink(outside / "Glyphary.app/Contents", x / "Glyphary.app/Contents");
+       },
+       false},
+      {"Contents/MacOS a link", [](const fs::path& x, const fs::path& outside) {
+         fs::create_directories(x / "Glyphary.app/Contents");
+         fs::create_directory_symlink(outside / "Glyphary.app/Contents/MacOS", x / "Glyphary.app/Contents/MacOS");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Scratch scratch;
+    const fs::path outside = scratch.root() / "elsewhere";
+    make_bundle(outside / "Glyphary.app", "planted");
+    fs::create_directories(scratch.root() / "x");
+    c.make(scratch.root() / "x", outside);
+    auto found = find_app_bundle(scratch.root() / "x", "Glyphary.app", 2);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(is_unpacked_bundle_folder(*found, scratch.root() / "x"), c.taken);
+  }
+  Scratch scratch;
+  make_bundle(scratch.root() / "Glyphary.app", "new");
+  EXPECT_FALSE(is_unpacked_bundle_folder(scratch.root() / "Glyphary.app", scratch.root() / "Glyphary.app"))
+      << "the unpacked folder itself is not inside it";
 }
 
 // The executable that opening a bundle starts, which the relaunch must start too.

@@ -20,16 +20,18 @@ const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex'
 // The relaunched "new version": proves which bundle was started, and with what.
 const relaunchedScript = '#!/bin/sh\necho "relaunched from $0" > "$GLYPHARY_TEST_RELAUNCH_NOTE"\n';
 
-// A zip of `files` ({relative path: text}); files inside a "/MacOS/" folder are executable.
+// A zip of `files` ({relative path: text, or {link: target}}); files inside a "/MacOS/" folder are
+// executable; links are stored as links.
 function buildZip(sandbox, files) {
   const staging = fs.mkdtempSync(path.join(sandbox.root, 'staging-'));
   for (const [name, text] of Object.entries(files)) {
     const file = path.join(staging, name);
     fs.mkdirSync(path.dirname(file), { recursive: true });
-    fs.writeFileSync(file, text, { mode: name.includes('/MacOS/') ? 0o755 : 0o644 });
+    if (typeof text === 'object') fs.symlinkSync(text.link, file);
+    else fs.writeFileSync(file, text, { mode: name.includes('/MacOS/') ? 0o755 : 0o644 });
   }
   const zip = path.join(sandbox.root, `${path.basename(staging)}.zip`);
-  execFileSync('zip', ['-qr', zip, '.'], { cwd: staging });
+  execFileSync('zip', ['-qry', zip, '.'], { cwd: staging });
   return fs.readFileSync(zip);
 }
 
@@ -58,6 +60,12 @@ function plantWorkFolder(sandbox) {
   for (const dir of [work, path.join(work, 'x')]) fs.chmodSync(dir, 0o777);
   if (process.getuid() === 0) execFileSync('chown', ['-R', '65534:65534', work]);
 }
+function plantBundleOutside(sandbox) {
+  const bundle = path.join(sandbox.root, 'planted/Glyphary.app');
+  fs.mkdirSync(path.join(bundle, 'Contents/MacOS'), { recursive: true });
+  fs.writeFileSync(path.join(bundle, 'Contents/MacOS/native-driver'), plantedScript, { mode: 0o755 });
+}
+const linkedBundle = '更新包里的 Glyphary.app 不是普通文件夹（是链接），已放弃安装。请到官网下载新版。';
 function linkWorkFolder(sandbox) {
   fs.mkdirSync(path.join(sandbox.root, 'victim'), { mode: 0o700 });
   fs.symlinkSync(path.join(sandbox.root, 'victim'), path.join(sandbox.tmp, 'quillon-client-update'));
@@ -146,7 +154,7 @@ async function withInstall({ files, archiveBytes, tweak = (p) => p, bundle = 'Gl
   const sandbox = makeSandbox('glyphary-update-');
   fs.chmodSync(sandbox.tmp, 0o1777);
   prepare?.(sandbox);
-  const archive = archiveBytes ?? buildZip(sandbox, files);
+  const archive = archiveBytes ?? buildZip(sandbox, typeof files === 'function' ? files(sandbox) : files);
   const service = await startService({
     archive,
     packageFor: (url) => tweak({ url, sha256: sha256(archive), size: archive.length }),
@@ -238,6 +246,11 @@ test('refused installs leave the running bundle in place and the process running
       error: 'Glyphary不是从 .app 运行的，不能自动更新。' },
     { label: 'a planted bundle and an archive with none', files: { 'README': 'no bundle' }, prepare: plantWorkFolder,
       error: notFound },
+    // What the link leads to would be run at every later start.
+    { label: 'Glyphary.app a link to a bundle outside the archive', prepare: plantBundleOutside, error: linkedBundle,
+      files: (sandbox) => ({ 'Glyphary.app': { link: path.join(sandbox.root, 'planted/Glyphary.app') } }) },
+    { label: 'Glyphary.app in a linked folder leading out of the archive', prepare: plantBundleOutside, error: linkedBundle,
+      files: (sandbox) => ({ 'new': { link: path.join(sandbox.root, 'planted') } }) },
   ];
   for (const c of cases) {
     await t.test(c.label, async () => {
