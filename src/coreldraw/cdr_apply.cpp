@@ -59,7 +59,7 @@ class ApplyRun {
   AxRef m_family_field;
   AxRef m_field;
   Snapshot m_before;
-  std::uint64_t m_edits = 0;
+  std::vector<CdrEdit> m_edits;
 };
 
 Reply success() { return Json{{"count", 1}, {"unit", "处文字"}}; }
@@ -82,18 +82,20 @@ Reply ApplyRun::run() {
   return finish(apply_style());
 }
 
-// Takes back the previous try, but only while CorelDRAW still shows it: an edit the user made since
-// would be undone in its place, so then the try is kept and nothing is undone.
+// Takes back the previous try, but only while CorelDRAW still shows it and names each of its edits
+// as the newest: an edit the user made since would be undone in its place. Then the try stays,
+// nothing is undone, and the apply stops with the not-in-front message.
 Reply ApplyRun::undo_previous_try() {
   const auto shown = m_driver.shown_state(m_app);
   if (!shown || !m_session->shown || *shown != *m_session->shown) {
     m_session->count = 0;
+    m_session->edits.clear();
     m_session->shown.reset();
-    return success();
+    return fail(cdr_message::not_in_front);
   }
-  const auto pressed = m_driver.undo_times(m_pid, m_session->count);
-  m_session->count -= pressed;
-  if (m_session->count > 0) return fail(cdr_message::not_in_front);
+  const bool undone = m_driver.undo_edits(m_app, m_pid, m_session->edits);
+  m_session->count = m_session->edits.size();
+  if (!undone) return fail(cdr_message::not_in_front);
   m_session->shown.reset();
   m_kit.sleep(Milliseconds(200));
   return success();
@@ -140,7 +142,7 @@ std::optional<Reply> ApplyRun::type_family() {
     if (!accepted && !m_info.has_han) accepted = m_kit.text_field_snapshot(m_app) != m_before;
     if (!accepted) continue;
     // A name the font box showed already, with nothing else changed, made no edit to take back.
-    m_edits = box_before != name || m_kit.text_field_snapshot(m_app) != m_before ? 1 : 0;
+    if (box_before != name || m_kit.text_field_snapshot(m_app) != m_before) m_edits.push_back(CdrEdit::family);
     m_kit.sleep(Milliseconds(150));
     return std::nullopt;
   }
@@ -157,14 +159,14 @@ std::optional<Reply> ApplyRun::reapply_through_substitute() {
     return fail(cdr_message::not_in_front);
   m_kit.sleep(Milliseconds(300));
   const Snapshot first = m_kit.text_field_snapshot(m_app);
-  m_edits = first != m_before ? 1 : 0;
+  if (first != m_before) m_edits.push_back(CdrEdit::family);
   if (m_kit.type_into_field(m_combo, m_pid, m_info.family_zh) == TypeOutcome::not_frontmost)
     return fail(cdr_message::not_in_front);
   const bool confirmed =
       m_kit.wait_for_value(m_field, value_is_either(m_info.family, m_info.family_zh), Milliseconds(1500)) &&
       m_kit.text_field_snapshot(m_app) != first;
   if (!confirmed) m_kit.sleep(Milliseconds(300));
-  if (m_kit.text_field_snapshot(m_app) != first) ++m_edits;
+  if (m_kit.text_field_snapshot(m_app) != first) m_edits.push_back(CdrEdit::family);
   m_kit.sleep(Milliseconds(150));
   return std::nullopt;
 }
@@ -192,7 +194,7 @@ Reply ApplyRun::apply_style() {
     }
     m_kit.ax_perform(items[*chosen], "AXPress");
     // Only a style CorelDRAW then shows is an edit to take back.
-    if (m_kit.wait_for_value(m_popup, value_equals(title), Milliseconds(1500))) ++m_edits;
+    if (m_kit.wait_for_value(m_popup, value_equals(title), Milliseconds(1500))) m_edits.push_back(CdrEdit::style);
     return success();
   }
   m_kit.close_menu(items);
@@ -204,7 +206,8 @@ Reply ApplyRun::apply_style() {
 // what CorelDRAW shows after them.
 Reply ApplyRun::finish(Reply reply) {
   if (!m_continuing) return reply;
-  m_session->count += m_edits;
+  m_session->edits.insert(m_session->edits.end(), m_edits.begin(), m_edits.end());
+  m_session->count = m_session->edits.size();
   m_session->shown = m_session->count > 0 ? m_driver.shown_state(m_app) : std::nullopt;
   return reply;
 }

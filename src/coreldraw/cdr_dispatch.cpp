@@ -17,20 +17,24 @@ Reply cdr_trial_start(CdrDriver& driver, std::int32_t pid, const std::string& na
   return Json(1);
 }
 
-// Undoes the session's last edits unless kept, and only while CorelDRAW still shows them: an edit
-// the user made since would be undone in their place.
+// Undoes the session's last edits unless kept, and only while CorelDRAW still shows them and names
+// each as the newest in its Undo item: an edit the user made since would be undone in their place.
+// When they cannot be taken back, nothing is undone and the user is told so.
 Reply cdr_trial_end(CdrDriver& driver, std::int32_t pid, const Json& payload) {
   auto session = TRIAL_SESSION.lock();
   const bool keep = payload.is_object() && payload.contains("keep") && payload["keep"].is_boolean() &&
                     payload["keep"].get<bool>();
+  Reply reply = Json(true);
   if (!keep && session->active && session->pid == pid && session->count > 0) {
     AxRef app = driver.kit().ax_app(pid);
     const auto shown = driver.shown_state(app);
-    if (shown && session->shown && *shown == *session->shown)
-      if (auto guard = driver.bring_to_front(pid)) driver.undo_times(pid, session->count);
+    auto guard = shown && session->shown && *shown == *session->shown
+                     ? driver.bring_to_front(pid)
+                     : std::unexpected(std::string(cdr_message::not_in_front));
+    if (!guard || !driver.undo_edits(app, pid, session->edits)) reply = fail(cdr_message::not_in_front);
   }
   *session = TrialSession{};
-  return Json(true);
+  return reply;
 }
 
 }  // namespace

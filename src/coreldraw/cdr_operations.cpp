@@ -36,12 +36,38 @@ void CdrDriver::refocus_panel() {
   if (!m_kit.ax_is_frontmost(self)) m_activation.activate_self();
 }
 
-std::uint64_t CdrDriver::undo_times(std::int32_t pid, std::uint64_t n) {
-  for (std::uint64_t pressed = 0; pressed < n; ++pressed) {
-    if (!m_kit.pid_is_frontmost(pid) || !m_kit.post_key(virtual_key::z, command_flag)) return pressed;
+bool CdrDriver::undo_edits(const AxRef& app, std::int32_t pid, std::vector<CdrEdit>& edits) {
+  while (!edits.empty()) {
+    // Only an Undo item naming this edit proves that nothing of the user's came after it.
+    if (!m_kit.pid_is_frontmost(pid) || !undo_title_names(undo_item_title(app), edits.back())) return false;
+    if (!m_kit.post_key(virtual_key::z, command_flag)) return false;
+    edits.pop_back();
     m_kit.sleep(Milliseconds(250));
   }
-  return n;
+  return true;
+}
+
+std::string CdrDriver::undo_item_title(const AxRef& app) {
+  for (const AxRef& menu : m_kit.ax_children(m_kit.ax_element_attr(app, "AXMenuBar"))) {
+    const std::string title = m_kit.ax_string_attr(menu, "AXTitle");
+    if (title != "编辑" && title != "Edit") continue;
+    for (const AxRef& item : m_kit.menu_items_of(menu)) {
+      const std::string text = m_kit.ax_string_attr(item, "AXTitle");
+      if (text.starts_with("撤销") || text.starts_with("Undo")) return text;
+    }
+    return {};
+  }
+  return {};
+}
+
+bool undo_title_names(const std::string& title, CdrEdit edit) {
+  switch (edit) {
+    case CdrEdit::family:
+      return title == "撤销字体" || title == "Undo Font";
+    case CdrEdit::style:
+      return title == "撤销字体样式" || title == "Undo Font Style";
+  }
+  return false;
 }
 
 std::optional<ShownState> CdrDriver::shown_state(const AxRef& app) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "coreldraw/ax_toolkit.h"
 #include "coreldraw/trial_session.h"
@@ -20,6 +21,10 @@ struct PlatformServices;
 inline constexpr const char* FONT_BOX_ID = "586a5b77-b365-445b-900a-1a6cc5302cbf";
 inline constexpr const char* STYLE_POPUP_ID = "64f4a4b9-d725-49c1-bc2a-715addb8856a";
 inline constexpr const char* FAMILY_FIELD_ID = "f46490bb-71c4-22b4-45a3-8cdac8e81098";
+
+// What CorelDRAW's Undo item reads while each edit of the driver is the newest: "撤销" or "Undo "
+// followed by the action.
+bool undo_title_names(const std::string& title, CdrEdit edit);
 
 // The services one driver call works with.
 class CdrDriver {
@@ -49,8 +54,12 @@ class CdrDriver {
   // Brings CorelDRAW to the front within 2 s, else the not-in-front message.
   std::expected<PanelFocusGuard, std::string> bring_to_front(std::int32_t pid);
   void refocus_panel();
-  // Presses Cmd+Z up to `n` times, 250 ms apart, each only while CorelDRAW is in front; the number pressed.
-  std::uint64_t undo_times(std::int32_t pid, std::uint64_t n);
+  // Takes back `edits` newest first with Cmd+Z, 250 ms apart, each only while CorelDRAW is in front
+  // and its Edit menu's Undo item names that very edit; what is undone leaves `edits`. False when
+  // one of them could not be taken back that way (nothing more is pressed).
+  bool undo_edits(const AxRef& app, std::int32_t pid, std::vector<CdrEdit>& edits);
+  // The title of the Undo item in CorelDRAW's Edit menu ("编辑" or "Edit"); empty when there is none.
+  std::string undo_item_title(const AxRef& app);
   // What CorelDRAW shows now: the font box, the family field, the style popup and every text field;
   // nothing while no text is selected.
   std::optional<ShownState> shown_state(const AxRef& app);

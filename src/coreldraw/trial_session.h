@@ -18,11 +18,15 @@ struct ShownState {
   bool operator==(const ShownState&) const = default;
 };
 
+// The edits the driver makes in CorelDRAW's document, each named in the Edit menu's Undo item.
+enum class CdrEdit { family, style };
+
 struct TrialSession {
   std::uint64_t count = 0;  // edits the session's last apply made, undone by the next try or the end
   std::int32_t pid = 0;
   bool active = false;
   std::optional<ShownState> shown;  // CorelDRAW's state after those edits
+  std::vector<CdrEdit> edits;       // those edits in the order made (`count` of them)
 };
 
 // A value behind its own mutex; `lock()` holds it for the life of the returned handle.

@@ -210,11 +210,49 @@ TEST(CdrApply, UndoNeverExceedsTheEditsMade) {
     world.start_session();
     EXPECT_EQ(world.apply("SHS-0", true), SUCCESS);
     world.corel.user_edit("D");
-    EXPECT_EQ(world.apply("DejaVuSans", true), SUCCESS);
+    EXPECT_EQ(world.apply("DejaVuSans", true), fail(cdr_message::not_in_front));
     EXPECT_EQ(world.corel.undos(), 0u);
     world.dispatch("trialEnd", Json{{"keep", false}});
     EXPECT_EQ(world.corel.fill(), "D");
     EXPECT_EQ(world.corel.family(), "思源黑体");
+  }
+}
+
+// An edit of the user's own to the text itself shows in no field: only CorelDRAW's Undo item, which
+// names the newest edit, tells it from the driver's. Nothing is undone unless it names the driver's.
+TEST(CdrApply, OnlyAnEditTheUndoItemNamesAsTheDriversIsUndone) {
+  struct Row {
+    const char* name;
+    bool types_between_tries;  // else after the last try, before the end
+  };
+  for (Row row : {Row{"typed before the next try", true}, Row{"typed before the end", false}}) {
+    SCOPED_TRACE(row.name);
+    World world;
+    ASSERT_EQ(world.dispatch("trialStart"), Json(1));
+    ASSERT_EQ(world.apply("SHS-0", true), SUCCESS);
+    EXPECT_EQ(world.driver.undo_item_title(world.corel.app), "撤销字体样式");
+    world.corel.user_types("三");
+    EXPECT_EQ(world.driver.undo_item_title(world.corel.app), "撤销键入");
+    if (row.types_between_tries) EXPECT_EQ(world.apply("DejaVuSans", true), fail(cdr_message::not_in_front));
+    // The try stays counted (the user may take their edit back) but is never undone over it.
+    EXPECT_EQ(world.dispatch("trialEnd", Json{{"keep", false}}), fail(cdr_message::not_in_front));
+    EXPECT_EQ(world.corel.undos(), 0u);
+    EXPECT_EQ(world.presses_of(virtual_key::z, true), 0u);
+    EXPECT_EQ(world.corel.text(), "文字三");
+    EXPECT_EQ(world.corel.family(), "思源黑体");
+    EXPECT_FALSE(TRIAL_SESSION.lock()->active);
+  }
+  // The Undo item's names of the driver's two edits, in either language, and nothing else.
+  struct Title {
+    const char* title;
+    bool family, style;
+  };
+  for (Title t : {Title{"撤销字体", true, false}, Title{"Undo Font", true, false}, Title{"撤销字体样式", false, true},
+                  Title{"Undo Font Style", false, true}, Title{"撤销键入", false, false}, Title{"撤销", false, false},
+                  Title{"", false, false}, Title{"Undo Font Style ", false, false}}) {
+    SCOPED_TRACE(t.title);
+    EXPECT_EQ(undo_title_names(t.title, CdrEdit::family), t.family);
+    EXPECT_EQ(undo_title_names(t.title, CdrEdit::style), t.style);
   }
 }
 

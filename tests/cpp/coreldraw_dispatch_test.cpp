@@ -1,6 +1,7 @@
 // The `cdr` actions: the exact action table, the font list, and the try-font session's record.
 #include <gtest/gtest.h>
 
+#include "coreldraw/cdr_messages.h"
 #include "coreldraw_world.h"
 
 namespace glyphary {
@@ -46,20 +47,21 @@ TEST(CdrDispatch, TrialEndUndoesOnlyTheSessionsOwnUnkeptEditsAndAlwaysEndsIt) {
     std::int32_t pid;
     bool reachable;
     std::size_t undos;
+    Reply reply = Json(true);
   };
   const std::vector<Row> rows = {
       {"not kept", Json{{"keep", false}}, CDR_PID, true, 2},
       {"kept", Json{{"keep", true}}, CDR_PID, true, 0},
       {"keep given as text", Json{{"keep", "true"}}, CDR_PID, true, 2},
       {"another process", Json::object(), OTHER_PID, true, 0},
-      {"CorelDRAW never comes to the front", Json::object(), CDR_PID, false, 0},
+      {"CorelDRAW never comes to the front", Json::object(), CDR_PID, false, 0, fail(cdr_message::not_in_front)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     CdrWorld world;
     start_with_two_edits(world);
     if (!row.reachable) world.desktop.activation_delay.erase(CDR_PID);
-    EXPECT_EQ(world.dispatch("trialEnd", row.payload, row.pid), Json(true));
+    EXPECT_EQ(world.dispatch("trialEnd", row.payload, row.pid), row.reply);
     EXPECT_EQ(world.corel.undos(), row.undos);
     auto session = TRIAL_SESSION.lock();
     EXPECT_FALSE(session->active);

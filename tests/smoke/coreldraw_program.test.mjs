@@ -17,6 +17,7 @@ import {
 
 const NO_SELECTION = '先在 CorelDRAW 里选中文字对象，或用文字工具选中一段文字。';
 const NO_TRIAL_SELECTION = '先在 CorelDRAW 里选中要试字的文字对象。';
+const NOT_IN_FRONT = '没能把 CorelDRAW 切到前面，请先点一下 CorelDRAW 的窗口再试。';
 const FAMILIES = ['文泉驿微米黑', 'WenQuanYi Micro Hei', 'DejaVu Sans'];
 const OK = { count: 1, unit: '处文字' };
 
@@ -120,12 +121,28 @@ test('the CorelDRAW driver against the simulated program', { timeout: 240000 }, 
     assert.equal((await cdr('trialStart')).value, 1);
     assert.equal((await cdr('apply', { ps: 'WenQuanYiMicroHei', trial: true })).ok, true);
     await sim.command('user-font DejaVu Sans');
-    assert.equal((await cdr('apply', { ps: 'WenQuanYiMicroHei', trial: true })).ok, true);
+    assert.equal((await cdr('apply', { ps: 'WenQuanYiMicroHei', trial: true })).error, NOT_IN_FRONT);
     assert.equal((await cdr('trialEnd', { keep: false })).value, true);
     const after = await state();
     assert.deepEqual([after.family, after.text], ['DejaVu Sans', '文字一二']);
     assert.equal(events(sim, 'user-edit').at(-1).family, 'DejaVu Sans');
     assert.ok(events(sim, 'undo').length <= events(sim, 'edit').length);
+  });
+
+  await t.test('the user’s typing after a try is never undone: the Undo item names it, not the try', async (t) => {
+    const { sim, cdr, state } = await openCorelDraw(t, desktop, { families: FAMILIES, familyField: false });
+    assert.equal((await cdr('trialStart')).value, 1);
+    assert.equal((await cdr('apply', { ps: 'DejaVuSans-Bold', trial: true })).ok, true);
+    const tried = await state();
+    assert.deepEqual([tried.family, tried.style, tried.undoItem], ['DejaVu Sans', '粗体', '撤销字体样式']);
+    await sim.command('user-edit 三');
+    assert.equal((await state()).undoItem, '撤销键入');
+    // The font box, style and fields still show the try: only the Undo item tells the edit apart.
+    assert.equal((await cdr('trialEnd', { keep: false })).error, NOT_IN_FRONT);
+    const end = await state();
+    assert.deepEqual([end.family, end.style, end.text, end.undoItem], ['DejaVu Sans', '粗体', '文字一二三', '撤销键入']);
+    assert.equal(events(sim, 'undo').length, 0);
+    assert.equal(events(sim, 'key').filter((line) => line.key === 'z').length, 0);
   });
 
   await t.test('the Text inspector opened through the menu, on the program’s clock', async (t) => {

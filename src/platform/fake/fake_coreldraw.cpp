@@ -1,5 +1,7 @@
 #include "platform/fake/fake_coreldraw.h"
 
+#include <map>
+
 namespace glyphary {
 
 FakeCorelDraw::FakeCorelDraw(FakeDesktop& desktop, VirtualClock& clock, std::int32_t pid, FakeCdrOptions options)
@@ -28,6 +30,7 @@ FakeCorelDraw::FakeCorelDraw(FakeDesktop& desktop, VirtualClock& clock, std::int
   app->attributes["AXMenuBar"] = AxRef(menu_bar);
   text_menu_item = menu_bar->add("AXMenuBarItem")->with("AXTitle", std::string("文本"))->add("AXMenu")->add("AXMenuItem");
   text_menu_item->with("AXTitle", std::string("Text"));
+  undo_item = menu_bar->add("AXMenuBarItem")->with("AXTitle", std::string("编辑"))->add("AXMenu")->add("AXMenuItem");
   text_menu_item->on_press = [this] {
     if (!m_options.menu_opens_inspector) return;
     m_clock.after(m_options.inspector_delay, [this] { popup->shown = true; });
@@ -88,6 +91,10 @@ void FakeCorelDraw::show_state() {
   family_field->attributes["AXValue"] = substituted ? m_options.substitute : m_family;
   popup->attributes["AXValue"] = m_style;
   fill_field->attributes["AXValue"] = m_fill;
+  // The Undo item names the newest edit as CorelDRAW does.
+  static const std::map<std::string, std::string> actions = {
+      {"family", "字体"}, {"style", "字体样式"}, {"fill", "填充"}, {"text", "键入"}};
+  undo_item->attributes["AXTitle"] = "撤销" + (m_undo.empty() ? std::string() : actions.at(m_undo.back().what));
 }
 
 void FakeCorelDraw::record(Edit edit) {
@@ -99,6 +106,12 @@ void FakeCorelDraw::record(Edit edit) {
 void FakeCorelDraw::user_edit(const std::string& fill) {
   record({"fill", m_fill, fill, true});
   m_fill = fill;
+  show_state();
+}
+
+void FakeCorelDraw::user_types(const std::string& text) {
+  record({"text", m_text, m_text + text, true});
+  m_text += text;
   show_state();
 }
 
@@ -114,6 +127,7 @@ void FakeCorelDraw::undo() {
   if (edit.what == "family") m_family = edit.before;
   if (edit.what == "style") m_style = edit.before;
   if (edit.what == "fill") m_fill = edit.before;
+  if (edit.what == "text") m_text = edit.before;
   show_state();
 }
 

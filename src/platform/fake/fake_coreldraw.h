@@ -1,8 +1,9 @@
 #pragma once
 // CorelDRAW as the driver sees it, played on a FakeDesktop: a window with the font box (while text
 // is selected), an optional family field, the Text inspector's style popup (or the "文本" menu that
-// opens it), a fill field the user edits, and an undo stack that starts with two user edits. Typed
-// families and chosen styles show after a delay; Cmd+Z takes back the newest edit.
+// opens it), a fill field the user edits, and an undo stack that starts with two user edits, its
+// newest named in the Edit menu's Undo item. Typed families and chosen styles show after a delay;
+// Cmd+Z takes back the newest edit.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -35,7 +36,7 @@ struct FakeCdrOptions {
 class FakeCorelDraw {
  public:
   struct Edit {
-    std::string what;  // "family", "style", "fill"
+    std::string what;  // "family", "style", "fill", "text"
     std::string before;
     std::string after;
     bool by_user;
@@ -47,10 +48,13 @@ class FakeCorelDraw {
   void select_text(bool selected) { font_box->shown = selected; }
   // The user changes the fill between the driver's calls: an edit of their own.
   void user_edit(const std::string& fill);
+  // The user types into the selected text itself, which no field shows.
+  void user_types(const std::string& text);
 
   std::string family() const { return m_family; }
   std::string style() const { return m_style; }
   std::string fill() const { return m_fill; }
+  std::string text() const { return m_text; }
   const std::vector<Edit>& undo_stack() const { return m_undo; }
   std::size_t driver_edits() const { return m_driver_edits; }
   std::size_t undos() const { return m_undos; }
@@ -58,7 +62,7 @@ class FakeCorelDraw {
   std::vector<std::string> log;
 
   std::int32_t pid;
-  std::shared_ptr<FakeNode> app, window, font_box, family_field, popup, fill_field, text_menu_item;
+  std::shared_ptr<FakeNode> app, window, font_box, family_field, popup, fill_field, text_menu_item, undo_item;
 
  private:
   void on_key(const KeyEvent& event, FakeNode* focused);
@@ -76,6 +80,7 @@ class FakeCorelDraw {
   std::string m_family = "Arial";
   std::string m_style = "常规";
   std::string m_fill = "C";
+  std::string m_text = "文字";
   std::vector<Edit> m_undo;
   std::size_t m_driver_edits = 0;
   std::size_t m_undos = 0;

@@ -12,7 +12,8 @@
 // The document is one text object whose family, style and text sit on an undo stack that starts
 // with two user edits. Return in the font box applies a known family (an unknown one is rejected
 // and the box shows the current family again); a pick in the style popup applies a style; Ctrl+Z
-// undoes one step. Every edit, undo, key, activation and menu press is appended to the log as one
+// undoes one step. The "编辑" menu's Undo item names the newest step as CorelDRAW does: "撤销字体"
+// for a family, "撤销字体样式" for a style, "撤销键入" for typed text, a bare "撤销" for none. Every edit, undo, key, activation and menu press is appended to the log as one
 // JSON line stamped with the virtual time.
 //
 // Timed behaviours (the inspector opened through the "文本" menu, the family field catching up with
@@ -64,6 +65,7 @@ struct Simulation {
 
   Document document;
   std::vector<Document> undo_stack;  // states before each edit, newest last
+  std::vector<std::string> undo_names;  // each edit's action, as the Undo item names it
   bool selected = true;
 
   std::uint64_t now = 0;
@@ -76,6 +78,7 @@ struct Simulation {
   GtkWidget* inspector = nullptr;
   GtkWidget* style_popup = nullptr;
   GtkWidget* canvas = nullptr;
+  GtkWidget* undo_item = nullptr;
   gulong style_handler = 0;
   bool ready_sent = false;
 };
@@ -154,11 +157,20 @@ void show_document() {
   show_canvas();
 }
 
-void edit(const Document& next, Json event) {
+void show_undo_item() {
+  if (!sim.undo_item) return;
+  const std::string title = "撤销" + (sim.undo_names.empty() ? std::string() : sim.undo_names.back());
+  gtk_menu_item_set_label(GTK_MENU_ITEM(sim.undo_item), title.c_str());
+  gtk_widget_set_sensitive(sim.undo_item, !sim.undo_names.empty());
+}
+
+void edit(const Document& next, const char* action, Json event) {
   sim.undo_stack.push_back(sim.document);
+  sim.undo_names.push_back(action);
   sim.document = next;
   log_event(std::move(event));
   show_canvas();
+  show_undo_item();
 }
 
 void undo() {
@@ -168,6 +180,8 @@ void undo() {
   }
   sim.document = sim.undo_stack.back();
   sim.undo_stack.pop_back();
+  sim.undo_names.pop_back();
+  show_undo_item();
   log_event(
       {{"ev", "undo"}, {"family", sim.document.family}, {"style", sim.document.style}, {"text", sim.document.text}});
   show_document();
@@ -183,7 +197,7 @@ void on_font_box_activate(GtkEntry* entry, gpointer) {
   if (typed == sim.document.family) return;
   Document next = sim.document;
   next.family = typed;
-  edit(next, {{"ev", "edit"}, {"what", "family"}, {"value", typed}});
+  edit(next, "字体", {{"ev", "edit"}, {"what", "family"}, {"value", typed}});
   after(sim.family_delay, [] {
     if (sim.family_field) gtk_entry_set_text(GTK_ENTRY(sim.family_field), family_field_text().c_str());
   });
@@ -196,7 +210,7 @@ void on_style_changed(GtkComboBox* combo, gpointer) {
   if (picked.empty() || picked == sim.document.style) return;
   Document next = sim.document;
   next.style = picked;
-  edit(next, {{"ev", "edit"}, {"what", "style"}, {"value", picked}});
+  edit(next, "字体样式", {{"ev", "edit"}, {"what", "style"}, {"value", picked}});
 }
 
 void build_font_box() {
@@ -284,6 +298,7 @@ Json state() {
           {"style", sim.document.style},
           {"text", sim.document.text},
           {"undo", sim.undo_stack.size()},
+          {"undoItem", sim.undo_item ? Json(gtk_menu_item_get_label(GTK_MENU_ITEM(sim.undo_item))) : Json(nullptr)},
           {"selected", sim.selected},
           {"inspector", sim.style_popup != nullptr},
           {"styleMenuOpen", style_menu_open()},
@@ -306,13 +321,13 @@ void run_command(const std::string& line) {
   } else if (verb == "user-edit") {
     Document next = sim.document;
     next.text += rest;
-    edit(next, {{"ev", "user-edit"}, {"text", next.text}});
+    edit(next, "键入", {{"ev", "user-edit"}, {"text", next.text}});
     show_document();
     answer({{"ok", true}});
   } else if (verb == "user-font") {
     Document next = sim.document;
     next.family = rest;
-    edit(next, {{"ev", "user-edit"}, {"family", next.family}});
+    edit(next, "字体", {{"ev", "user-edit"}, {"family", next.family}});
     show_document();
     answer({{"ok", true}});
   } else if (verb == "quit") {
@@ -364,6 +379,11 @@ void build_window() {
   for (const char* title : {"文件", "编辑"}) {
     GtkWidget* item = gtk_menu_item_new_with_label(title);
     GtkWidget* menu = gtk_menu_new();
+    if (std::string(title) == "编辑") {
+      sim.undo_item = gtk_menu_item_new_with_label("撤销");
+      g_signal_connect(sim.undo_item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer) { undo(); }), nullptr);
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), sim.undo_item);
+    }
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_menu_item_new_with_label("…"));
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu_bar), item);
@@ -433,7 +453,7 @@ int main(int argc, char** argv) {
   for (const char* typed : {"一", "二"}) {
     Document next = sim.document;
     next.text += typed;
-    edit(next, {{"ev", "user-edit"}, {"text", next.text}});
+    edit(next, "键入", {{"ev", "user-edit"}, {"text", next.text}});
   }
   select_text(c.value("selected", true));
   sim.popup_mode = text("popup", "shown");
