@@ -1,0 +1,103 @@
+#!/usr/bin/env node
+// Many tags in the real program under Xvfb (the web view's own engine), over the Debian fonts:
+// the wall time from starting the program until the panel has booted, with no tags and with
+// 30,000 tags spread over the families' records (the two alternate in every round); then, once,
+// an import merged into an empty library of a backup with 100,000 tags spread likewise, from the
+// click on 合并 to the toast 已导入 with the panel drawn again.
+//   node bench/tags_scale_program.mjs [runs]        (default 5; medians are printed)
+// GLYPHARY_BENCH_PROGRAM=<path relative to build/bin> runs another build.
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { startProgram, startXvfb } from '../tests/support/program.mjs';
+import { makeSandbox } from '../tests/support/sandbox.mjs';
+
+const runs = Number(process.argv[2]) || 5;
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const ms = (x) => x.toFixed(0).padStart(6) + ' ms';
+
+const BOOTED = `
+  const $ = (s) => document.querySelector(s);
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const until = async (test) => { while (!test()) await sleep(5); };
+  await until(() => $('#loading') && $('#loading').classList.contains('hide'));
+  const page = performance.now();
+`;
+
+// Reports the boot, and the family ids the host layer lists.
+const IDS = `(async () => {${BOOTED}
+  const reply = await Host.call('init', {});
+  console.log('BENCH ' + JSON.stringify({ page, ids: reply.fams.map((f) => f.id) }));
+})();`;
+
+const START = `(async () => {${BOOTED}
+  console.log('BENCH ' + JSON.stringify({ page }));
+})();`;
+
+// The open dialog is answered by the page itself: the bridge's call for importLib gives the backup.
+function importing(json) {
+  return `(async () => {${BOOTED}
+  const call = Host.call;
+  Host.call = (method, payload) => (method === 'importLib' ? Promise.resolve({ json: ${JSON.stringify(json)} }) : call(method, payload));
+  if ($('#tour').classList.contains('show')) { $('#tourSkip').click(); await sleep(300); }
+  $('[data-a="import"]').click();
+  await until(() => $('#dialog').classList.contains('show'));
+  await sleep(200);
+  const begun = performance.now();
+  $('#dlgOk').click();
+  await until(() => $('#toast').classList.contains('show') && $('#toast').textContent === '已导入');
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  console.log('BENCH ' + JSON.stringify({ page, import: performance.now() - begun, tags: document.querySelectorAll('[data-tag]').length }));
+})();`;
+}
+
+// A library of `n` tags, each family's record holding an equal share of them.
+function tagged(ids, n) {
+  const tags = Array.from({ length: n }, (_, i) => ({ id: 't' + i.toString(36), name: '标签' + i, c: '#3366cc' }));
+  const fonts = {};
+  ids.forEach((id, k) => {
+    fonts[id] = { tags: tags.filter((_, i) => i % ids.length === k).map((t) => t.id) };
+  });
+  return { v: 1, tags, fonts, first: Object.fromEntries(ids.map((id) => [id, 1])), settings: {} };
+}
+
+async function once(display, sandbox, probe) {
+  const begun = performance.now();
+  const program = startProgram({ binary: process.env.GLYPHARY_BENCH_PROGRAM, display, env: sandbox.env, probe });
+  try {
+    const line = await program.waitForLine(/BENCH /, 600000);
+    return { wall: performance.now() - begun, ...JSON.parse(line.slice(line.indexOf('BENCH ') + 6)) };
+  } finally {
+    await program.stop();
+  }
+}
+
+const sandbox = makeSandbox('tags-bench-');
+const shared = path.join(sandbox.dataHome, 'Quillon');
+fs.mkdirSync(shared, { recursive: true });
+fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light', dock: false }));
+const libFile = path.join(shared, 'library.json');
+const x = await startXvfb();
+try {
+  const { ids } = await once(x.display, sandbox, IDS);
+  const states = [
+    ['no tags', { v: 1, tags: [], fonts: {}, first: Object.fromEntries(ids.map((id) => [id, 1])), settings: {} }],
+    ['30,000 tags', tagged(ids, 30000)],
+  ];
+  const times = states.map(() => []);
+  for (let round = 0; round < runs; round++) {
+    for (const [i, [, library]] of states.entries()) {
+      fs.writeFileSync(libFile, JSON.stringify(library));
+      times[i].push((await once(x.display, sandbox, START)).wall);
+    }
+  }
+  console.log(`start to booted panel, median of ${runs} (${ids.length} families, warm scan cache):`);
+  for (const [i, [name]] of states.entries()) console.log(`  ${name.padEnd(12)} wall ${ms(median(times[i]))}`);
+  fs.writeFileSync(libFile, JSON.stringify(states[0][1]));
+  const backup = JSON.stringify({ app: 'Glyphary', type: 'library', exported: new Date().toISOString(), library: tagged(ids, 100000) });
+  const got = await once(x.display, sandbox, importing(backup));
+  console.log(`import (合并) of a backup of 100,000 tags: ${ms(got.import)} to 已导入 and the panel drawn (${got.tags} tag chips)`);
+} finally {
+  x.stop();
+  sandbox.remove();
+}
