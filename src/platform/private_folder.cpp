@@ -41,21 +41,31 @@ std::string fallback;  // the fresh folder this process made, if any
 
 }  // namespace
 
-std::expected<UniqueFd, int> open_private_folder(int parent, const std::string& name) {
+std::expected<UniqueFd, int> open_existing_private_folder(int parent, const std::string& name) {
   if (name.empty() || name.find('\0') != std::string::npos) return std::unexpected(EINVAL);
-  if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno);
   UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) return std::unexpected(errno);
   if (int refused = check_private(fd.get())) return std::unexpected(refused);
   return fd;
 }
 
-std::expected<std::string, std::string> private_dir() {
+std::expected<UniqueFd, int> open_private_folder(int parent, const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos) return std::unexpected(EINVAL);
+  if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno);
+  return open_existing_private_folder(parent, name);
+}
+
+std::optional<std::string> private_runtime_dir() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
       runtime && runtime[0] == '/' && g_utf8_validate(runtime, -1, nullptr)) {
     std::string dir = without_trailing_slashes(runtime);
     if (usable_runtime_dir(dir)) return dir;
   }
+  return std::nullopt;
+}
+
+std::expected<std::string, std::string> private_dir() {
+  if (auto runtime = private_runtime_dir()) return *runtime;
   const std::string temp = without_trailing_slashes(temp_dir());
   const std::string fixed = join_path(temp, "glyphary-" + std::to_string(::geteuid()));
   if (open_private_folder(AT_FDCWD, fixed)) return fixed;

@@ -1,6 +1,7 @@
 #pragma once
 // Folders only this user can enter, for what the program keeps where other users may also write.
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "platform/unique_fd.h"
@@ -12,6 +13,13 @@ namespace glyphary {
 // link) owned by this user with no group or other permission bits; anything else is refused and
 // left untouched, never repaired. Fails with errno.
 std::expected<UniqueFd, int> open_private_folder(int parent, const std::string& name);
+
+// As open_private_folder, but never makes the folder: a missing one fails with ENOENT.
+std::expected<UniqueFd, int> open_existing_private_folder(int parent, const std::string& name);
+
+// $XDG_RUNTIME_DIR when it is an absolute path to a real folder of ours with no group or other
+// permission bits; nothing otherwise.
+std::optional<std::string> private_runtime_dir();
 
 // The program's private folder: $XDG_RUNTIME_DIR when it is an absolute path to a real folder of
 // ours with no group or other permission bits; else "glyphary-<uid>" in the temporary folder

@@ -1,6 +1,8 @@
 #include "platform/font_manager.h"
 
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -141,13 +143,98 @@ TEST(FontconfigSession, ALinkLeftUnderTheNameIsReplaced) {
   std::string font = session.root() / "Font.ttf";
   test::copy_font(test::system_font(), font);
   std::string folder = session_font_folder();
-  std::filesystem::create_directories(folder);
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
   std::string link = folder + "/" + session_link_name(std::filesystem::canonical(font).string());
   std::filesystem::create_symlink(session.root() / "elsewhere.ttf", link);
 
   FontconfigFontManager fonts;
   EXPECT_TRUE(fonts.register_font(font, FontScope::session));
   EXPECT_EQ(std::filesystem::read_symlink(link).string(), std::filesystem::canonical(font).string());
+}
+
+// Another local user may make the session folder first where the runtime folder is shared: their
+// fonts must never reach this user's applications. The folder is refused before anything is
+// written, and a runtime folder of this user's own serves the next registration.
+TEST(FontconfigSession, AFolderThatIsNotOursIsRefusedAndNothingIsWritten) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& run, const fs::path& root)> plant;
+  };
+  const uid_t other = 65534;
+  const Case cases[] = {
+      {"another user's folder open to all, with their font",
+       [other](const fs::path& run, const fs::path&) {
+         fs::create_directory(run / "quillon-fonts");
+         test::copy_font(test::other_system_font(), run / "quillon-fonts/planted.ttf");
+         ::chmod((run / "quillon-fonts").c_str(), 0777);
+         if (::geteuid() == 0) ASSERT_EQ(::chown((run / "quillon-fonts").c_str(), other, other), 0);
+       }},
+      {"a link to a folder of ours",
+       [](const fs::path& run, const fs::path& root) {
+         fs::create_directory(root / "elsewhere");
+         ::chmod((root / "elsewhere").c_str(), 0700);
+         fs::create_directory_symlink(root / "elsewhere", run / "quillon-fonts");
+       }},
+      {"our own folder that others may enter",
+       [](const fs::path& run, const fs::path&) {
+         fs::create_directory(run / "quillon-fonts");
+         ::chmod((run / "quillon-fonts").c_str(), 0755);
+       }},
+      {"a runtime folder all may write, without the sticky bit",
+       [](const fs::path& run, const fs::path&) { ::chmod(run.c_str(), 0777); }},
+      {"a file in its place",
+       [](const fs::path& run, const fs::path&) { test::write_all(run / "quillon-fonts", "not a folder"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFolders session;
+    const fs::path root = session.root().path();
+    std::string font = session.root() / "Font.ttf";
+    test::copy_font(test::system_font(), font);
+    c.plant(root / "run", root);
+    const std::vector<std::string> planted = test::names_in(root / "run/quillon-fonts");
+    std::string include = session_font_include();
+
+    FontconfigFontManager fonts;
+    FontManagerResult result = fonts.register_font(font, FontScope::session);
+    ASSERT_FALSE(result);
+    ASSERT_TRUE(result.error());
+    EXPECT_EQ(result.error()->description,
+              "会话字体文件夹「" + (root / "run/quillon-fonts").string() + "」不是只属于本用户的文件夹，已拒绝使用");
+    EXPECT_FALSE(fs::exists(include)) << "the include names a folder not ours";
+    EXPECT_EQ(test::names_in(root / "run/quillon-fonts"), planted);
+    EXPECT_TRUE(fs::exists(root / "elsewhere") ? test::names_in(root / "elsewhere").empty() : true);
+    // Switching off finds nothing of ours there and removes nothing.
+    EXPECT_EQ(refusal_code(fonts.unregister_font(font, FontScope::session)), font_manager_code::not_registered);
+    EXPECT_EQ(test::names_in(root / "run/quillon-fonts"), planted);
+
+    // The next start, with a runtime folder of this user's own, registers as ever.
+    fs::create_directory(root / "own-run");
+    ::chmod((root / "own-run").c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", (root / "own-run").c_str(), 1);
+    ASSERT_TRUE(fonts.register_font(font, FontScope::session));
+    EXPECT_EQ(fresh_fontconfig_files_in(session_font_folder()), (std::set{fs::canonical(font).string()}));
+  }
+}
+
+// A folder of ours from an earlier session, planted again after a restart cleared it: the include
+// that still names it is taken back, so no application reads the planted folder.
+TEST(FontconfigSession, AnIncludeNamingARefusedFolderIsTakenBack) {
+  namespace fs = std::filesystem;
+  SessionFolders session;
+  std::string font = session.root() / "Font.ttf";
+  test::copy_font(test::system_font(), font);
+  FontconfigFontManager fonts;
+  ASSERT_TRUE(fonts.register_font(font, FontScope::session));
+  std::string folder = session_font_folder();
+  ASSERT_TRUE(fs::exists(session_font_include()));
+
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  ::chmod(folder.c_str(), 0777);
+  ASSERT_FALSE(fonts.register_font(font, FontScope::session));
+  EXPECT_FALSE(fs::exists(session_font_include()));
 }
 
 std::set<std::string> application_font_files() {

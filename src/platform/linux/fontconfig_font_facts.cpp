@@ -211,7 +211,8 @@ std::uint64_t FontconfigFontFacts::builds() {
 }
 
 _FcConfig* FontconfigFontFacts::config() {
-  const std::string folder = session_font_folder();
+  // A session folder that is not ours holds no font of ours.
+  const std::string folder = open_session_font_folder(false) ? session_font_folder() : std::string();
   std::vector<std::string> process_files;
   std::string sources = font_sources(folder, process_files);
   if (m_config && sources == m_sources) return m_config;

@@ -15,6 +15,7 @@
 #include "fonts/siphash.h"
 #include "platform/folders.h"
 #include "platform/os_error.h"
+#include "platform/private_folder.h"
 
 namespace glyphary {
 
@@ -95,17 +96,22 @@ FontManagerResult ensure_session_include(const std::string& folder) {
   return {};
 }
 
-FontManagerResult ensure_session_folder(const std::string& folder) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return os_refusal(errno);
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) return os_refusal(errno);
-  if (!S_ISDIR(info.st_mode)) return os_refusal(ENOTDIR);
-  return {};
+// Refuses the session folder in the program's words, and takes back an include of ours that
+// names it: a folder someone else made must not reach any application's font list.
+FontRefusal refuse_session_folder(const std::string& folder, int error_number) {
+  std::string include = session_font_include();
+  gchar* current = nullptr;
+  gsize length = 0;
+  if (!include.empty() && g_file_get_contents(include.c_str(), &current, &length, nullptr)) {
+    if (std::string(current, length) == session_include_text(folder)) ::unlink(include.c_str());
+    g_free(current);
+  }
+  return font_refusal(error_number, "会话字体文件夹「" + folder + "」不是只属于本用户的文件夹，已拒绝使用");
 }
 
-std::optional<std::string> link_target(const std::string& link) {
+std::optional<std::string> link_target_at(int dir, const std::string& name) {
   char buffer[PATH_MAX];
-  ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+  ssize_t length = ::readlinkat(dir, name.c_str(), buffer, sizeof buffer);
   if (length < 0) return std::nullopt;
   return std::string(buffer, static_cast<std::size_t>(length));
 }
@@ -123,6 +129,21 @@ std::string session_font_folder() {
   std::string runtime = absolute_env("XDG_RUNTIME_DIR");
   if (runtime.empty()) return "";
   return join_path(runtime, "quillon-fonts");
+}
+
+std::expected<UniqueFd, int> open_session_font_folder(bool create) {
+  std::string folder = session_font_folder();
+  if (folder.empty()) return std::unexpected(ENOENT);
+  UniqueFd runtime(::open(folder.substr(0, folder.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!runtime) return std::unexpected(errno);
+  // Another user who may write the runtime folder, without the sticky bit, could move our folder
+  // aside and put theirs under its name.
+  struct stat parent {};
+  if (::fstat(runtime.get(), &parent) != 0) return std::unexpected(errno);
+  bool owned = parent.st_uid == ::geteuid() || parent.st_uid == 0;
+  if (!owned || ((parent.st_mode & 022) != 0 && (parent.st_mode & S_ISVTX) == 0)) return std::unexpected(EACCES);
+  const std::string name = folder.substr(folder.rfind('/') + 1);
+  return create ? open_private_folder(runtime.get(), name) : open_existing_private_folder(runtime.get(), name);
 }
 
 std::string session_font_include() {
@@ -170,25 +191,33 @@ FontManagerResult FontconfigFontManager::unregister_font(const std::string& path
 FontManagerResult FontconfigFontManager::register_in_session(const std::string& real_path) {
   std::string folder = session_font_folder();
   if (folder.empty()) return font_refusal_without_error();
+  // The folder is checked before the include names it: nothing is written for a folder not ours.
+  auto opened = open_session_font_folder(true);
+  if (!opened) {
+    int error_number = opened.error();
+    if (error_number == EACCES || error_number == ENOTDIR || error_number == ELOOP)
+      return refuse_session_folder(folder, error_number);
+    return os_refusal(error_number);
+  }
   if (auto done = ensure_session_include(folder); !done) return done;
-  if (auto done = ensure_session_folder(folder); !done) return done;
-  std::string link = join_path(folder, session_link_name(real_path));
+  const int dir = opened->get();
+  const std::string name = session_link_name(real_path);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (::symlink(real_path.c_str(), link.c_str()) == 0) return {};
+    if (::symlinkat(real_path.c_str(), dir, name.c_str()) == 0) return {};
     if (errno != EEXIST) return os_refusal(errno);
-    if (link_target(link) == real_path)
+    if (link_target_at(dir, name) == real_path)
       return own_refusal(font_manager_code::already_registered, "字体已经注册");
     // A leftover under this name that points elsewhere: replace it.
-    if (::unlink(link.c_str()) != 0 && errno != ENOENT) return os_refusal(errno);
+    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) return os_refusal(errno);
   }
   return os_refusal(EEXIST);
 }
 
 FontManagerResult FontconfigFontManager::unregister_from_session(const std::string& real_path) {
-  std::string folder = session_font_folder();
-  if (folder.empty()) return own_refusal(font_manager_code::not_registered, "字体没有注册");
-  std::string link = join_path(folder, session_link_name(real_path));
-  if (::unlink(link.c_str()) == 0) return {};
+  // Only a folder of ours can hold a registration of ours; nothing is removed from any other.
+  auto opened = open_session_font_folder(false);
+  if (!opened) return own_refusal(font_manager_code::not_registered, "字体没有注册");
+  if (::unlinkat(opened->get(), session_link_name(real_path).c_str(), 0) == 0) return {};
   if (errno == ENOENT || errno == ENOTDIR) return own_refusal(font_manager_code::not_registered, "字体没有注册");
   return os_refusal(errno);
 }

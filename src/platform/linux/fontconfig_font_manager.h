@@ -6,11 +6,13 @@
 // makes visible to every fontconfig application. Link names are a hash of the file's real path, so
 // files of the same name in different folders do not collide. Process scope: the file is added to
 // this process's fontconfig configuration as an application font.
+#include <expected>
 #include <mutex>
 #include <set>
 #include <string>
 
 #include "platform/font_manager.h"
+#include "platform/unique_fd.h"
 
 namespace glyphary {
 
@@ -32,6 +34,11 @@ class FontconfigFontManager final : public FontManager {
 // The session font folder: $XDG_RUNTIME_DIR + "/quillon-fonts", or "" without a usable
 // $XDG_RUNTIME_DIR.
 std::string session_font_folder();
+
+// The session font folder opened (made first when `create` and missing): only a real folder of
+// ours with no group or other permission bits, in a runtime folder others cannot swap it out of.
+// Fails with errno (EACCES, ENOTDIR or ELOOP for a folder that is not ours).
+std::expected<UniqueFd, int> open_session_font_folder(bool create);
 
 // The include that makes the session folder visible: $XDG_CONFIG_HOME (else HOME + "/.config") +
 // "/fontconfig/conf.d/50-quillon-session-fonts.conf".
