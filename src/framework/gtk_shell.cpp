@@ -559,7 +559,7 @@ Json GtkShell::run_window_operation(const std::string& operation) {
 
 void GtkShell::serve_app_scheme(WebKitURISchemeRequest* request) {
   std::string path = webkit_uri_scheme_request_get_path(request);
-  if (path == "/preview") return serve_preview_request(request, m_scope);
+  if (is_preview_path(path)) return serve_preview_request(request, m_scope);
   if (path.empty() || path == "/") path = "/" + std::string(m_context.main_window.page);
   auto asset = load_asset(path);
   if (!asset) {

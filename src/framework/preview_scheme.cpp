@@ -47,6 +47,8 @@ gboolean finish_on_main(gpointer data) {
 
 }  // namespace
 
+bool is_preview_path(const std::string& path) { return path == "/preview" || path == "/web/preview"; }
+
 void serve_preview_request(WebKitURISchemeRequest* request, const AssetScope& scope) {
   std::string uri = webkit_uri_scheme_request_get_uri(request);
   std::size_t mark = uri.find('?');
