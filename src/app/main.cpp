@@ -18,6 +18,12 @@
 #include "native/dispatcher.h"
 #include "platform/private_folder.h"
 
+#ifdef GLYPHARY_TEST_HOOKS
+#include <cstdlib>
+
+#include "platform/fake/scripted_workspace.h"
+#endif
+
 namespace {
 
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
@@ -47,7 +53,16 @@ int main() {
     if (std::holds_alternative<HandedOver>(*claimed)) std::_Exit(0);
     instance = std::move(std::get<InstanceClaim>(*claimed));
   }
+#ifdef GLYPHARY_TEST_HOOKS
+  // Test builds only: a scripted workspace names the running applications, as native-driver's does,
+  // so the Xvfb tests can drive a simulated design application from the program itself.
+  std::unique_ptr<ScriptedWorkspace> scripted;
+  if (const char* file = std::getenv("GLYPHARY_TEST_WORKSPACE"); file && *file)
+    scripted = std::make_unique<ScriptedWorkspace>(file);
+  ProgramServices services(scripted.get());
+#else
   ProgramServices services;
+#endif
 
   // 1. The builder with its default settings.
   AppBuilder builder;

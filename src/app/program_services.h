@@ -21,6 +21,8 @@ class GtkShell;
 class ProgramServices {
  public:
   ProgramServices() = default;
+  // Test builds: `workspace` stands in for the running applications (nullptr keeps the system's).
+  explicit ProgramServices(Workspace* workspace) : m_platform(workspace) {}
 
   AssetScope& asset_scope() { return m_scope; }
   // Called once the framework application exists, before its event loop runs.

@@ -77,16 +77,18 @@ async function startWindowManager(display, name, { margins = {}, home } = {}) {
 
 // Starts build/bin/glyphary-test (or `binary`, or the file `executable`) on `display` with `env`;
 // `probe` is page script text run after the page's own scripts. Console lines of the page arrive
-// in `lines`.
-export function startProgram({ display, env, probe, binary = 'glyphary-test', executable }) {
+// in `lines`. GTK's accessibility bridge stays off unless `accessibilityBridge`.
+export function startProgram({ display, env, probe, binary = 'glyphary-test', executable, accessibilityBridge = false }) {
   const extra = {};
   if (probe) {
     const file = path.join(env.TMPDIR || buildDir, `probe-${process.pid}-${Date.now()}.js`);
     fs.writeFileSync(file, probe);
     extra.GLYPHARY_TEST_SCRIPT = file;
   }
+  const childEnv = { ...env, ...extra, DISPLAY: display, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' };
+  if (accessibilityBridge) delete childEnv.NO_AT_BRIDGE;
   const child = spawn(executable ?? path.join(binDir, binary), [], {
-    env: { ...env, ...extra, DISPLAY: display, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' },
+    env: childEnv,
     stdio: ['ignore', 'pipe', 'pipe'],
     // Its own process group, so stopping it also ends the web processes it started.
     detached: true,

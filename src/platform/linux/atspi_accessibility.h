@@ -1,7 +1,9 @@
 #pragma once
-// The accessibility tree of other applications through AT-SPI, X11 only. libatspi runs on one owning
-// thread (`AtspiThread`) with a 3 s call time-out; each read clears the cached copy first, so every
-// value read is fresh.
+// The accessibility tree of other applications through AT-SPI, X11 only. libatspi runs in a worker
+// process of its own ("glyphary-atspi", atspi_worker.h) with a 3 s call time-out: libatspi has one
+// accessibility-bus connection per process, the one GTK's own bridge uses, and driving it from this
+// process would take GTK's bridge off the main thread. Each read clears the worker's cached copy
+// first, so every value read is fresh.
 //
 // The driver's names map as follows: the application = the desktop child with that pid;
 // "AXIdentifier" → accessible id; "AXTitle" → name; "AXValue" → the Text interface's content (a
@@ -11,10 +13,9 @@
 // process; "AXCancel" → Escape, sent only while the element's application is in front. The
 // point hit test uses the X stacking order, since AT-SPI has none across applications.
 // Trusted = an X display with XTest and an AT-SPI registry that answers (asked over a private bus
-// connection). libatspi itself starts only once another application is driven: it takes over the
-// process's one accessibility-bus connection, which GTK's own bridge also uses.
+// connection). The worker starts only once another application is driven.
 //
-// Runs on: any thread; the AT-SPI work itself always on the owning thread.
+// Runs on: any thread.
 #include <memory>
 #include <mutex>
 
@@ -23,7 +24,7 @@
 
 namespace glyphary {
 
-class AtspiThread;
+class AtspiWorkerClient;
 
 class AtspiAccessibility final : public Accessibility {
  public:
@@ -40,18 +41,15 @@ class AtspiAccessibility final : public Accessibility {
   bool set_text(const AxRef& element, const std::string& text) override;
 
  private:
-  // The owning thread, started on first use; null when there is no display at all.
-  std::shared_ptr<AtspiThread> thread();
-  // On the owning thread: connects libatspi once; false when no accessibility bus can be reached.
-  bool connected();
+  // The running worker, started on first use; null when there is no accessibility bus or the worker
+  // cannot connect to it.
+  std::shared_ptr<AtspiWorkerClient> worker();
   void press_escape_if_front(std::int32_t pid);
 
   X11Session& m_session;
   std::mutex m_mutex;
-  std::shared_ptr<AtspiThread> m_thread;
-  // Owned by the thread: 0 not tried, 1 connected, -1 unavailable for the life of the process
-  // (libatspi cannot be initialised twice).
-  int m_state = 0;
+  std::shared_ptr<AtspiWorkerClient> m_worker;  // guarded by m_mutex
+  bool m_failed = false;                        // a worker could not connect; guarded by m_mutex
 };
 
 }  // namespace glyphary
