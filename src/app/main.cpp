@@ -8,9 +8,11 @@
 #include <variant>
 
 #include "app/big_stack_thread.h"
+#include "app/instance_folder.h"
 #include "app/program_services.h"
 #include "app/setup.h"
 #include "app/single_instance.h"
+#include "app/termination_cleanup.h"
 #include "config/app_context.h"
 #include "framework/app_builder.h"
 #include "framework/gtk_shell.h"
@@ -43,11 +45,12 @@ int main() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
   prefer_cpu_painting_without_direct_rendering();
+  remove_fresh_folders_on_termination();
 
   // 0. One running copy: a later start shows the first one's window and ends before it has
   // written anything.
   std::optional<InstanceClaim> instance;
-  if (auto dir = private_subdir("glyphary")) {
+  if (auto dir = instance_dir()) {
     auto claimed = claim_single_instance(*dir);
     if (!claimed) fatal(claimed.error());
     if (std::holds_alternative<HandedOver>(*claimed)) std::_Exit(0);

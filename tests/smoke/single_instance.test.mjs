@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { mainWindow, screenshot, startProgram, startTrayHost, startXvfb } from '../support/program.mjs';
+import { findWindows, mainWindow, screenshot, startProgram, startTrayHost, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 const PROBE = `
@@ -83,6 +83,43 @@ test('a second start hands over to the first, whose hidden window comes back on 
     cover?.kill();
     tray.kill();
     await third?.stop();
+    await first.stop();
+    x.stop();
+    sandbox.remove();
+  }
+});
+
+// Without a runtime folder the running copy is found through the home folder's own state folder:
+// another user's "glyphary-<uid>" planted in the shared temporary folder sends each start to a
+// fresh folder of its own, yet the second start still hands over, and the first's fresh folder goes
+// with it when SIGTERM ends it.
+test('a folder planted in the shared temporary folder cannot make two copies run', { timeout: 120000 }, async () => {
+  const x = await startXvfb();
+  const sandbox = makeSandbox();
+  const env = { ...sandbox.env };
+  delete env.XDG_RUNTIME_DIR;
+  fs.chmodSync(sandbox.tmp, 0o1777);
+  const planted = path.join(sandbox.tmp, `glyphary-${process.getuid()}`);
+  fs.mkdirSync(planted);
+  fs.chmodSync(planted, 0o777);
+  if (process.getuid() === 0) fs.chownSync(planted, 65534, 65534);
+  const fresh = () => fs.readdirSync(sandbox.tmp).filter((name) => /^glyphary-/.test(name) && path.join(sandbox.tmp, name) !== planted);
+  const first = startProgram({ display: x.display, env, probe: "console.log('STEP ready');" });
+  try {
+    await first.waitForLine(/STEP ready/, 30000);
+    assert.equal(fresh().length, 1, 'the first start made no fresh folder of its own');
+
+    const second = startProgram({ display: x.display, env });
+    const { code } = await Promise.race([second.exited, sleep(20000).then(() => ({ code: 'still running' }))]);
+    assert.equal(code, 0, second.lines.join('\n'));
+    const mains = findWindows(x.display, '^Glyphary$').filter((w) => w.role === 'main');
+    assert.equal(mains.length, 1);
+    screenshot(x.display, 'single-instance-planted-tmp');
+
+    assert.deepEqual(await first.stop(), { code: null, signal: 'SIGTERM' });
+    assert.deepEqual(fresh(), [], 'the fresh folder stayed after SIGTERM');
+    assert.deepEqual(fs.readdirSync(planted), []);
+  } finally {
     await first.stop();
     x.stop();
     sandbox.remove();
