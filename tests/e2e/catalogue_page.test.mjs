@@ -56,28 +56,17 @@ test('init lists the system and the shown folder; previews render from the folde
     for (let i = 0; i < 300 && !fs.existsSync(cacheFile); i++) await new Promise((resolve) => setTimeout(resolve, 100));
     assert.equal(JSON.parse(fs.readFileSync(cacheFile, 'utf8')).v, 5);
 
-    // The folder font renders from its file: every character is one em wide in it.
-    const widths = await session.page.evaluate(async () => {
-      const measure = (family) => {
-        const span = document.createElement('span');
-        span.style.font = `20px ${family}`;
-        span.textContent = 'iiiii';
-        document.body.appendChild(span);
-        return span.getBoundingClientRect().width;
+    // The folder font previews from its file, which allowDir opened to the native side: every
+    // character is one em wide in it.
+    const wide = byId.get('Catalogue Wide');
+    const widths = await session.page.evaluate(async ([file, ps]) => {
+      const width = async (p) => {
+        const answer = await fetch('preview?' + new URLSearchParams({ f: file, p, t: 'iiiii', s: '20', r: '1' }));
+        return answer.ok ? (await createImageBitmap(await answer.blob())).width : answer.status;
       };
-      // The rules go into the sheet row by row and while the page is idle.
-      const style = document.getElementById('clientFaces');
-      const rules = () => style.textContent + '\n' + Array.from(style.sheet.cssRules, (rule) => rule.cssText).join('\n');
-      for (let i = 0; i < 100 && !rules().includes('Catalogue Wide'); i++) await new Promise((resolve) => setTimeout(resolve, 20));
-      await document.fonts.load('20px "Catalogue Wide"');
-      return {
-        rules: rules(),
-        folder: measure('"Catalogue Wide", serif'),
-        fallback: measure('serif'),
-      };
-    });
-    assert.match(widths.rules, /^@font-face ?\{ ?font-family: ?"Catalogue Wide"; ?src: ?url\(".*Wide\.ttf"\);? ?\}$/m);
-    assert.equal(Math.round(widths.folder), 100);
+      return { folder: await width(ps), fallback: await width(ps + '-none') };
+    }, [wide.files[wide.faces[0].fi], wide.faces[0].ps]);
+    assert.equal(widths.folder, 100);
     assert.ok(Math.abs(widths.fallback - widths.folder) > 20, JSON.stringify(widths));
 
     // "A 汉" needs both characters; the space needs nothing.

@@ -1,12 +1,13 @@
 // The font list in Chromium against the real host layer: hostile family, face, alias and tag texts
-// stay text (no element, no script, no request, no colour but #rrggbb), every preview and face rule
-// (style lines of an expanded family included) carries its face's weight and style, the empty-list messages, the collapsed style group's note of
+// stay text (no element, no script, no request, no colour but #rrggbb), every preview (style lines of
+// an expanded family included) shows its own face's image drawn by native-driver, the empty-list messages, the collapsed style group's note of
 // hidden choices, and the filter area redrawn after a width change only. The virtual list at scale
 // is tests/e2e/panel_scale.test.mjs.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import test from 'node:test';
 
+import { ORIGIN } from '../support/page.mjs';
 import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
@@ -102,11 +103,7 @@ test('the font list in the page', async (t) => {
           old: row.querySelector('.old').textContent,
           dots: [...row.querySelectorAll('.dots > *')].map((dot) => [dot.title, getComputedStyle(dot).getPropertyValue('--c').trim()]),
           chips: chip.map((c) => [c.dataset.tag, c.textContent, getComputedStyle(c).getPropertyValue('--c').trim()]),
-          bold: (() => {
-            const pv = rows.find((r) => r.dataset.id === boldOnly).querySelector('.pv');
-            const style = getComputedStyle(pv);
-            return [style.fontWeight, style.fontStyle];
-          })(),
+          bold: new URLSearchParams(rows.find((r) => r.dataset.id === boldOnly).querySelector('.pv').dataset.pv).get('p'),
         };
       }, [EVIL, BOLD_ONLY]);
       assert.equal(seen.owned, undefined);
@@ -119,33 +116,43 @@ test('the font list in the page', async (t) => {
       // A colour that is no #rrggbb is never drawn: the palette colour of the tag's place is.
       assert.deepEqual(seen.dots, [[EVIL.tagName, '#e5484d'], ['好', '#00ff00']]);
       assert.deepEqual(seen.chips, [[EVIL.tagId, EVIL.tagName, '#e5484d'], ['t2', '好', '#00ff00']]);
-      assert.deepEqual(seen.bold, ['700', 'italic']);
-      assert.deepEqual(requests.filter((url) => /evil/.test(url)), []);
+      assert.match(seen.bold, /./, 'the bold italic face is named');
+      // Every request stays on the page's own origin: the names went into preview queries as text.
+      assert.deepEqual(requests.filter((url) => !url.startsWith(ORIGIN + '/') && !url.startsWith('blob:')), []);
+      assert.ok(requests.some((url) => url.includes('/preview?') && url.includes(encodeURIComponent(EVIL.ps))), 'the hostile face is asked for by name');
     });
 
-    await t.test('every face rule and preview names its face by weight and style', async () => {
-      const rules = await page.evaluate(() => [...document.getElementById('faceRules').sheet.cssRules].map((rule) => ({
-        family: rule.style.getPropertyValue('font-family').replace(/"/g, ''),
-        weight: rule.style.getPropertyValue('font-weight'),
-        style: rule.style.getPropertyValue('font-style'),
-        locals: (rule.style.getPropertyValue('src').match(/local\(/g) || []).length,
-      })));
-      assert.ok(rules.length > 3, `${rules.length} rules`);
-      for (const rule of rules) {
-        assert.ok(rule.weight && rule.style && rule.locals === 1, JSON.stringify(rule));
+    await t.test('every preview shows the image of its own face, as high as the size says', async () => {
+      const previews = await page.evaluate(async () => {
+        const els = [...document.querySelectorAll('#list .pv, #list .styles .sv, #styles .g.pi')];
+        for (let i = 0; i < 200 && els.some((el) => el.classList.contains('pn')); i++) await new Promise((resolve) => setTimeout(resolve, 25));
+        const fs = Number(getComputedStyle(document.body).getPropertyValue('--fs').replace('px', ''));
+        return Promise.all(els.map(async (el) => {
+          const mask = getComputedStyle(el).webkitMaskImage || getComputedStyle(el).maskImage;
+          const url = (mask.match(/url\("?([^")]*)"?\)/) || [])[1] || '';
+          const img = new Image();
+          img.src = url;
+          await img.decode().catch(() => {});
+          const q = new URLSearchParams(el.dataset.pv || '');
+          return {
+            cls: el.className, url, natural: img.naturalHeight, box: el.getBoundingClientRect().height, color: getComputedStyle(el).color,
+            s: Number(q.get('s')), r: Number(q.get('r')), p: q.get('p'), text: el.textContent, t: q.get('t'), fs, dpr: devicePixelRatio,
+          };
+        }));
+      });
+      assert.ok(previews.length > 10, `${previews.length} previews`);
+      const faces = new Set();
+      for (const p of previews) {
+        assert.match(p.url, /^blob:/, JSON.stringify(p));
+        assert.equal(p.natural, Math.round(p.s * 1.3 * p.dpr), JSON.stringify(p));
+        assert.equal(p.r, p.dpr);
+        assert.ok(Math.abs(p.box - p.s * 1.3) < 1, `the box is 1.3 × the size before the image: ${JSON.stringify(p)}`);
+        assert.equal(p.t, p.text, 'the text stays in the element');
+        assert.equal(p.color, 'rgba(0, 0, 0, 0)', 'and is not drawn');
+        faces.add(p.p);
       }
-      const previews = await page.evaluate(() => [...document.querySelectorAll('#list .pv, #list .styles > * > :first-child')].map((el) => {
-        const alias = getComputedStyle(el).fontFamily.split(',')[0].replace(/"/g, '').trim();
-        const style = getComputedStyle(el);
-        return { alias, weight: style.fontWeight, style: style.fontStyle };
-      }));
-      for (const preview of previews) {
-        const rule = rules.find((r) => r.family === preview.alias);
-        assert.ok(rule, `a rule for ${preview.alias}`);
-        // A rule keeps the weight as given; the element's computed weight is its number.
-        const weight = { normal: '400', bold: '700' }[rule.weight] || rule.weight;
-        assert.deepEqual([preview.weight, preview.style], [weight, rule.style], preview.alias);
-      }
+      assert.ok(previews.some((p) => p.cls.startsWith('pv') && p.s === p.fs));
+      assert.ok(faces.size > 10, 'each row asks for its own face');
       await search(page, '');
     });
 
