@@ -1,6 +1,6 @@
 // The panel in the real program under Xvfb with the Debian fonts: it boots, paints rows, counts the
-// families, and each style line of an expanded family draws with its own face (WebKitGTK finds
-// installed faces by family name, weight and style only, so rows name no face alias there). Leaves screenshots in build/screenshots/:
+// families, and each style line of an expanded family draws its own face (an image the native side
+// drew of that face). Leaves screenshots in build/screenshots/:
 // the list in both colour schemes, an expanded family and a dialog.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -63,13 +63,14 @@ const EXPAND = `
       if (!row) throw new Error('no row for ' + family);
       row.querySelector('[data-open]').click();
       await sleep(300);
-      await document.fonts.ready;
-      await sleep(700);
+      await until(() => !document.querySelector('#list .pn'), 20000);
+      await sleep(300);
       const expanded = [...document.querySelectorAll('#list .row')].find((r) => r.dataset.id === family);
       const lines = [...expanded.querySelectorAll('.styles > [data-face]')].map((line) => {
         const text = line.firstElementChild;
-        const style = getComputedStyle(text);
-        return { name: line.textContent.replace(text.textContent, '').trim(), weight: style.fontWeight, italic: style.fontStyle !== 'normal', box: rect(text) };
+        // The line is the face's image: its slant is known from the style's name.
+        const name = line.lastElementChild.textContent;
+        return { name, italic: /italic|oblique|斜/i.test(name), box: rect(text) };
       });
       await step('expanded-' + family.replace(/ /g, '-'), { lines });
     }
@@ -116,8 +117,7 @@ test('the panel boots in the program, paints its rows and draws every style line
     assert.match(list.bar, /^没有检测到 /);
     assert.equal(list.scheme, '4');
     assert.equal(list.dialog, '');
-    // WebKitGTK finds no installed face by PostScript name: rows name their family alone, without
-    // an alias rule whose look-up would fail for every row.
+    // Rows lay out no font of their own: the preview is an image of the face.
     assert.doesNotMatch(list.stack, /qlf/);
 
     // Inter comes in nine upright weights: ink must grow with each one.
@@ -126,7 +126,7 @@ test('the panel boots in the program, paints its rows and draws every style line
     assert.ok(upright.length >= 4, JSON.stringify(inter.lines));
     const inks = upright.map((line) => ink(inter.shot, line.box));
     for (let i = 1; i < inks.length; i++) {
-      assert.ok(inks[i] > inks[i - 1], `${upright[i].name} (${upright[i].weight}) draws no heavier than ${upright[i - 1].name}: ${inks.map((v) => v.toFixed(4))}`);
+      assert.ok(inks[i] > inks[i - 1], `${upright[i].name} draws no heavier than ${upright[i - 1].name}: ${inks.map((v) => v.toFixed(4))}`);
     }
     const cjk = light.seen['expanded-Noto-Sans-CJK-SC'];
     const cjkInks = cjk.lines.map((line) => ink(cjk.shot, line.box));
