@@ -41,6 +41,10 @@ const FIGURES = [
   ['perView', '  the full scroll: one view per frame, each', 'ms', null],
   ['stepMax', '  the full scroll: script + layout of a view, slowest', 'ms', [16, 16]],
   ['stepP99', '  the full scroll: script + layout of a view, p99', 'ms', null],
+  ['nativeMemory', 'native memory growth over a full scroll', 'MB', null],
+  ['sizeStep', 'size slider step to its frame (slowest)', 'ms', [16, 16]],
+  ['sizeSharp', 'size slider at rest: view sharp after the redraw', 'ms', [100, 100]],
+  ['ptChange', 'preview text: view shows it after the pause', 'ms', [100, 100]],
 ];
 
 // Runs in the page: before its scripts in Chromium, right after them in the program. `config.go`
@@ -176,6 +180,52 @@ function probe(config) {
     await frame();
     await sleep(500);
     await checkpoint('after');
+
+    // Every preview in view shows its exact image: none waits for one. (A build whose previews are
+    // text is sharp at once.)
+    const sharp = () => {
+      const box = list.getBoundingClientRect();
+      for (const el of list.querySelectorAll('.pv')) {
+        const r = el.getBoundingClientRect();
+        if (r.bottom < box.top || r.top > box.bottom) continue;
+        if (el.classList.contains('pn')) return false;
+      }
+      return true;
+    };
+    const untilSharp = async (from) => {
+      while (!sharp()) {
+        if (now() - from > 20000) return NaN;
+        await new Promise(requestAnimationFrame);
+      }
+      return now() - from;
+    };
+    list.scrollTop = 0;
+    await frame();
+    await sleep(1000);
+    // Size slider steps, each to the frame that shows it; then the redraw 150 ms after the last.
+    const slider = document.getElementById('fs');
+    const sizeSpans = [];
+    let last = 0;
+    for (let v = 24; v <= 36; v += 2) {
+      last = now();
+      slider.value = String(v);
+      slider.dispatchEvent(new Event('input', { bubbles: true }));
+      void list.firstElementChild.offsetHeight;
+      await new Promise(requestAnimationFrame);
+      sizeSpans.push(now() - last);
+      await sleep(40);
+    }
+    R.sizeStep = Math.max(...sizeSpans);
+    await sleep(160);
+    R.sizeSharp = (await untilSharp(last)) - 150;
+    await sleep(500);
+    // A new preview text, from the end of its 120 ms pause until every row in view shows it.
+    const pt = document.getElementById('pt');
+    const typed = now();
+    pt.value = '永和九年';
+    pt.dispatchEvent(new Event('input', { bubbles: true }));
+    await sleep(130);
+    R.ptChange = (await untilSharp(typed)) - 120;
   }
 
   function whenPainted() {
@@ -215,6 +265,10 @@ function figures(report, memory) {
     perView: report.fullScroll / report.steps,
     stepMax: report.stepMax,
     stepP99: report.stepP99,
+    nativeMemory: (memory.nativeAfter - memory.nativeBefore) / 1024,
+    sizeStep: report.sizeStep,
+    sizeSharp: report.sizeSharp,
+    ptChange: report.ptChange,
     hook: report.hook,
     steps: report.steps,
     loadLine: report.loadLine,
@@ -307,9 +361,10 @@ async function programRun(sandbox, display, round) {
     for (const name of ['before', 'after']) {
       await program.waitForLine(new RegExp(`BENCH-CHECKPOINT ${name}`), REPORT_WAIT);
       memory[name] = webProcessRss(program.child.pid);
+      memory[name === 'before' ? 'nativeBefore' : 'nativeAfter'] = rssKb(program.child.pid);
       fs.writeFileSync(go + name, '');
     }
-    const line = await program.waitForLine(/BENCH-RESULT /, 60000);
+    const line = await program.waitForLine(/BENCH-RESULT /, 120000);
     return figures(JSON.parse(line.slice(line.indexOf('BENCH-RESULT ') + 'BENCH-RESULT '.length)), memory);
   } finally {
     await program.stop();

@@ -71,6 +71,24 @@ function rssOf(pid, field) {
   }
 }
 
+// The proportional memory of every process in the program's process group (the program and its
+// web processes), in MB.
+function pssOfGroup(group) {
+  let kb = 0;
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[2]) !== group) continue;
+      const match = fs.readFileSync(`/proc/${name}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
+      if (match) kb += Number(match[1]);
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return kb / 1024;
+}
+
 // A sandbox whose settings enable `folder` as a user font folder.
 function userFolderSandbox(prefix, folder) {
   const sandbox = makeSandbox(prefix);
@@ -115,8 +133,9 @@ async function paintedStart(display, sandbox, program_ = binary, settle = false)
     const parts = split ? split.match(SPLIT_LINE).slice(1).map(Number) : [NaN, NaN, NaN, NaN];
     const page = JSON.parse(line.slice(line.indexOf('BENCH-PAINT ') + 12)).page;
     const peak = rssOf(program.child.pid, 'VmHWM');
+    const pss = pssOfGroup(program.child.pid);
     if (settle) await linger();
-    return { wall, page, total, parsed, families, load, parts, peak };
+    return { wall, page, total, parsed, families, load, parts, peak, pss };
   } finally {
     await program.stop();
   }
@@ -159,6 +178,7 @@ async function warm15k(display) {
     for (let round = 0; round < runs; round++) list.push(await paintedStart(display, sandbox));
     if (list.some((r) => r.parsed !== 0)) throw new Error('a warm start parsed files');
     results.warm15k = median(list.map((r) => r.wall));
+    results.pss15k = median(list.map((r) => r.pss));
     results.warm15kLoad = median(list.map((r) => r.load));
     results.warm15kParts = [0, 1, 2, 3].map((k) => median(list.map((r) => r.parts[k])));
     results.warm15kFiles = list[0].total;
@@ -282,6 +302,10 @@ async function list10k() {
   results.stepMax = figure('  the full scroll: script + layout of a view, slowest');
   results.stepP99 = figure('  the full scroll: script + layout of a view, p99');
   results.boot10k = figure('boot: init answer to first painted row');
+  results.nativeGrowth = figure('native memory growth over a full scroll');
+  results.sizeStep = figure('size slider step to its frame (slowest)');
+  results.sizeSharp = figure('size slider at rest: view sharp after the redraw');
+  results.ptChange = figure('preview text: view shows it after the pause');
   notes.push(...out.split('\n').filter((l) => /each keystroke/.test(l)));
 }
 
@@ -324,7 +348,12 @@ const rows = [
   ['search keystroke, 10,000 families (median)', fmt(r.keyMedian), `slowest ${fmt(r.keyMax)}`, '≤ 16 ms', r.keyMedian <= 16],
   ['scroll 10,000 families: slowest view', fmt(r.stepMax), `p99 ${fmt(r.stepP99)}`, '≤ 16 ms', r.stepMax <= 16],
   ['scroll event inside the margin: script', fmt(r.scroll), '', '≤ 0.3 ms', r.scroll <= 0.3],
-  ['web-process memory growth, full scroll', fmt(r.webGrowth, 'MB'), 'over start-up', '≤ 150 MB', r.webGrowth <= 150],
+  ['web-process memory growth, full scroll', fmt(r.webGrowth, 'MB'), 'over start-up', '≤ 100 MB', r.webGrowth <= 100],
+  ['native memory growth, full scroll', fmt(r.nativeGrowth, 'MB'), 'over start-up', '≤ 150 MB', r.nativeGrowth <= 150],
+  ['size slider step, 10,000 families (slowest)', fmt(r.sizeStep), 'input to its frame', '≤ 16 ms', r.sizeStep <= 16],
+  ['size slider at rest: sharp after the redraw', fmt(r.sizeSharp), 'after the 150 ms pause', '≤ 100 ms', r.sizeSharp <= 100],
+  ['preview text change: every row in view shows it', fmt(r.ptChange), 'after the 120 ms pause', '≤ 100 ms', r.ptChange <= 100],
+  ['memory after a warm start, 15,000 files, all processes (Pss)', fmt(r.pss15k, 'MB'), 'program and web processes', '≤ 300 MB', r.pss15k <= 300],
   ['native peak memory, cold scan of 15,000 files', fmt(r.coldPeak15k, 'MB'), `load ${fmt(r.cold15kLoad)}`, '≤ 300 MB', r.coldPeak15k <= 300],
 ].filter((row) => row[1] !== '—');
 
