@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,12 +53,11 @@ std::shared_ptr<AtspiWorkerClient> AtspiWorkerClient::start(const std::string& a
 
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return nullptr;
-  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
-    // The worker ends with the program, and holds none of its files or pipes.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(126);
+    // The worker holds none of the program's files or pipes; it ends when the program's end of the
+    // socket closes, with the program itself at the latest. (No parent-death signal: that follows
+    // the thread that started the worker, which may be a pool thread that ends before the program.)
     if (pair[1] == 3) {
       fcntl(3, F_SETFD, 0);
     } else if (dup2(pair[1], 3) != 3) {
