@@ -11,6 +11,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -50,12 +51,6 @@ bool attaches(char32_t c) {
   }
 }
 
-unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
-  const auto* file = static_cast<const FontFile*>(stream->descriptor.pointer);
-  if (count == 0) return offset > file->size() ? 1 : 0;  // a seek: non-zero is an error
-  return file->read(offset, buffer, count);
-}
-
 struct Canvas {
   CoverageImage* image;
   int baseline;
@@ -91,9 +86,69 @@ struct PreviewRenderer::Library {
   }
 };
 
+namespace {
+
+// The recent blocks of a face's file: FreeType reads a glyph's outline at a time, and reads near
+// each other (one font's glyphs for one text) come from memory instead of a system call each.
+class BlockReader {
+ public:
+  explicit BlockReader(const FontFile& file) : m_file(file) {}
+  unsigned long read(unsigned long offset, unsigned char* out, unsigned long count) {
+    if (count > kBlock) return static_cast<unsigned long>(m_file.read(offset, out, count));
+    unsigned long done = 0;
+    while (done < count) {
+      const std::uint64_t at = offset + done;
+      const Block& block = load(at / kBlock);
+      const std::size_t inside = at % kBlock;
+      if (inside >= block.bytes.size()) break;  // the end of the file
+      const std::size_t n = std::min<std::size_t>(count - done, block.bytes.size() - inside);
+      std::copy_n(block.bytes.data() + inside, n, out + done);
+      done += n;
+    }
+    return done;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 16 * 1024;
+  static constexpr std::size_t kBlocks = 8;
+  struct Block {
+    std::uint64_t index = UINT64_MAX;
+    std::uint64_t used = 0;
+    std::vector<unsigned char> bytes;
+  };
+  const Block& load(std::uint64_t index) {
+    Block* oldest = &m_blocks[0];
+    for (Block& block : m_blocks) {
+      if (block.index == index) {
+        block.used = ++m_clock;
+        return block;
+      }
+      if (block.used < oldest->used) oldest = &block;
+    }
+    oldest->bytes.resize(kBlock);
+    oldest->bytes.resize(m_file.read(index * kBlock, oldest->bytes.data(), kBlock));
+    oldest->index = index;
+    oldest->used = ++m_clock;
+    return *oldest;
+  }
+
+  const FontFile& m_file;
+  std::array<Block, kBlocks> m_blocks;
+  std::uint64_t m_clock = 0;
+};
+
+unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  auto* reader = static_cast<BlockReader*>(stream->descriptor.pointer);
+  if (count == 0) return offset > stream->size ? 1 : 0;  // a seek: non-zero is an error
+  return reader->read(offset, buffer, count);
+}
+
+}  // namespace
+
 struct PreviewRenderer::Face {
   std::string key;
   std::shared_ptr<FontFile> file;
+  std::unique_ptr<BlockReader> reader;
   FT_StreamRec stream{};
   FT_Face ft = nullptr;
   hb_font_t* hb = nullptr;
@@ -143,7 +198,8 @@ std::shared_ptr<PreviewRenderer::Face> PreviewRenderer::open_face(const std::sha
   face->key = key;
   face->file = file;
   face->stream.size = static_cast<unsigned long>(file->size());
-  face->stream.descriptor.pointer = file.get();
+  face->reader = std::make_unique<BlockReader>(*file);
+  face->stream.descriptor.pointer = face->reader.get();
   face->stream.read = read_stream;
   FT_Open_Args args{};
   args.flags = FT_OPEN_STREAM;
