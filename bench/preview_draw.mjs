@@ -12,7 +12,7 @@ import { binDir } from '../tests/support/paths.mjs';
 
 const out = JSON.parse(execFileSync(path.join(binDir, 'preview-draw-bench'), { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] }));
 const f = (x) => x.toFixed(2);
-const line = (name, t) => console.log(`${name.padEnd(34)} median ${f(t.median)} ms  p99 ${f(t.p99)} ms  max ${f(t.max)} ms  (n ${t.n})`);
+const line = (name, t) => console.log(`${name.padEnd(38)} median ${f(t.median)} ms  p99 ${f(t.p99)} ms  max ${f(t.max)} ms  (n ${t.n})`);
 console.log(`preview images, ${os.cpus().length} cores`);
 line(`Latin, warm (${out.latin.faces} faces)`, out.latin.warm);
 line('Latin, first draw of a face', out.latin.cold);

@@ -12,7 +12,15 @@ constexpr std::size_t kRememberedFaces = 64;
 
 }  // namespace
 
+FallbackFonts::~FallbackFonts() {
+  if (m_config) FcConfigDestroy(m_config);
+}
+
 std::optional<FallbackFace> FallbackFonts::match(std::optional<char32_t> c) {
+  // A configuration of our own: fonts the program activates or removes meanwhile change the
+  // process's configuration, never this one, so no match races with them.
+  if (!m_config) m_config = FcInitLoadConfigAndFonts();
+  if (!m_config) return std::nullopt;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
   if (!pattern) return std::nullopt;
   if (c) {
@@ -21,10 +29,10 @@ std::optional<FallbackFace> FallbackFonts::match(std::optional<char32_t> c) {
     FcPatternAddCharSet(pattern, FC_CHARSET, set);
     FcCharSetDestroy(set);
   }
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(m_config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* font = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* font = FcFontMatch(m_config, pattern, &result);
   FcPatternDestroy(pattern);
   if (!font) return std::nullopt;
   std::optional<FallbackFace> face;

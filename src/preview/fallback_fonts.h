@@ -1,6 +1,8 @@
 #pragma once
 // The last resort of the page's font stack, "sans-serif", as fontconfig resolves it: the face it
 // matches, and for a character that face lacks, the sans-serif face fontconfig picks for it.
+#include <fontconfig/fontconfig.h>
+
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -17,6 +19,11 @@ struct FallbackFace {
 
 class FallbackFonts {
  public:
+  FallbackFonts() = default;
+  ~FallbackFonts();
+  FallbackFonts(const FallbackFonts&) = delete;
+  FallbackFonts& operator=(const FallbackFonts&) = delete;
+
   // Any thread. The face "sans-serif" matches; none when fontconfig knows no font at all.
   std::optional<FallbackFace> sans_serif();
   // Any thread. The sans-serif face fontconfig chooses for `c`; the plain sans-serif match when
@@ -27,6 +34,7 @@ class FallbackFonts {
   std::optional<FallbackFace> match(std::optional<char32_t> c);
 
   std::mutex m_mutex;
+  FcConfig* m_config = nullptr;  // loaded on first use
   bool m_resolved = false;
   std::optional<FallbackFace> m_sans_serif;
   std::vector<FallbackFace> m_faces;          // distinct faces chosen for characters
