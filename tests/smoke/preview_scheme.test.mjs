@@ -1,7 +1,8 @@
 // The real program's preview images at app://localhost/preview (and /web/preview, where the page's
 // relative "preview?" leads from app://localhost/web/index.html): a font of the default font folders
 // or of a folder granted by allowDir answers a PNG of the preview box (as a fetch and as an image the
-// page can use), many at once; everything else answers a status and draws nothing.
+// page can use), many at once, and a page gone before its images arrive does no harm; everything
+// else answers a status and draws nothing.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -30,6 +31,15 @@ test('app://localhost/preview draws scoped fonts and refuses the rest', async ()
   const burst = ['sc', 'tc', 'hk', 'jp', 'kr'].flatMap((r) => [20, 24, 28, 32].map((s) => q(CJK, `NotoSansCJK${r}-Regular`, { t: '直骨次海角', s: String(s) })));
   const probe = `
 (async () => {
+  // First a page that asks for many images and goes away before they arrive: their answers must
+  // find no page without harm.
+  if (!sessionStorage.getItem('left')) {
+    sessionStorage.setItem('left', '1');
+    for (const url of ${JSON.stringify(burst)}) fetch(url.replace('%E8%A7%92', '%E8%A7%92%E8%A7%92')).catch(() => {});
+    console.log('LEAVING');
+    setTimeout(() => location.reload(), 5);
+    return;
+  }
   const shell = window.__SHELL__;
   const urls = ${JSON.stringify(urls)};
   const get = (url) => fetch(url).then(async (r) => {
@@ -52,6 +62,7 @@ test('app://localhost/preview draws scoped fonts and refuses the rest', async ()
 `;
   const program = startProgram({ display: x.display, env: sandbox.env, probe });
   try {
+    await program.waitForLine(/LEAVING/, 60000);
     const line = await program.waitForLine(/PREVIEWS /, 60000);
     const report = JSON.parse(line.slice(line.indexOf('PREVIEWS ') + 9));
     assert.match(report.page, /^app:\/\/localhost\//);
