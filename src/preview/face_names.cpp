@@ -231,6 +231,28 @@ void add_instances(std::string_view b, const FaceNames& names, unsigned index, s
 
 }  // namespace
 
+std::vector<TableRecord> face_tables(const FontBytesReader& read, std::uint64_t size, unsigned index) {
+  std::vector<TableRecord> out;
+  std::string head = read(0, kHeader);
+  std::uint64_t offset = 0;
+  if (u32(head, 0) == tag("ttcf")) {
+    if (index >= u32(head, 8)) return out;
+    offset = u32(read(kHeader + 4ull * index, 4), 0);
+  } else if (index != 0) {
+    return out;
+  }
+  const std::uint32_t count = u16(read(offset, kHeader), 4);
+  std::string records = read(offset + kHeader, kRecord * count);
+  std::map<std::uint32_t, TableRecord> by_tag;
+  for (std::uint32_t i = 0; i < count && (i + 1ull) * kRecord <= records.size(); ++i) {
+    const std::uint64_t r = std::uint64_t(kRecord) * i;
+    TableRecord record{u32(records, r), u32(records, r + 8), u32(records, r + 12)};
+    if (record.offset < size) by_tag[record.tag] = record;
+  }
+  for (const auto& [t, record] : by_tag) out.push_back(record);
+  return out;
+}
+
 std::vector<NamedFace> named_faces(const FontBytesReader& read, std::uint64_t size) {
   Source src(read, size);
   std::vector<NamedFace> out;

@@ -19,6 +19,16 @@ struct NamedFace {
 // Up to `length` bytes at `offset`; fewer at the end of the file or on a read error.
 using FontBytesReader = std::function<std::string(std::uint64_t offset, std::uint32_t length)>;
 
+struct TableRecord {
+  std::uint32_t tag = 0;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;  // as recorded; reads are clamped to the file
+};
+
+// The table directory of the face at `index` (a later record with the same tag wins); empty when
+// the file has no such face.
+std::vector<TableRecord> face_tables(const FontBytesReader& read, std::uint64_t size, unsigned index);
+
 // Every face in file order, as the font core lists them (faces without a name or cmap table and
 // web-font data are left out). A variable face lists its named instances, then its static name
 // at the default coordinates. Work is bounded by the file size, so a hostile file cannot make it

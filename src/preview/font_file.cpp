@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 namespace glyphary {
 
@@ -18,7 +20,10 @@ std::string FileIdentity::key() const {
 FontFile::FontFile(int fd, const struct stat& st, std::string path)
     : m_fd(fd), m_path(std::move(path)), m_identity(FileIdentity::of(st)) {}
 
-FontFile::~FontFile() { ::close(m_fd); }
+FontFile::~FontFile() {
+  for (auto& [index, entry] : m_indexed) hb_face_destroy(entry.shaping);
+  ::close(m_fd);
+}
 
 std::size_t FontFile::read(std::uint64_t offset, unsigned char* out, std::size_t length) const {
   std::size_t done = 0;
@@ -43,6 +48,62 @@ std::optional<NamedFace> FontFile::find_face(const std::string& ps) const {
   for (const NamedFace& face : m_faces)
     if (face.ps == ps) return face;
   return std::nullopt;
+}
+
+namespace {
+
+struct ShapingSource {
+  const FontFile* file;
+  std::vector<TableRecord> tables;
+};
+
+hb_blob_t* reference_table(hb_face_t*, hb_tag_t tag, void* data) {
+  const auto* source = static_cast<const ShapingSource*>(data);
+  for (const TableRecord& table : source->tables) {
+    if (table.tag != tag) continue;
+    const std::size_t length = static_cast<std::size_t>(std::min(table.length, source->file->size() - table.offset));
+    auto* bytes = static_cast<char*>(std::malloc(std::max<std::size_t>(length, 1)));
+    if (!bytes) return hb_blob_get_empty();
+    const std::size_t got = source->file->read(table.offset, reinterpret_cast<unsigned char*>(bytes), length);
+    return hb_blob_create(bytes, static_cast<unsigned>(got), HB_MEMORY_MODE_WRITABLE, bytes, std::free);
+  }
+  return hb_blob_get_empty();
+}
+
+}  // namespace
+
+FontFile::Indexed& FontFile::indexed(unsigned index) const {
+  auto found = m_indexed.find(index);
+  if (found != m_indexed.end()) return found->second;
+  // A collection asked for face after face keeps only the recent ones; faces handed out live on.
+  if (m_indexed.size() >= 32) {
+    for (auto& [i, entry] : m_indexed) hb_face_destroy(entry.shaping);
+    m_indexed.clear();
+  }
+  FontBytesReader reader = [this](std::uint64_t offset, std::uint32_t length) {
+    std::string bytes(length, '\0');
+    bytes.resize(read(offset, reinterpret_cast<unsigned char*>(bytes.data()), length));
+    return bytes;
+  };
+  Indexed& entry = m_indexed[index];
+  entry.tables = face_tables(reader, size(), index);
+  return entry;
+}
+
+std::vector<TableRecord> FontFile::tables(unsigned index) const {
+  std::lock_guard lock(m_mutex);
+  return indexed(index).tables;
+}
+
+hb_face_t* FontFile::shaping_face(unsigned index) const {
+  std::lock_guard lock(m_mutex);
+  Indexed& entry = indexed(index);
+  if (!entry.shaping) {
+    entry.shaping = hb_face_create_for_tables(reference_table, new ShapingSource{this, entry.tables},
+                                              [](void* data) { delete static_cast<ShapingSource*>(data); });
+    hb_face_set_index(entry.shaping, index);
+  }
+  return hb_face_reference(entry.shaping);
 }
 
 std::shared_ptr<FontFile> FontFileTable::adopt(int fd, const struct stat& st, const std::string& path) {

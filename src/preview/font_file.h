@@ -2,6 +2,7 @@
 // One open font file, shared by every face drawn from it (the faces of a collection, the same face
 // on several drawing threads): one descriptor read with pread, so a file changed or cut short
 // under us gives short reads, never a fault.
+#include <hb.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -44,13 +45,27 @@ class FontFile {
   // Any thread. The face the font core names `ps` (the first such in file order), if any. The
   // file's names are read once, on first use.
   std::optional<NamedFace> find_face(const std::string& ps) const;
+  // Any thread. The table directory of the face at `index`, read once.
+  std::vector<TableRecord> tables(unsigned index) const;
+  // Any thread. HarfBuzz's face for the face at `index`, its tables read from this file as
+  // HarfBuzz asks for them, shared by every thread; a new reference the caller destroys, which
+  // must go before this file does.
+  hb_face_t* shaping_face(unsigned index) const;
 
  private:
+  struct Indexed {
+    std::vector<TableRecord> tables;
+    hb_face_t* shaping = nullptr;
+  };
+  Indexed& indexed(unsigned index) const;  // with m_mutex held
+
   int m_fd;
   std::string m_path;
   FileIdentity m_identity;
   mutable std::once_flag m_names_once;
   mutable std::vector<NamedFace> m_faces;
+  mutable std::mutex m_mutex;
+  mutable std::unordered_map<unsigned, Indexed> m_indexed;  // bounded: see indexed()
 };
 
 // The open font files, by identity: a file asked for again while any face still uses it is the

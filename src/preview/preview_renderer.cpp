@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <ft2build.h>
-#include <hb-ft.h>
+#include <hb-ot.h>
 #include <hb.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,18 +145,32 @@ unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char*
 
 }  // namespace
 
-struct PreviewRenderer::Face {
+// FreeType's face for drawing outlines. The faces of a collection that share their outline tables
+// (the regional faces of a CJK collection) share one, opened once.
+struct PreviewRenderer::Outlines {
   std::string key;
   std::shared_ptr<FontFile> file;
   std::unique_ptr<BlockReader> reader;
   FT_StreamRec stream{};
   FT_Face ft = nullptr;
+  FT_F26Dot6 char_size = 0;
+
+  ~Outlines() {
+    if (ft) FT_Done_Face(ft);
+  }
+};
+
+// One face as the page names it: HarfBuzz shapes with the face's own tables (its cmap and
+// substitutions), FreeType draws the glyphs it chooses.
+struct PreviewRenderer::Face {
+  std::string key;
+  std::shared_ptr<FontFile> file;  // outlives the HarfBuzz face, which reads from it
+  std::shared_ptr<Outlines> outlines;
   hb_font_t* hb = nullptr;
   FT_F26Dot6 char_size = 0;
 
   ~Face() {
-    if (hb) hb_font_destroy(hb);  // drops HarfBuzz's own reference to the FreeType face
-    if (ft) FT_Done_Face(ft);
+    if (hb) hb_font_destroy(hb);
   }
   bool has(char32_t c) const {
     hb_codepoint_t glyph = 0;
@@ -173,7 +187,10 @@ struct PreviewRenderer::Glyph {
 PreviewRenderer::PreviewRenderer(FontFileTable& files, FallbackFonts& fallback)
     : m_files(files), m_fallback(fallback), m_library(std::make_unique<Library>()) {}
 
-PreviewRenderer::~PreviewRenderer() { m_recent.clear(); }
+PreviewRenderer::~PreviewRenderer() {
+  m_recent.clear();
+  m_outlines.clear();
+}
 
 std::shared_ptr<PreviewRenderer::Face> PreviewRenderer::recent(const std::string& key) {
   auto found = std::find_if(m_recent.begin(), m_recent.end(), [&](const auto& face) { return face->key == key; });
@@ -187,45 +204,105 @@ void PreviewRenderer::remember(std::shared_ptr<Face> face) {
   if (m_recent.size() > kOpenFaces) m_recent.pop_back();
 }
 
-std::shared_ptr<PreviewRenderer::Face> PreviewRenderer::open_face(const std::shared_ptr<FontFile>& file, unsigned index,
-                                                                  const std::vector<std::int32_t>& coords,
-                                                                  const std::string& key, std::string& why) {
+namespace {
+
+constexpr std::uint32_t kHead = 0x68656164;  // "head"
+
+// The tables FreeType's outlines and their placement come from: faces of one file that share all
+// of them (and the same head fields) draw every glyph alike.
+bool outline_table(std::uint32_t tag) {
+  static constexpr const char* kTags[] = {"CFF ", "CFF2", "glyf", "loca", "maxp", "hhea",
+                                          "hmtx", "fvar", "gvar", "avar", "HVAR"};
+  for (const char* t : kTags)
+    if (tag == ((std::uint32_t(std::uint8_t(t[0])) << 24) | (std::uint32_t(std::uint8_t(t[1])) << 16) |
+                (std::uint32_t(std::uint8_t(t[2])) << 8) | std::uint8_t(t[3])))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+std::shared_ptr<PreviewRenderer::Outlines> PreviewRenderer::outlines_for(const std::shared_ptr<FontFile>& file,
+                                                                         unsigned index,
+                                                                         const std::vector<std::int32_t>& coords,
+                                                                         std::string& why) {
+  std::string key = file->identity().key();
+  for (const TableRecord& table : file->tables(index)) {
+    if (outline_table(table.tag)) {
+      key += "|" + std::to_string(table.tag) + ":" + std::to_string(table.offset) + ":" + std::to_string(table.length);
+    } else if (table.tag == kHead) {
+      // Each face of a collection has a head of its own (dates, checksums); what drawing takes from
+      // it is its flags, units per em and glyph-location format.
+      unsigned char head[54] = {};
+      file->read(table.offset, head, sizeof head);
+      key += "|head:";
+      for (int at : {16, 17, 18, 19, 50, 51}) key += std::to_string(head[at]) + ".";
+    }
+  }
+  key += "@";
+  for (std::int32_t c : coords) key += std::to_string(c) + ",";
+  auto found = std::find_if(m_outlines.begin(), m_outlines.end(), [&](const auto& o) { return o->key == key; });
+  if (found != m_outlines.end()) {
+    std::rotate(m_outlines.begin(), found, found + 1);
+    return m_outlines.front();
+  }
   if (!m_library->ft) {
     why = "FreeType 无法启动";
     return nullptr;
   }
-  auto face = std::make_shared<Face>();
-  face->key = key;
-  face->file = file;
-  face->stream.size = static_cast<unsigned long>(file->size());
-  face->reader = std::make_unique<BlockReader>(*file);
-  face->stream.descriptor.pointer = face->reader.get();
-  face->stream.read = read_stream;
+  auto outlines = std::make_shared<Outlines>();
+  outlines->key = key;
+  outlines->file = file;
+  outlines->reader = std::make_unique<BlockReader>(*file);
+  outlines->stream.size = static_cast<unsigned long>(file->size());
+  outlines->stream.descriptor.pointer = outlines->reader.get();
+  outlines->stream.read = read_stream;
   FT_Open_Args args{};
   args.flags = FT_OPEN_STREAM;
-  args.stream = &face->stream;
-  if (FT_Open_Face(m_library->ft, &args, static_cast<FT_Long>(index), &face->ft) != 0) {
-    face->ft = nullptr;
+  args.stream = &outlines->stream;
+  if (FT_Open_Face(m_library->ft, &args, static_cast<FT_Long>(index), &outlines->ft) != 0) {
+    outlines->ft = nullptr;
     why = "无法读取字体文件";
     return nullptr;
   }
-  if (face->ft->num_glyphs <= 0) {
+  if (outlines->ft->num_glyphs <= 0) {
     why = "字体中没有字形";
     return nullptr;
   }
-  if (!FT_IS_SCALABLE(face->ft)) {
+  if (!FT_IS_SCALABLE(outlines->ft)) {
     why = "不是轮廓字体";
     return nullptr;
   }
   if (!coords.empty()) {
     std::vector<FT_Fixed> design(coords.begin(), coords.end());
-    if (!FT_HAS_MULTIPLE_MASTERS(face->ft) ||
-        FT_Set_Var_Design_Coordinates(face->ft, static_cast<FT_UInt>(design.size()), design.data()) != 0) {
+    if (!FT_HAS_MULTIPLE_MASTERS(outlines->ft) ||
+        FT_Set_Var_Design_Coordinates(outlines->ft, static_cast<FT_UInt>(design.size()), design.data()) != 0) {
       why = "无法设置可变字体的实例";
       return nullptr;
     }
   }
-  face->hb = hb_ft_font_create_referenced(face->ft);
+  m_outlines.insert(m_outlines.begin(), outlines);
+  if (m_outlines.size() > kOpenFaces) m_outlines.pop_back();
+  return outlines;
+}
+
+std::shared_ptr<PreviewRenderer::Face> PreviewRenderer::open_face(const std::shared_ptr<FontFile>& file, unsigned index,
+                                                                  const std::vector<std::int32_t>& coords,
+                                                                  const std::string& key, std::string& why) {
+  auto outlines = outlines_for(file, index, coords, why);
+  if (!outlines) return nullptr;
+  auto face = std::make_shared<Face>();
+  face->key = key;
+  face->file = file;
+  face->outlines = std::move(outlines);
+  hb_face_t* shaping = file->shaping_face(index);
+  face->hb = hb_font_create(shaping);
+  hb_face_destroy(shaping);
+  if (!coords.empty()) {
+    std::vector<float> design;
+    for (std::int32_t c : coords) design.push_back(static_cast<float>(c / 65536.0));
+    hb_font_set_var_coords_design(face->hb, design.data(), static_cast<unsigned>(design.size()));
+  }
   remember(face);
   return face;
 }
@@ -253,19 +330,28 @@ std::shared_ptr<PreviewRenderer::Face> PreviewRenderer::fallback_face(const Fall
     return nullptr;
   }
   std::string why;
-  auto face = open_face(m_files.adopt(fd, st, where.path), where.index, {}, path_key, why);
-  return face;
+  return open_face(m_files.adopt(fd, st, where.path), where.index, {}, path_key, why);
 }
 
 bool PreviewRenderer::set_size(Face& face, double pixels, std::string& why) {
   const FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::lround(pixels * 64));
-  if (face.char_size == size) return true;
-  if (FT_Set_Char_Size(face.ft, size, size, 72, 72) != 0) {
-    why = "无法设置字号";
-    return false;
+  Outlines& outlines = *face.outlines;
+  if (outlines.char_size != size) {
+    if (FT_Set_Char_Size(outlines.ft, size, size, 72, 72) != 0) {
+      why = "无法设置字号";
+      return false;
+    }
+    outlines.char_size = size;
   }
-  hb_ft_font_changed(face.hb);
-  face.char_size = size;
+  if (face.char_size != size) {
+    // HarfBuzz places glyphs at FreeType's own scale (which may round the size to whole pixels),
+    // so each glyph's outline lands where its advance says.
+    const FT_Size_Metrics& metrics = outlines.ft->size->metrics;
+    const std::uint64_t upem = outlines.ft->units_per_EM;
+    hb_font_set_scale(face.hb, static_cast<int>((std::uint64_t(metrics.x_scale) * upem + 0x8000) >> 16),
+                      static_cast<int>((std::uint64_t(metrics.y_scale) * upem + 0x8000) >> 16));
+    face.char_size = size;
+  }
   return true;
 }
 
@@ -353,7 +439,7 @@ bool PreviewRenderer::compose(const std::u32string& text, const std::shared_ptr<
   // The raster works in whole pixels of outline space: x right, y up from the baseline.
   params.clip_box = FT_BBox{0, box.baseline - box.height, image.width, box.baseline};
   for (const Glyph& glyph : glyphs) {
-    FT_Face ft = glyph.face->ft;
+    FT_Face ft = glyph.face->outlines->ft;
     // A glyph of the face that cannot be read means a broken face, not a blank in the preview.
     if (FT_Load_Glyph(ft, glyph.id, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
       if (glyph.face == primary.get()) return false;

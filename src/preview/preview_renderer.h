@@ -38,8 +38,11 @@ class PreviewRenderer {
   CoverageImage draw(const PreviewRequest& request, const std::shared_ptr<FontFile>& file);
 
  private:
+  struct Outlines;
   struct Face;
   struct Glyph;
+  std::shared_ptr<Outlines> outlines_for(const std::shared_ptr<FontFile>& file, unsigned index,
+                                         const std::vector<std::int32_t>& coords, std::string& why);
   std::shared_ptr<Face> named_face(const std::shared_ptr<FontFile>& file, const std::string& ps, std::string& why);
   std::shared_ptr<Face> fallback_face(const FallbackFace& where);
   std::shared_ptr<Face> open_face(const std::shared_ptr<FontFile>& file, unsigned index,
@@ -56,7 +59,8 @@ class PreviewRenderer {
   FallbackFonts& m_fallback;
   struct Library;
   std::unique_ptr<Library> m_library;
-  std::vector<std::shared_ptr<Face>> m_recent;  // most recently used first
+  std::vector<std::shared_ptr<Outlines>> m_outlines;  // most recently used first
+  std::vector<std::shared_ptr<Face>> m_recent;        // most recently used first
 };
 
 }  // namespace glyphary
