@@ -12,6 +12,7 @@
 
 #include "methods/fail_errno.h"
 #include "methods/read_budget.h"
+#include "native/answer_hold.h"
 #include "platform/unique_fd.h"
 #include "platform/folders.h"
 
@@ -26,7 +27,7 @@ constexpr std::uint64_t kMaxReplyBytes = kFileReadBudget;
 // user has comes near this; import refuses a file over 64 MB before it asks.
 constexpr std::uint64_t kMaxTextBytes = std::uint64_t(64) << 20;
 
-const char* const kTooMuchToRead = "要读取的内容太大（一次最多 256 MB），已拒绝。";
+const char* const kTooMuchToRead = "要读取的内容太大（一次最多 128 MB），已拒绝。";
 const char* const kTextTooLarge = "文件太大（超过 64 MB），不能读取。";
 
 // A read refused for its size (ENOMEM) in the program's words; any other failure in the system's.
@@ -155,6 +156,14 @@ std::optional<ReadBudget::Lease> lease_for(std::uint64_t planned) {
   return lease;
 }
 
+// An answer's bytes are copied and encoded after the method returns: its share stays taken until
+// the answer has gone (answer_hold.h).
+Json answered_with(Json value, std::optional<ReadBudget::Lease>& lease) {
+  hold_until_answered(std::make_shared<ReadBudget::Lease>(std::move(*lease)));
+  lease.reset();
+  return value;
+}
+
 }  // namespace
 
 Reply read_range(const std::string& path, std::uint64_t offset, std::uint64_t length) {
@@ -168,7 +177,7 @@ Reply read_range(const std::string& path, std::uint64_t offset, std::uint64_t le
   std::uint64_t spent = 0;
   Json::binary_t bytes;
   if (!read_at(fd.get(), offset, length, size, *lease, spent, bytes)) return fail_read();
-  return Json::binary(std::move(bytes));
+  return answered_with(Json::binary(std::move(bytes)), lease);
 }
 
 Reply read_ranges(const std::string& path, const std::vector<ByteRange>& ranges) {
@@ -186,7 +195,7 @@ Reply read_ranges(const std::string& path, const std::vector<ByteRange>& ranges)
   Json list = Json::array();
   std::uint64_t spent = 0;
   if (!read_all(fd.get(), size, ranges, *lease, spent, list)) return fail_read();
-  return list;
+  return answered_with(std::move(list), lease);
 }
 
 Reply read_files(const std::vector<FileRanges>& files) {
@@ -215,7 +224,7 @@ Reply read_files(const std::vector<FileRanges>& files) {
   std::uint64_t spent = 0;
   for (std::size_t i = 0; i < files.size(); ++i)
     if (!read_all(fds[i].get(), sizes[i], files[i].ranges, *lease, spent, list)) return fail_read();
-  return list;
+  return answered_with(std::move(list), lease);
 }
 
 Reply read_text(const std::string& path) {
@@ -253,7 +262,7 @@ Reply read_text(const std::string& path) {
   }
   text.resize(total);
   if (!is_valid_utf8(text)) return Json();
-  return Json(std::move(text));
+  return answered_with(Json(std::move(text)), lease);
 }
 
 }  // namespace glyphary

@@ -49,9 +49,10 @@ class ReadBudget {
   std::uint64_t m_serving = 0;
 };
 
-// What every `read` and `readText` of this process shares. Far above what reading the fonts of a
-// real library holds at once (tables of a few megabytes, a few dozen files at a time).
-inline constexpr std::uint64_t kFileReadBudget = std::uint64_t(256) << 20;
+// What every `read` and `readText` of this process shares, their answers included until sent
+// (encoded, an answer takes two to three times its bytes again). Far above what reading the fonts
+// of a real library holds at once (tables of a few megabytes, a few dozen files at a time).
+inline constexpr std::uint64_t kFileReadBudget = std::uint64_t(128) << 20;
 ReadBudget& file_read_budget();
 
 }  // namespace glyphary

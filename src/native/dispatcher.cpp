@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 
+#include "native/answer_hold.h"
 #include "native/method_index.h"
 
 namespace glyphary {
@@ -62,7 +63,16 @@ void Dispatcher::run_on_worker(std::uint64_t task, const std::string& m, const J
       return;
     }
     case MethodHome::FileTask:
-      m_runtime.spawn_blocking([this, m, a] { return m_handlers.file_method(m, a); }, once);
+      // The bytes of a read stay counted in their budget until the answer has been sent on.
+      m_runtime.spawn_blocking(
+          [this, m, a] {
+            begin_answer_hold();
+            return m_handlers.file_method(m, a);
+          },
+          [once](Reply reply) {
+            once(std::move(reply));
+            end_answer_hold();
+          });
       return;
     case MethodHome::ServiceTask:
       m_runtime.spawn_blocking([this, a] { return m_handlers.service_action(a); }, once);

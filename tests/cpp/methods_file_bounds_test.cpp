@@ -14,11 +14,14 @@
 #include <future>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "methods/file_methods.h"
 #include "methods/read_budget.h"
 #include "native/bytes_reply.h"
 #include "native/asset_scope.h"
+#include "native/dispatcher.h"
+#include "native/runtime.h"
 
 namespace glyphary {
 namespace {
@@ -27,7 +30,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
-const std::string kTooMuch = "要读取的内容太大（一次最多 256 MB），已拒绝。";
+const std::string kTooMuch = "要读取的内容太大（一次最多 128 MB），已拒绝。";
 const std::string kTextTooLarge = "文件太大（超过 64 MB），不能读取。";
 
 class BoundsDir {
@@ -129,6 +132,24 @@ TEST(FileBounds, ReadsWaitForRoomInTheProcessBudget) {
   Reply reply = reading.get();
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ((*reply)[0].get_binary().size(), 4 * kMiB);
+  EXPECT_EQ(file_read_budget().in_use(), 0u);
+}
+
+// An answer's bytes are encoded and sent after the method returns: through the dispatcher they
+// stay counted until the answer has gone, so answers waiting to be sent cannot pile up.
+TEST(FileBounds, AnAnswerKeepsItsShareUntilItHasBeenSent) {
+  BoundsDir dir;
+  const std::string font = dir.sparse("font.ttf", 8 * kMiB);
+  Runtime runtime(2);
+  Dispatcher dispatcher(runtime, NativeHandlers{.file_method = run_file_method});
+  std::promise<std::pair<std::uint64_t, std::size_t>> answered;
+  dispatcher.native("read", {{"path", font}, {"ranges", Json::array({{0, 3 * kMiB}})}}, [&](Reply reply) {
+    answered.set_value({file_read_budget().in_use(), reply ? (*reply)[0].get_binary().size() : 0});
+  });
+  auto [held, size] = answered.get_future().get();
+  EXPECT_EQ(size, 3 * kMiB);
+  EXPECT_GE(held, 3 * kMiB) << "the share went before the answer";
+  for (int i = 0; i < 100 && file_read_budget().in_use() != 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(file_read_budget().in_use(), 0u);
 }
 

@@ -91,7 +91,7 @@ TEST(FileRanges, AHugeCountIsRefusedBeforeAnythingIsRead) {
     ASSERT_EQ(::ftruncate(fd, off_t(3) << 30), 0);  // 3 GiB of holes: no disk, all readable
     ::close(fd);
   }
-  const std::string refused = "要读取的内容太大（一次最多 256 MB），已拒绝。";
+  const std::string refused = "要读取的内容太大（一次最多 128 MB），已拒绝。";
   const std::uint64_t mb600 = std::uint64_t(600) << 20;
   EXPECT_EQ(run_file_method("read", ranges_of(path, Json::array({Json::array({0, std::uint64_t(2) << 30})}))), fail(refused));
   EXPECT_EQ(run_file_method("read", ranges_of(path, Json::array({Json::array({0, mb600}), Json::array({mb600, mb600})}))),
@@ -162,7 +162,7 @@ TEST(FileRanges, SeveralFilesAreCheckedWholeBeforeAnythingIsRead) {
   const std::string invalid = "Invalid argument (os error 22)";
   const std::string too_long = "Argument list too long (os error 7)";
   const std::string missing = "No such file or directory (os error 2)";
-  const std::string refused = "要读取的内容太大（一次最多 256 MB），已拒绝。";
+  const std::string refused = "要读取的内容太大（一次最多 128 MB），已拒绝。";
   const std::tuple<const char*, Json, std::string> cases[] = {
       {"not a list", "a", invalid},
       {"an object", good, invalid},
