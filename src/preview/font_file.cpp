@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -55,13 +56,20 @@ namespace {
 struct ShapingSource {
   const FontFile* file;
   std::vector<TableRecord> tables;
+  std::atomic<std::uint64_t> loaded{0};
 };
 
+// What HarfBuzz may load of one face: real faces need a few MiB at most (the outline table only for
+// a variable face without HVAR); a hostile directory pointing every table at a huge extent gets
+// empty tables past this.
+constexpr std::uint64_t kShapingBytes = std::uint64_t(48) << 20;
+
 hb_blob_t* reference_table(hb_face_t*, hb_tag_t tag, void* data) {
-  const auto* source = static_cast<const ShapingSource*>(data);
+  auto* source = static_cast<ShapingSource*>(data);
   for (const TableRecord& table : source->tables) {
     if (table.tag != tag) continue;
     const std::size_t length = static_cast<std::size_t>(std::min(table.length, source->file->size() - table.offset));
+    if (source->loaded.fetch_add(length) + length > kShapingBytes) return hb_blob_get_empty();
     auto* bytes = static_cast<char*>(std::malloc(std::max<std::size_t>(length, 1)));
     if (!bytes) return hb_blob_get_empty();
     const std::size_t got = source->file->read(table.offset, reinterpret_cast<unsigned char*>(bytes), length);
@@ -99,7 +107,7 @@ hb_face_t* FontFile::shaping_face(unsigned index) const {
   std::lock_guard lock(m_mutex);
   Indexed& entry = indexed(index);
   if (!entry.shaping) {
-    entry.shaping = hb_face_create_for_tables(reference_table, new ShapingSource{this, entry.tables},
+    entry.shaping = hb_face_create_for_tables(reference_table, new ShapingSource{this, entry.tables, {}},
                                               [](void* data) { delete static_cast<ShapingSource*>(data); });
     hb_face_set_index(entry.shaping, index);
   }
