@@ -17,7 +17,9 @@ async function start() {
   shared = join(info.support, 'Quillon');
   libFile = join(shared, 'library.json');
   setFile = join(shared, 'client.json');
-  settings = mergeSettings(await readJSON(setFile));
+  // A settings file the native side will not read (past its size bound) counts as none, as a
+  // broken one does: it must not stop every later start.
+  settings = mergeSettings(await readJSON(setFile).catch(() => null));
   replaySettings();
 }
 

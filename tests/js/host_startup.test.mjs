@@ -16,6 +16,7 @@ async function start(text, { fail = [] } = {}) {
   const host = loadHost({
     native: (m, a) => {
       if (m === 'info') return INFO;
+      if (m === 'readText' && a.path === SET_FILE && text instanceof Error) throw text.message;
       if (m === 'readText') return a.path === SET_FILE ? text : null;
       if (fail.includes(m)) throw `${m} failed`;
       return true;
@@ -78,7 +79,9 @@ test('unknown members are kept and the next save writes the whole settings objec
 });
 
 test('a missing or broken "client.json" starts with the defaults and is rewritten whole', async () => {
-  for (const text of [null, '', 'not json', '[1,2]', '["theme"]', '5', '"dark"', 'null', 'true']) {
+  // The last: one the native side refuses to read for its size.
+  const tooLarge = new Error('文件太大（超过 64 MB），不能读取。');
+  for (const text of [null, '', 'not json', '[1,2]', '["theme"]', '5', '"dark"', 'null', 'true', tooLarge]) {
     const { inner, calls, replayed } = await start(text);
     assert.deepEqual(plain(inner.settings), DEFAULTS, JSON.stringify(text));
     assert.deepEqual(replayed, [], JSON.stringify(text));
