@@ -166,7 +166,8 @@ namespace {
 // set to a closed port, a request would have answered offline.
 TEST_F(UpdateCheck, ABuildWithoutAKeyAsksNothingAndSaysItDoesNotUpdate) {
   setenv("GLYPHARY_SERVICE_URL", "http://127.0.0.1:9", 1);
-  EXPECT_EQ(check_for_update(), (Json{{"update", nullptr}, {"disabled", true}}));
+  // The test programs carry the test key, so the key-less build is the empty key.
+  EXPECT_EQ(check_for_update(std::string_view()), (Json{{"update", nullptr}, {"disabled", true}}));
   EXPECT_EQ(check_for_update(test::test_verification_key()), (Json{{"update", nullptr}, {"offline", true}}));
 }
 
