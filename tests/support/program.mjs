@@ -158,14 +158,21 @@ export function findWindows(display, name) {
   } catch {
     return [];
   }
-  return ids.map((id) => {
-    const info = execFileSync('xwininfo', ['-id', id, '-display', display]).toString();
+  // A window may be gone between the search and its look-up (GTK makes and drops helper windows
+  // of the same name): it is no longer among them.
+  return ids.flatMap((id) => {
+    let info;
+    try {
+      info = execFileSync('xwininfo', ['-id', id, '-display', display], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+    } catch {
+      return [];
+    }
     const num = (label) => Number((info.match(new RegExp(`${label}:\\s+(-?\\d+)`)) || [])[1]);
     let role = '';
     try {
       role = execFileSync('xprop', ['-display', display, '-id', id, 'WM_WINDOW_ROLE']).toString();
     } catch {}
-    return { id, width: num('Width'), height: num('Height'), mapped: /IsViewable/.test(info), role: (role.match(/"(.*)"/) || [])[1] || '' };
+    return [{ id, width: num('Width'), height: num('Height'), mapped: /IsViewable/.test(info), role: (role.match(/"(.*)"/) || [])[1] || '' }];
   });
 }
 
