@@ -1,6 +1,7 @@
 #pragma once
-// The desktop framework on GTK 3 and WebKitGTK: window `main` with its web view, the `app://` and
-// `asset://` schemes, the page's `__SHELL__` object and its command channel, and the main thread.
+// The desktop framework on GTK 3 and WebKitGTK: window `main` with its web view and state, the
+// page's `__SHELL__` object, and the main thread. The schemes, the command channel, the window
+// operations and the file dialog live beside it, one file each.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -12,6 +13,7 @@
 
 #include "config/app_context.h"
 #include "framework/app_builder.h"
+#include "framework/page_channel.h"
 #include "native/asset_scope.h"
 #include "native/shell.h"
 #include "shell/hotkey_switch.h"
@@ -62,13 +64,13 @@ class GtkShell final : public Shell, public WindowHost {
  private:
   GtkShell(const AppContext& context, AppBuilder builder, AssetScope& scope);
   void build_window();
-  void handle_page_message(JSCValue* message, WebKitScriptMessageReply* reply);
-  Json run_window_operation(const std::string& operation);
-  void serve_app_scheme(WebKitURISchemeRequest* request);
-  void serve_asset_scheme(WebKitURISchemeRequest* request);
+  void answer_page_message(JSCValue* message, WebKitScriptMessageReply* reply);
+  // The framework's own commands the page may call: window operations and the application's names.
+  Reply run_framework_command(const std::string& command);
 
   const AppContext& m_context;
   AppBuilder m_builder;
+  PageCommands m_page_commands;
   AssetScope& m_scope;
   bool m_x11 = false;
   GtkWindow* m_window = nullptr;

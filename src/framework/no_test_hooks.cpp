@@ -1,0 +1,7 @@
+#include "framework/test_hooks.h"
+
+namespace glyphary {
+
+void add_test_hooks(WebKitWebView*) {}
+
+}  // namespace glyphary

@@ -1,0 +1,97 @@
+#include "framework/page_channel.h"
+
+#include <utility>
+
+#include "config/page_permissions.h"
+#include "native/bytes_reply.h"
+#include "platform/folders.h"
+
+namespace glyphary {
+namespace {
+
+// The reply the page's `invoke` expects: JSON text {ok, value} or {ok: false, error}.
+std::string reply_text(const Reply& reply) {
+  Json out = reply ? Json{{"ok", true}, {"value", *reply}} : Json{{"ok", false}, {"error", reply.error()}};
+  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The page's string for UTF-8 `text`, copied: the text need not outlive this call.
+JSCValue* page_string(JSCContext* js, const std::string& text) {
+  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(js, bytes);
+  g_bytes_unref(bytes);
+  return value;
+}
+
+// A text, or a list of texts, as the page's own values.
+JSCValue* page_texts(JSCContext* js, const Json& value) {
+  if (value.is_string()) return page_string(js, value.get_ref<const std::string&>());
+  GPtrArray* items = g_ptr_array_new_with_free_func(g_object_unref);
+  for (const Json& element : value) g_ptr_array_add(items, page_string(js, element.get_ref<const std::string&>()));
+  JSCValue* list = jsc_value_new_array_from_garray(js, items);
+  g_ptr_array_unref(items);
+  return list;
+}
+
+}  // namespace
+
+void handle_page_message(JSCValue* message, WebKitScriptMessageReply* reply, const PageCommands& commands) {
+  char* text = jsc_value_to_json(message, 0);
+  Json parsed = text ? Json::parse(text, nullptr, false) : Json();
+  g_free(text);
+  JSCContext* js = jsc_value_get_context(message);
+  g_object_ref(js);
+  webkit_script_message_reply_ref(reply);
+  // Answered on the main thread, exactly once, whichever thread finishes the call.
+  auto answer = [post_to_main = commands.post_to_main, js, reply](Reply result) {
+    // A text value (a file's content) goes as the string member of a reply object, so that neither
+    // side writes or parses megabytes of escaped JSON around it; everything else as JSON text.
+    // Bytes (parts of a file) go as base64 texts there: the reply carries no typed arrays (they
+    // reach the page as plain objects), and the page decodes base64 natively. They are encoded
+    // here, on the thread that finished the call, not on the main thread.
+    const bool bytes = result && is_bytes_reply(*result);
+    if (bytes) result = bytes_as_base64(std::move(*result));
+    const bool plain = bytes || (result && result->is_string() && is_valid_utf8(result->get_ref<const std::string&>()));
+    Json carried = plain ? std::move(*result) : Json();
+    auto send = [js, reply, plain, carried = std::move(carried), text = plain ? std::string() : reply_text(result)] {
+      JSCValue* value;
+      if (plain) {
+        value = jsc_value_new_object(js, nullptr, nullptr);
+        JSCValue* ok = jsc_value_new_boolean(js, TRUE);
+        JSCValue* member = page_texts(js, carried);
+        jsc_value_object_set_property(value, "ok", ok);
+        jsc_value_object_set_property(value, "value", member);
+        g_object_unref(ok);
+        g_object_unref(member);
+      } else {
+        value = jsc_value_new_string(js, text.c_str());
+      }
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    };
+    if (g_main_context_is_owner(g_main_context_default()))
+      send();
+    else
+      post_to_main(std::move(send));
+  };
+  const Json* cmd = parsed.is_object() ? &parsed["cmd"] : nullptr;
+  if (!cmd || !cmd->is_string()) {
+    answer(fail("invalid command message"));
+    return;
+  }
+  std::string command = cmd->get<std::string>();
+  const Json& args = parsed.contains("args") ? parsed["args"] : Json::object();
+  if (command == "native") {
+    if (!commands.invoke || !commands.invoke(command, args, answer)) answer(fail("command " + command + " not found"));
+    return;
+  }
+  if (!page_may_call(command)) {
+    answer(fail(command + " not allowed. Command not found"));
+    return;
+  }
+  answer(commands.framework(command));
+}
+
+}  // namespace glyphary

@@ -1,0 +1,26 @@
+#pragma once
+// The page's command channel: each `__SHELL__.invoke` arrives as one script message with reply.
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "native/json.h"
+
+namespace glyphary {
+
+// Where the channel sends each command: "native" to the dispatcher, the rest to the framework.
+struct PageCommands {
+  // False when the command is not handled (the channel refuses it).
+  std::function<bool(const std::string& command, const Json& args, Done done)> invoke;
+  // Answers one granted framework command ("plugin:window|…", "plugin:app|…").
+  std::function<Reply(const std::string& command)> framework;
+  // Any thread. Runs a task on the main thread.
+  std::function<void(std::function<void()>)> post_to_main;
+};
+
+// Main thread. Answers `message` through `reply` exactly once, on the main thread, whichever thread
+// finishes the call.
+void handle_page_message(JSCValue* message, WebKitScriptMessageReply* reply, const PageCommands& commands);
+
+}  // namespace glyphary
