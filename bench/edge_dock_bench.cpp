@@ -17,8 +17,8 @@
 #include "config/app_context.h"
 #include "framework/gtk_dock_window.h"
 #include "framework/gtk_shell.h"
-#include "methods/main_thread_call.h"
 #include "native/asset_scope.h"
+#include "native/main_thread_call.h"
 #include "shell/edge_dock.h"
 
 namespace {

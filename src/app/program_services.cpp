@@ -1,5 +1,6 @@
 #include "app/program_services.h"
 
+#include "app/native_handlers.h"
 #include "automation/permission_marker.h"
 #include "automation/target.h"
 #include "framework/gtk_dock_window.h"

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "app/delayed_exit.h"
 #include "automation/permission_reset.h"
 #include "automation/target.h"
 #include "native/args.h"
 #include "platform/accessibility.h"
 #include "platform/automation_probe.h"
+#include "platform/delayed_exit.h"
 #include "platform/platform_services.h"
 #include "platform/settings_panes.h"
 

@@ -6,7 +6,7 @@
 #include "automation/permission_marker.h"
 #include "config/identity.h"
 #include "platform/captured_command.h"
-#include "update/relaunch_script.h"
+#include "platform/relaunch_script.h"
 
 namespace glyphary {
 

@@ -11,9 +11,9 @@
 #include <mutex>
 
 #include "fonts/file_copy.h"
-#include "fonts/siphash.h"
 #include "platform/folders.h"
 #include "platform/os_error.h"
+#include "platform/siphash.h"
 
 namespace glyphary {
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "framework/gtk_shell.h"
-#include "methods/main_thread_call.h"
+#include "native/main_thread_call.h"
 #include "shell/on_top.h"
 
 namespace glyphary {

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "app/flags.h"
 #include "native/args.h"
+#include "native/flags.h"
 #include "native/shell.h"
 
 namespace glyphary {

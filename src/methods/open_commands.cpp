@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "config/website_address.h"
 #include "platform/inherited_command.h"
-#include "methods/website_address.h"
 
 namespace glyphary {
 namespace {

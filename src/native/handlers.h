@@ -1,14 +1,12 @@
 #pragma once
 // The work behind each place a method can run; the dispatcher picks one by the method index.
-// Tests hand the dispatcher their own handlers; the program uses make_native_handlers.
+// Tests hand the dispatcher their own handlers; the program wires its own in app/native_handlers.
 #include <functional>
 #include <string>
 
 #include "native/json.h"
 
 namespace glyphary {
-
-struct NativeContext;
 
 struct NativeHandlers {
   // Runs on: the call's worker.
@@ -21,7 +19,5 @@ struct NativeHandlers {
   std::function<Reply()> self_update;
   std::function<Reply(const std::string& m, const Json& a)> platform_method;
 };
-
-NativeHandlers make_native_handlers(NativeContext& context);
 
 }  // namespace glyphary

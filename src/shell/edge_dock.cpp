@@ -7,7 +7,7 @@
 
 #include <pthread.h>
 
-#include "app/flags.h"
+#include "native/flags.h"
 
 namespace glyphary {
 namespace {

@@ -1,6 +1,6 @@
 #include "shell/on_top.h"
 
-#include "app/flags.h"
+#include "native/flags.h"
 #include "native/shell.h"
 
 namespace glyphary {

@@ -1,6 +1,6 @@
 #include "shell/tray.h"
 
-#include "app/flags.h"
+#include "native/flags.h"
 #include "shell/window_visibility.h"
 
 namespace glyphary {

@@ -1,6 +1,6 @@
 #include "shell/window_events.h"
 
-#include "app/flags.h"
+#include "native/flags.h"
 #include "shell/window_visibility.h"
 
 namespace glyphary {

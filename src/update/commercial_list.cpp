@@ -1,8 +1,8 @@
 #include "update/commercial_list.h"
 
-#include "platform/folders.h"
+#include "config/service_address.h"
 #include "platform/captured_command.h"
-#include "update/service_address.h"
+#include "platform/folders.h"
 
 namespace glyphary {
 namespace {

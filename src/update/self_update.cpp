@@ -9,16 +9,16 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/delayed_exit.h"
 #include "native/args.h"
+#include "platform/delayed_exit.h"
 #include "platform/os_error.h"
+#include "platform/relaunch_script.h"
 #include "update/app_bundle_search.h"
 #include "update/bundle_commands.h"
 #include "update/bundle_executable.h"
 #include "update/bundle_swap.h"
 #include "update/package_archive.h"
 #include "update/pending_update.h"
-#include "update/relaunch_script.h"
 #include "update/running_bundle.h"
 #include "update/update_package.h"
 #include "update/update_work_dir.h"

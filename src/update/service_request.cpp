@@ -1,7 +1,7 @@
 #include "update/service_request.h"
 
+#include "config/service_address.h"
 #include "platform/captured_command.h"
-#include "update/service_address.h"
 
 namespace glyphary {
 namespace {

@@ -1,8 +1,8 @@
 #include "native/args.h"
 #include "update/update_check.h"
 
+#include "config/service_address.h"
 #include "update/pending_update.h"
-#include "update/service_address.h"
 #include "update/service_request.h"
 #include "update/signed_payload.h"
 #include "update/update_key.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "update/service_address.h"
+#include "config/service_address.h"
 
 namespace glyphary {
 namespace {

@@ -10,13 +10,13 @@
 #include <optional>
 #include <thread>
 
-#include "app/delayed_exit.h"
 #include "automation/current_target.h"
 #include "automation/permission_marker.h"
 #include "framework/headless_shell.h"
 #include "native/asset_scope.h"
 #include "native/context.h"
 #include "native/runtime.h"
+#include "platform/delayed_exit.h"
 #include "platform/fake/fake_font_manager.h"
 #include "platform/fake/fake_volume_info.h"
 #include "platform/platform_services.h"

@@ -8,10 +8,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/flags.h"
+#include "app/native_handlers.h"
 #include "native/asset_scope.h"
 #include "native/context.h"
 #include "native/dispatcher.h"
+#include "native/flags.h"
 #include "native/shell.h"
 #include "platform/fake/fake_font_manager.h"
 #include "platform/fake/fake_volume_info.h"

@@ -1,4 +1,4 @@
-#include "fonts/siphash.h"
+#include "platform/siphash.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // turning either off still works.
 #include <gtest/gtest.h>
 
-#include "app/flags.h"
 #include "methods/inline_methods.h"
 #include "native/asset_scope.h"
 #include "native/context.h"
+#include "native/flags.h"
 #include "native/runtime.h"
 #include "native/shell.h"
 #include "platform/fake/fake_font_manager.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/big_stack_thread.h"
-#include "app/flags.h"
+#include "native/flags.h"
 
 namespace glyphary {
 namespace {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <sstream>
 
-#include "app/flags.h"
+#include "native/flags.h"
 #include "shell/edge_dock.h"
 
 namespace glyphary {

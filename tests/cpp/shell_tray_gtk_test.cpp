@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/flags.h"
+#include "native/flags.h"
 #include "shell/menu_events.h"
 #include "shell/tray_emblem.h"
 #include "shell/tray_icon.h"

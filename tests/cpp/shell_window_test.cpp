@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/flags.h"
+#include "native/flags.h"
 #include "shell/menu_events.h"
 #include "shell/menu_model.h"
 #include "shell/tray.h"

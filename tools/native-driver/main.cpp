@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/native_handlers.h"
 #include "automation/permission_marker.h"
 #include "automation/target.h"
 #include "framework/headless_shell.h"
@@ -28,10 +29,10 @@
 #include "native/context.h"
 #include "native/dispatcher.h"
 #include "native/runtime.h"
-#include "platform/folders.h"
 #include "platform/fake/scripted_accessibility.h"
 #include "platform/fake/scripted_automation_probe.h"
 #include "platform/fake/scripted_workspace.h"
+#include "platform/folders.h"
 #include "platform/linux/linux_platform.h"
 #include "preview/preview_service.h"
 

@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "fonts/siphash.h"
 #include "platform/folders.h"
 #include "platform/os_error.h"
 #include "platform/private_folder.h"
+#include "platform/siphash.h"
 
 namespace glyphary {
 

@@ -1,4 +1,4 @@
-#include "app/delayed_exit.h"
+#include "platform/delayed_exit.h"
 
 #include <chrono>
 #include <cstdlib>

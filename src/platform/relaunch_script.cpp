@@ -1,4 +1,4 @@
-#include "update/relaunch_script.h"
+#include "platform/relaunch_script.h"
 
 #include <fcntl.h>
 #include <spawn.h>

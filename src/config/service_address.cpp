@@ -1,8 +1,8 @@
-#include "update/service_address.h"
+#include "config/service_address.h"
 
 #include <cstdlib>
 
-#include "methods/website_address.h"
+#include "config/website_address.h"
 
 namespace glyphary {
 namespace {

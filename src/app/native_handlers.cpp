@@ -1,4 +1,4 @@
-#include "native/handlers.h"
+#include "app/native_handlers.h"
 
 #include "automation/platform_handler.h"
 #include "methods/file_methods.h"

@@ -1,4 +1,4 @@
-#include "methods/main_thread_call.h"
+#include "native/main_thread_call.h"
 
 #include <future>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "methods/website_address.h"
+#include "config/website_address.h"
 
 #include <cstdlib>
 
