@@ -1,6 +1,6 @@
 #include "app/program_services.h"
 
-#include "app/native_handlers.h"
+#include "app/native_methods.h"
 #include "automation/permission_marker.h"
 #include "automation/target.h"
 #include "framework/gtk_dock_window.h"
@@ -17,7 +17,7 @@ namespace glyphary {
 void ProgramServices::attach(GtkShell& shell) {
   m_shell = &shell;
   m_context.emplace(NativeContext{m_runtime, shell, m_scope, m_platform.services()});
-  m_dispatcher = std::make_unique<Dispatcher>(m_runtime, make_native_handlers(*m_context));
+  m_dispatcher = std::make_unique<Dispatcher>(m_runtime, make_native_methods(*m_context));
   shell.set_hotkey_handler([&shell] { toggle_main_window(shell); });
   m_background = BackgroundPlace{
       .tray_host_present = [] { return tray_host_present(); },

@@ -3,7 +3,6 @@
 #include "fonts/font_activation.h"
 #include "fonts/remote_volume.h"
 #include "native/args.h"
-#include "native/unsupported.h"
 #include "platform/folders.h"
 #include "platform/platform_services.h"
 
@@ -24,11 +23,14 @@ Reply switch_fonts(NativeContext& context, Activation activation, const Json& a)
 
 }  // namespace
 
-Reply run_font_method(NativeContext& context, const std::string& m, const Json& a) {
-  if (m == "fontOn") return switch_fonts(context, Activation::on, a);
-  if (m == "fontOff") return switch_fonts(context, Activation::off, a);
-  if (m == "remote") return Json(is_remote_path(string_arg(a, "path"), home_dir(), context.platform.volumes));
-  return unsupported_method(m);
+std::vector<NativeMethod> font_methods(NativeContext& context) {
+  NativeContext* c = &context;
+  return {
+      {"remote", MethodHome::Blocking,
+       [c](const Json& a) { return Json(is_remote_path(string_arg(a, "path"), home_dir(), c->platform.volumes)); }},
+      {"fontOn", MethodHome::Blocking, [c](const Json& a) { return switch_fonts(*c, Activation::on, a); }},
+      {"fontOff", MethodHome::Blocking, [c](const Json& a) { return switch_fonts(*c, Activation::off, a); }},
+  };
 }
 
 }  // namespace glyphary

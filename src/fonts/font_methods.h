@@ -1,13 +1,13 @@
 #pragma once
-#include <string>
+#include <vector>
 
 #include "native/context.h"
-#include "native/json.h"
+#include "native/method_table.h"
 
 namespace glyphary {
 
 // fontOn {paths, scope} and fontOff {paths, scope}: one row per text in `paths`; remote {path}: a
 // boolean. Runs on: blocking pool (file copies, font files read).
-Reply run_font_method(NativeContext& context, const std::string& m, const Json& a);
+std::vector<NativeMethod> font_methods(NativeContext& context);
 
 }  // namespace glyphary

@@ -10,7 +10,6 @@
 #include "methods/file_reading.h"
 #include "methods/file_writing.h"
 #include "native/args.h"
-#include "native/unsupported.h"
 
 namespace glyphary {
 namespace {
@@ -89,18 +88,25 @@ Reply read_several(const Json& list) {
   return read_files(files);
 }
 
+// `read`: several files, several parts of one, or one range.
+Reply read(const Json& a) {
+  if (!member_arg(a, "files").is_null()) return read_several(member_arg(a, "files"));
+  if (!member_arg(a, "ranges").is_null()) return read_parts(string_arg(a, "path"), member_arg(a, "ranges"));
+  return read_range(string_arg(a, "path"), count_arg(a, "offset"), count_arg(a, "length"));
+}
+
 }  // namespace
 
-Reply run_file_method(const std::string& m, const Json& a) {
-  if (m == "list") return list_dir(string_arg(a, "dir"));
-  if (m == "stat") return stat_path(string_arg(a, "path"));
-  if (m == "read" && !member_arg(a, "files").is_null()) return read_several(member_arg(a, "files"));
-  if (m == "read" && !member_arg(a, "ranges").is_null()) return read_parts(string_arg(a, "path"), member_arg(a, "ranges"));
-  if (m == "read") return read_range(string_arg(a, "path"), count_arg(a, "offset"), count_arg(a, "length"));
-  if (m == "readText") return read_text(string_arg(a, "path"));
-  if (m == "writeText") return write_text(string_arg(a, "path"), string_arg(a, "text"));
-  if (m == "remove") return remove_file(string_arg(a, "path"));
-  return unsupported_method(m);
+std::vector<NativeMethod> file_methods() {
+  return {
+      {"list", MethodHome::BlockingHeld, [](const Json& a) { return list_dir(string_arg(a, "dir")); }},
+      {"stat", MethodHome::BlockingHeld, [](const Json& a) { return stat_path(string_arg(a, "path")); }},
+      {"read", MethodHome::BlockingHeld, read},
+      {"remove", MethodHome::BlockingHeld, [](const Json& a) { return remove_file(string_arg(a, "path")); }},
+      {"readText", MethodHome::BlockingHeld, [](const Json& a) { return read_text(string_arg(a, "path")); }},
+      {"writeText", MethodHome::BlockingHeld,
+       [](const Json& a) { return write_text(string_arg(a, "path"), string_arg(a, "text")); }},
+  };
 }
 
 }  // namespace glyphary

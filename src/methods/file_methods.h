@@ -1,12 +1,12 @@
 #pragma once
-#include <string>
+#include <vector>
 
-#include "native/json.h"
+#include "native/method_table.h"
 
 namespace glyphary {
 
 // list, stat, read, remove, readText, writeText.
 // Runs on: blocking pool.
-Reply run_file_method(const std::string& m, const Json& a);
+std::vector<NativeMethod> file_methods();
 
 }  // namespace glyphary

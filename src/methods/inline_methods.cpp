@@ -9,7 +9,6 @@
 #include "native/flags.h"
 #include "native/main_thread_call.h"
 #include "native/shell.h"
-#include "native/unsupported.h"
 #include "shell/on_top.h"
 
 namespace glyphary {
@@ -67,6 +66,20 @@ Reply hotkey(Shell& shell, const Json& a) {
   return Json(true);
 }
 
+// Runs on: the thread that received the call.
+Reply dock(Shell& shell, const Json& a) {
+  const bool on = bool_arg(a, "on") != false;
+  if (on && !shell.x11_session()) return fail(X11_NEEDED);
+  DOCK_ENABLED.exchange(on);
+  return Json(true);
+}
+
+// Runs on: the thread that received the call.
+Reply close_to_background(const Json& a) {
+  CLOSE_TO_BACKGROUND.exchange(bool_arg(a, "on") != false);
+  return Json(true);
+}
+
 // Runs on: the call's worker.
 Reply allow_dir(AssetScope& scope, const Json& a) {
   if (auto allowed = scope.allow(string_arg(a, "path")); !allowed) return fail(allowed.error());
@@ -75,34 +88,37 @@ Reply allow_dir(AssetScope& scope, const Json& a) {
 
 }  // namespace
 
-Reply run_inline_method(NativeContext& context, const std::string& m, const Json& a) {
-  if (m == "info") return start_info();
-  if (m == "copy") return copy_text(string_arg(a, "text"));
-  if (m == "shop") return open_address(string_arg(a, "url"));
-  if (m == "quit") return quit(context.shell);
-  if (m == "dock") {
-    const bool on = bool_arg(a, "on") != false;
-    if (on && !context.shell.x11_session()) return fail(X11_NEEDED);
-    DOCK_ENABLED.exchange(on);
-    return Json(true);
-  }
-  if (m == "closeToBg") {
-    CLOSE_TO_BACKGROUND.exchange(bool_arg(a, "on") != false);
-    return Json(true);
-  }
-  if (m == "onTop") return on_top(context.shell, a);
-  if (m == "theme") return theme(context.shell, a);
-  if (m == "reveal") return reveal_path(string_arg(a, "path"));
-  if (m == "openDir") return open_folder(string_arg(a, "path"));
-  if (m == "allowDir") return allow_dir(context.asset_scope, a);
-  if (m == "hotkey") return hotkey(context.shell, a);
-  if (m == "cloudDirs") return cloud_dirs();
-  if (m == "openCloud") return open_cloud(string_arg(a, "kind"));
-  return unsupported_method(m);
-}
-
-void run_dialog_method(NativeContext& context, const std::string& m, const Json& a, Done done) {
-  run_file_dialog(context.shell, m, a, std::move(done));
+std::vector<NativeMethod> inline_methods(NativeContext& context) {
+  // Immediate methods skip the hop to a worker and back: the program receives calls on its main
+  // thread, so only a method that never waits may be one. "info" reads the environment and checks
+  // the private folder; "dock" and "closeToBg" set a flag. Everything else stays on a worker:
+  // "onTop", "theme" and "hotkey" wait for the main thread (which would wait for itself); "copy",
+  // "shop", "reveal", "openDir" and "openCloud" wait for a child; "allowDir" and "cloudDirs" look
+  // at folders that may sit on a slow or unplugged disk; "quit" keeps its reply after the exit
+  // request, as it always was.
+  NativeContext* c = &context;
+  auto dialog = [c](std::string_view m) {
+    return [c, m](const Json& a, Done done) { run_file_dialog(c->shell, std::string(m), a, std::move(done)); };
+  };
+  return {
+      {"info", MethodHome::Immediate, [](const Json&) { return start_info(); }},
+      {"copy", MethodHome::Inline, [](const Json& a) { return copy_text(string_arg(a, "text")); }},
+      {"shop", MethodHome::Inline, [](const Json& a) { return open_address(string_arg(a, "url")); }},
+      {"quit", MethodHome::Inline, [c](const Json&) { return quit(c->shell); }},
+      {"dock", MethodHome::Immediate, [c](const Json& a) { return dock(c->shell, a); }},
+      {"theme", MethodHome::Inline, [c](const Json& a) { return theme(c->shell, a); }},
+      {"onTop", MethodHome::Inline, [c](const Json& a) { return on_top(c->shell, a); }},
+      {"reveal", MethodHome::Inline, [](const Json& a) { return reveal_path(string_arg(a, "path")); }},
+      {"hotkey", MethodHome::Inline, [c](const Json& a) { return hotkey(c->shell, a); }},
+      {"openDir", MethodHome::Inline, [](const Json& a) { return open_folder(string_arg(a, "path")); }},
+      {"allowDir", MethodHome::Inline, [c](const Json& a) { return allow_dir(c->asset_scope, a); }},
+      {"closeToBg", MethodHome::Immediate, [](const Json& a) { return close_to_background(a); }},
+      {"saveDialog", MethodHome::InlineAwaited, nullptr, dialog("saveDialog")},
+      {"openDialog", MethodHome::InlineAwaited, nullptr, dialog("openDialog")},
+      {"pickFolders", MethodHome::InlineAwaited, nullptr, dialog("pickFolders")},
+      {"cloudDirs", MethodHome::Inline, [](const Json&) { return cloud_dirs(); }},
+      {"openCloud", MethodHome::Inline, [](const Json& a) { return open_cloud(string_arg(a, "kind")); }},
+  };
 }
 
 }  // namespace glyphary

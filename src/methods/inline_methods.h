@@ -1,16 +1,14 @@
 #pragma once
-#include <string>
+#include <vector>
 
 #include "native/context.h"
-#include "native/json.h"
+#include "native/method_table.h"
 
 namespace glyphary {
 
-// The methods the dispatcher answers on the call's worker.
-// Runs on: the call's worker (some wait for a child process or the main thread).
-Reply run_inline_method(NativeContext& context, const std::string& m, const Json& a);
-
-// saveDialog, openDialog, pickFolders: the dialog runs on the main thread; `done` gets the answer.
-void run_dialog_method(NativeContext& context, const std::string& m, const Json& a, Done done);
+// The methods the dispatcher answers without the blocking pool: on the receiving thread, on the
+// call's worker (some wait for a child process or the main thread), and the file dialogs, which
+// run on the main thread and answer through `done`.
+std::vector<NativeMethod> inline_methods(NativeContext& context);
 
 }  // namespace glyphary

@@ -4,7 +4,8 @@
 #include <memory>
 
 #include "native/answer_hold.h"
-#include "native/method_index.h"
+#include "native/method_table.h"
+#include "native/unsupported.h"
 
 namespace glyphary {
 
@@ -32,56 +33,56 @@ void Dispatcher::invoke(const Json& payload, Done done) {
 }
 
 void Dispatcher::native(std::string m, Json a, Done done) {
-  if (method_home(m) == MethodHome::Immediate) {
+  const NativeMethod* method = m_methods.find(m);
+  if (method && method->home == MethodHome::Immediate) {
     // Still a task of its own: it takes the next task number, so a failure reads as any other.
     const std::uint64_t task = m_runtime.next_task_number();
-    done(run_guarded(task, [&] { return m_handlers.inline_method(m, a); }));
+    done(run_guarded(task, [&] { return method->run(a); }));
     return;
   }
-  m_runtime.spawn([this, m = std::move(m), a = std::move(a), done = std::move(done)](std::uint64_t task) mutable {
-    run_on_worker(task, m, a, std::move(done));
+  m_runtime.spawn([this, method, m = std::move(m), a = std::move(a), done = std::move(done)](std::uint64_t task) mutable {
+    run_on_worker(task, method, m, a, std::move(done));
   });
 }
 
-void Dispatcher::run_on_worker(std::uint64_t task, const std::string& m, const Json& a, Done done) {
+void Dispatcher::run_on_worker(std::uint64_t task, const NativeMethod* method, const std::string& m, const Json& a,
+                               Done done) {
   // A method that throws ends its task abnormally: answer with the failure text, never twice.
   auto answered = std::make_shared<std::atomic<bool>>(false);
   Done once = [answered, done = std::move(done)](Reply reply) {
     if (!answered->exchange(true)) done(std::move(reply));
   };
-  switch (method_home(m)) {
-    case MethodHome::Immediate:  // answered in `native`; kept here so every name has one home
+  if (!method) {
+    m_runtime.spawn_blocking([m] { return unsupported_method(m); }, once);
+    return;
+  }
+  switch (method->home) {
+    case MethodHome::Immediate:  // answered in `native`; kept here so every row has one home
     case MethodHome::Inline:
-      once(run_guarded(task, [&] { return m_handlers.inline_method(m, a); }));
+      once(run_guarded(task, [&] { return method->run(a); }));
       return;
     case MethodHome::InlineAwaited: {
       Reply started = run_guarded(task, [&]() -> Reply {
-        m_handlers.awaited_method(m, a, once);
+        method->run_awaited(a, once);
         return Json();
       });
       if (!started) once(std::move(started));
       return;
     }
-    case MethodHome::FileTask:
+    case MethodHome::Blocking:
+      m_runtime.spawn_blocking([method, a] { return method->run(a); }, once);
+      return;
+    case MethodHome::BlockingHeld:
       // The bytes of a read stay counted in their budget until the answer has been sent on.
       m_runtime.spawn_blocking(
-          [this, m, a] {
+          [method, a] {
             begin_answer_hold();
-            return m_handlers.file_method(m, a);
+            return method->run(a);
           },
           [once](Reply reply) {
             once(std::move(reply));
             end_answer_hold();
           });
-      return;
-    case MethodHome::ServiceTask:
-      m_runtime.spawn_blocking([this, a] { return m_handlers.service_action(a); }, once);
-      return;
-    case MethodHome::SelfUpdateTask:
-      m_runtime.spawn_blocking([this] { return m_handlers.self_update(); }, once);
-      return;
-    case MethodHome::PlatformTask:
-      m_runtime.spawn_blocking([this, m, a] { return m_handlers.platform_method(m, a); }, once);
       return;
   }
 }

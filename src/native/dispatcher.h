@@ -2,20 +2,20 @@
 // The `native` command: decodes {m, a}, runs each call as its own task, answers exactly once.
 #include <string>
 
-#include "native/handlers.h"
 #include "native/json.h"
+#include "native/method_table.h"
 #include "native/runtime.h"
 
 namespace glyphary {
 
 class Dispatcher {
  public:
-  Dispatcher(Runtime& runtime, NativeHandlers handlers)
-      : m_runtime(runtime), m_handlers(std::move(handlers)) {}
+  Dispatcher(Runtime& runtime, MethodTable methods) : m_runtime(runtime), m_methods(std::move(methods)) {}
 
   // One invocation of the command with its JSON payload {m, a}. Returns at once; `done` is called
-  // exactly once, on whichever thread finishes the call: for an immediate method (method index)
-  // on the calling thread before `invoke` returns. A payload without a text `m` or without `a` is
+  // exactly once, on whichever thread finishes the call: for an immediate method (method table)
+  // on the calling thread before `invoke` returns. A name outside the table is answered from
+  // the blocking pool as not supported. A payload without a text `m` or without `a` is
   // refused before any method runs.
   void invoke(const Json& payload, Done done);
 
@@ -23,10 +23,10 @@ class Dispatcher {
   void native(std::string m, Json a, Done done);
 
  private:
-  void run_on_worker(std::uint64_t task, const std::string& m, const Json& a, Done done);
+  void run_on_worker(std::uint64_t task, const NativeMethod* method, const std::string& m, const Json& a, Done done);
 
   Runtime& m_runtime;
-  NativeHandlers m_handlers;
+  MethodTable m_methods;
 };
 
 // The framework's refusal texts.

@@ -1,5 +1,5 @@
 #pragma once
-// The operating-system services behind the platform method handler, each an interface with a
+// The operating-system services behind the native methods, each an interface with a
 // Linux backend (platform/linux) and a test double (platform/fake).
 namespace glyphary {
 

@@ -8,12 +8,14 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/native_handlers.h"
+#include "app/native_methods.h"
+#include "method_rows.h"
 #include "native/asset_scope.h"
 #include "native/context.h"
 #include "native/dispatcher.h"
 #include "native/flags.h"
 #include "native/shell.h"
+#include "native/unsupported.h"
 #include "platform/fake/fake_font_manager.h"
 #include "platform/fake/fake_volume_info.h"
 #include "platform/fake/scripted_workspace.h"
@@ -38,15 +40,12 @@ struct ThreadRecorder {
     return Json("ran:" + m);
   }
 
-  NativeHandlers handlers() {
-    return NativeHandlers{
-        .inline_method = [this](const std::string& m, const Json&) { return note(m); },
-        .awaited_method = [this](const std::string& m, const Json&, Done done) { done(note(m)); },
-        .file_method = [this](const std::string& m, const Json&) { return note(m); },
-        .service_action = [this](const Json&) { return note("service"); },
-        .self_update = [this] { return note("selfUpdate"); },
-        .platform_method = [this](const std::string& m, const Json&) { return note(m); },
-    };
+  MethodTable handlers() {
+    return program_table_with([this](std::string_view name, MethodHome home) {
+      const std::string m(name);
+      return NativeMethod{name, home, [this, m](const Json&) { return note(m); },
+                          [this, m](const Json&, Done done) { done(note(m)); }};
+    });
   }
 };
 
@@ -96,7 +95,9 @@ TEST(DispatcherImmediate, OnlyMethodsThatNeverWaitAreAnsweredOnTheReceivingThrea
   for (const auto& [m, immediate] : cases) {
     SCOPED_TRACE(m);
     Outcome outcome = call(dispatcher, recorder, m);
-    ASSERT_TRUE(outcome.reply) << outcome.reply.error();
+    // Names outside the table are answered by the dispatcher itself, on the blocking pool.
+    const bool known = m != "Info" && !m.empty();
+    EXPECT_EQ(outcome.reply, known ? Reply(Json("ran:" + m)) : unsupported_method(m));
     EXPECT_EQ(outcome.answers, 1);
     EXPECT_EQ(outcome.ran_on == here, immediate);
     EXPECT_EQ(outcome.answered_on == here, immediate);
@@ -161,7 +162,7 @@ TEST(DispatcherImmediate, TheProgramsImmediateMethodsAnswerWithoutTheMainThread)
   ScriptedWorkspace workspace("");
   PlatformServices platform{fonts, volumes, workspace};
   NativeContext context{runtime, shell, scope, platform};
-  Dispatcher dispatcher(runtime, make_native_handlers(context));
+  Dispatcher dispatcher(runtime, make_native_methods(context));
 
   struct Case {
     std::string m;

@@ -5,31 +5,39 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
-#include "native/method_index.h"
+#include "method_rows.h"
 
 namespace glyphary {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Handlers that say which place ran them, with a slow "jsx" and a throwing "cdr".
-NativeHandlers recording_handlers() {
-  return NativeHandlers{
-      .inline_method = [](const std::string& m, const Json&) -> Reply { return Json("inline:" + m); },
-      .awaited_method = [](const std::string& m, const Json&, Done done) { done(Json("awaited:" + m)); },
-      .file_method = [](const std::string& m, const Json&) -> Reply { return Json("file:" + m); },
-      .service_action = [](const Json&) -> Reply { return Json("service"); },
-      .self_update = []() -> Reply { return Json("selfUpdate"); },
-      .platform_method = [](const std::string& m, const Json& a) -> Reply {
-        if (m == "jsx") std::this_thread::sleep_for(300ms);
-        if (m == "cdr") throw std::runtime_error("cdr went \"wrong\"");
-        if (m == "perm") throw 42;
-        return Json("platform:" + m + (a.is_object() ? "" : ":not-object"));
-      },
-  };
+// The program's rows, each saying which place ran it, with a slow "jsx" and a throwing "cdr".
+MethodTable recording_table() {
+  return program_table_with([](std::string_view name, MethodHome home) {
+    const std::string m(name);
+    switch (home) {
+      case MethodHome::Immediate:
+      case MethodHome::Inline:
+        return NativeMethod{name, home, [m](const Json&) -> Reply { return Json("inline:" + m); }};
+      case MethodHome::InlineAwaited:
+        return NativeMethod{name, home, nullptr, [m](const Json&, Done done) { done(Json("awaited:" + m)); }};
+      case MethodHome::BlockingHeld:
+        return NativeMethod{name, home, [m](const Json&) -> Reply { return Json("held:" + m); }};
+      case MethodHome::Blocking:
+        return NativeMethod{name, home, [m](const Json& a) -> Reply {
+                              if (m == "jsx") std::this_thread::sleep_for(300ms);
+                              if (m == "cdr") throw std::runtime_error("cdr went \"wrong\"");
+                              if (m == "perm") throw 42;
+                              return Json("blocking:" + m + (a.is_object() ? "" : ":not-object"));
+                            }};
+    }
+    return NativeMethod{name, home};
+  });
 }
 
 Reply call(Dispatcher& dispatcher, const Json& payload) {
@@ -40,34 +48,32 @@ Reply call(Dispatcher& dispatcher, const Json& payload) {
 
 struct RouteCase {
   std::string m;
-  std::string expected;
+  Reply expected;
 };
 
 TEST(Dispatcher, RoutesEveryNameToItsPlace) {
   Runtime runtime(2);
-  Dispatcher dispatcher(runtime, recording_handlers());
+  Dispatcher dispatcher(runtime, recording_table());
   const RouteCase cases[] = {
-      {"info", "inline:info"},           {"copy", "inline:copy"},
-      {"hotkey", "inline:hotkey"},       {"cloudDirs", "inline:cloudDirs"},
-      {"openCloud", "inline:openCloud"}, {"saveDialog", "awaited:saveDialog"},
-      {"pickFolders", "awaited:pickFolders"}, {"read", "file:read"},
-      {"writeText", "file:writeText"},   {"remove", "file:remove"},
-      {"service", "service"},            {"selfUpdate", "selfUpdate"},
-      {"remote", "platform:remote"},     {"fontOn", "platform:fontOn"},
-      {"Info", "platform:Info"},         {"INFO", "platform:INFO"},
-      {"", "platform:"},                 {"info ", "platform:info "},
+      {"info", Json("inline:info")},           {"copy", Json("inline:copy")},
+      {"hotkey", Json("inline:hotkey")},       {"cloudDirs", Json("inline:cloudDirs")},
+      {"openCloud", Json("inline:openCloud")}, {"saveDialog", Json("awaited:saveDialog")},
+      {"pickFolders", Json("awaited:pickFolders")}, {"read", Json("held:read")},
+      {"writeText", Json("held:writeText")},   {"remove", Json("held:remove")},
+      {"service", Json("blocking:service")},   {"selfUpdate", Json("blocking:selfUpdate")},
+      {"remote", Json("blocking:remote")},     {"fontOn", Json("blocking:fontOn")},
+      {"Info", fail("不支持的操作：Info")},   {"INFO", fail("不支持的操作：INFO")},
+      {"", fail("不支持的操作：")},           {"info ", fail("不支持的操作：info ")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.m);
-    Reply reply = call(dispatcher, Json{{"m", c.m}, {"a", Json::object()}});
-    ASSERT_TRUE(reply) << reply.error();
-    EXPECT_EQ(*reply, c.expected);
+    EXPECT_EQ(call(dispatcher, Json{{"m", c.m}, {"a", Json::object()}}), c.expected);
   }
 }
 
 TEST(Dispatcher, RefusesAnEnvelopeWithoutTextMOrWithoutA) {
   Runtime runtime(2);
-  Dispatcher dispatcher(runtime, recording_handlers());
+  Dispatcher dispatcher(runtime, recording_table());
   const std::pair<Json, const char*> cases[] = {
       {Json{{"a", Json::object()}}, "`m`"},
       {Json{{"m", 5}, {"a", Json::object()}}, "`m`"},
@@ -86,12 +92,12 @@ TEST(Dispatcher, RefusesAnEnvelopeWithoutTextMOrWithoutA) {
   // `a` may be any JSON value, null included.
   Reply with_null = call(dispatcher, Json{{"m", "remote"}, {"a", nullptr}});
   ASSERT_TRUE(with_null);
-  EXPECT_EQ(*with_null, "platform:remote:not-object");
+  EXPECT_EQ(*with_null, "blocking:remote:not-object");
 }
 
 TEST(Dispatcher, QuickCallIsAnsweredBeforeASlowOneMadeFirst) {
   Runtime runtime(1);  // one worker: the slow call must not hold it
-  Dispatcher dispatcher(runtime, recording_handlers());
+  Dispatcher dispatcher(runtime, recording_table());
   std::mutex mutex;
   std::vector<std::string> order;
   std::promise<void> both;
@@ -104,12 +110,12 @@ TEST(Dispatcher, QuickCallIsAnsweredBeforeASlowOneMadeFirst) {
   dispatcher.native("jsx", Json::object(), record);
   dispatcher.native("info", Json::object(), record);
   both.get_future().wait();
-  EXPECT_EQ(order, (std::vector<std::string>{"inline:info", "platform:jsx"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"inline:info", "blocking:jsx"}));
 }
 
 TEST(Dispatcher, AFailingTaskIsAnsweredOnceWithTheRuntimeText) {
   Runtime runtime(2);
-  Dispatcher dispatcher(runtime, recording_handlers());
+  Dispatcher dispatcher(runtime, recording_table());
   Reply thrown = call(dispatcher, Json{{"m", "cdr"}, {"a", Json::object()}});
   ASSERT_FALSE(thrown);
   EXPECT_TRUE(thrown.error().starts_with("task ")) << thrown.error();
@@ -121,13 +127,13 @@ TEST(Dispatcher, AFailingTaskIsAnsweredOnceWithTheRuntimeText) {
 
 TEST(Dispatcher, InlineExceptionAndDoubleAnswerStillGiveExactlyOneAnswer) {
   Runtime runtime(2);
-  NativeHandlers handlers = recording_handlers();
-  handlers.inline_method = [](const std::string&, const Json&) -> Reply { throw std::logic_error("inline broke"); };
-  handlers.awaited_method = [](const std::string&, const Json&, Done done) {
-    done(Json(1));
-    done(Json(2));
-  };
-  Dispatcher dispatcher(runtime, handlers);
+  Dispatcher dispatcher(runtime, program_table_with([](std::string_view name, MethodHome home) {
+                          return NativeMethod{name, home, [](const Json&) -> Reply { throw std::logic_error("inline broke"); },
+                                              [](const Json&, Done done) {
+                                                done(Json(1));
+                                                done(Json(2));
+                                              }};
+                        }));
   std::atomic<int> answers{0};
   std::promise<Reply> first;
   dispatcher.native("info", Json::object(), [&](Reply reply) {
@@ -148,12 +154,21 @@ TEST(Dispatcher, InlineExceptionAndDoubleAnswerStillGiveExactlyOneAnswer) {
   EXPECT_EQ(dialog_answers, 1);
 }
 
-TEST(MethodIndex, IsExactAndCaseSensitive) {
-  EXPECT_EQ(method_home("readText"), MethodHome::FileTask);
-  EXPECT_EQ(method_home("readtext"), MethodHome::PlatformTask);
-  EXPECT_EQ(method_home("reveal"), MethodHome::Inline);
-  EXPECT_EQ(method_home("remote"), MethodHome::PlatformTask);
-  EXPECT_EQ(method_home("openDialog"), MethodHome::InlineAwaited);
+TEST(MethodTable, IsExactAndCaseSensitiveWithEachNameOnce) {
+  const MethodTable table = program_table_with([](std::string_view name, MethodHome home) { return NativeMethod{name, home}; });
+  const std::pair<const char*, MethodHome> homes[] = {
+      {"readText", MethodHome::BlockingHeld}, {"reveal", MethodHome::Inline},
+      {"remote", MethodHome::Blocking},       {"openDialog", MethodHome::InlineAwaited},
+      {"closeToBg", MethodHome::Immediate},
+  };
+  for (const auto& [name, home] : homes) {
+    ASSERT_NE(table.find(name), nullptr) << name;
+    EXPECT_EQ(table.find(name)->home, home) << name;
+  }
+  EXPECT_EQ(table.find("readtext"), nullptr);
+  std::set<std::string_view> names;
+  for (const NativeMethod& row : table.rows()) EXPECT_TRUE(names.insert(row.name).second) << row.name;
+  EXPECT_EQ(names.size(), 32u);
 }
 
 }  // namespace

@@ -16,10 +16,11 @@
 #include <string>
 #include <thread>
 
+#include "method_rows.h"
 #include "methods/file_methods.h"
 #include "methods/read_budget.h"
-#include "native/bytes_reply.h"
 #include "native/asset_scope.h"
+#include "native/bytes_reply.h"
 #include "native/dispatcher.h"
 #include "native/runtime.h"
 
@@ -97,22 +98,22 @@ TEST(FileBounds, HostileFilesAreRefusedBeforeTheyAreRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(run_file_method(c.m, c.a), fail(c.error));
+    EXPECT_EQ(run_row(file_methods(), c.m, c.a), fail(c.error));
     EXPECT_EQ(file_read_budget().in_use(), 0u) << "a refused call holds nothing";
     EXPECT_EQ(dir.names(), before) << "nothing written";
     // The next calls are served as if nothing happened.
-    EXPECT_EQ(run_file_method("readText", {{"path", dir / "small.txt"}}), Json("思源黑体\n"));
-    Reply tail = run_file_method("read", {{"path", huge_font}, {"offset", 768 * kMiB - 2}, {"length", 100 * kMiB}});
+    EXPECT_EQ(run_row(file_methods(), "readText", {{"path", dir / "small.txt"}}), Json("思源黑体\n"));
+    Reply tail = run_row(file_methods(), "read", {{"path", huge_font}, {"offset", 768 * kMiB - 2}, {"length", 100 * kMiB}});
     ASSERT_TRUE(tail) << tail.error();
     EXPECT_EQ(bytes_as_base64(*tail), "AAA=");
   }
 
   // At the bounds themselves the file is read: a range of the whole budget, a text of 64 MiB.
-  Reply whole = run_file_method("read", {{"path", huge_font}, {"length", kFileReadBudget}});
+  Reply whole = run_row(file_methods(), "read", {{"path", huge_font}, {"length", kFileReadBudget}});
   ASSERT_TRUE(whole) << whole.error();
   EXPECT_EQ(whole->get_binary().size(), kFileReadBudget);
   whole = Json();
-  Reply text = run_file_method("readText", {{"path", dir.sparse("list-64m.txt", 64 * kMiB)}});
+  Reply text = run_row(file_methods(), "readText", {{"path", dir.sparse("list-64m.txt", 64 * kMiB)}});
   ASSERT_TRUE(text && text->is_string());
   EXPECT_EQ(text->get_ref<const std::string&>().size(), 64 * kMiB);
 }
@@ -125,7 +126,7 @@ TEST(FileBounds, ReadsWaitForRoomInTheProcessBudget) {
   std::optional<ReadBudget::Lease> others = file_read_budget().take(kFileReadBudget - kMiB);
   ASSERT_TRUE(others);
   auto reading = std::async(std::launch::async, [&] {
-    return run_file_method("read", {{"path", font}, {"ranges", Json::array({{0, 4 * kMiB}})}});
+    return run_row(file_methods(), "read", {{"path", font}, {"ranges", Json::array({{0, 4 * kMiB}})}});
   });
   EXPECT_EQ(reading.wait_for(300ms), std::future_status::timeout) << "read past the budget while others held it";
   others.reset();
@@ -141,7 +142,7 @@ TEST(FileBounds, AnAnswerKeepsItsShareUntilItHasBeenSent) {
   BoundsDir dir;
   const std::string font = dir.sparse("font.ttf", 8 * kMiB);
   Runtime runtime(2);
-  Dispatcher dispatcher(runtime, NativeHandlers{.file_method = run_file_method});
+  Dispatcher dispatcher(runtime, MethodTable(file_methods()));
   std::promise<std::pair<std::uint64_t, std::size_t>> answered;
   dispatcher.native("read", {{"path", font}, {"ranges", Json::array({{0, 3 * kMiB}})}}, [&](Reply reply) {
     answered.set_value({file_read_budget().in_use(), reply ? (*reply)[0].get_binary().size() : 0});

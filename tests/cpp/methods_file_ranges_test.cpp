@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 
+#include "method_rows.h"
 #include "methods/file_methods.h"
 #include "methods/file_reading.h"
 
@@ -38,18 +39,18 @@ TEST(FileRanges, EachRangeAnswersAsTheSingleFormWould) {
   const std::string path = dir / "f";
   std::ofstream(path, std::ios::binary) << "0123456789";
   const Json ranges = Json::array({{2, 3}, {8, 1000}, {50, 4}, {0, 0}, {9, 18446744073709551615ull}, {2, 3}});
-  Reply reply = run_file_method("read", ranges_of(path, ranges));
+  Reply reply = run_row(file_methods(), "read", ranges_of(path, ranges));
   ASSERT_TRUE(reply) << reply.error();
   ASSERT_TRUE(reply->is_array());
   EXPECT_EQ(bytes_as_base64(*reply), Json::array({"MjM0", "ODk=", "", "", "OQ==", "MjM0"}));
   for (std::size_t i = 0; i < ranges.size(); ++i) {
-    Reply single = run_file_method("read", {{"path", path}, {"offset", ranges[i][0]}, {"length", ranges[i][1]}});
+    Reply single = run_row(file_methods(), "read", {{"path", path}, {"offset", ranges[i][0]}, {"length", ranges[i][1]}});
     ASSERT_TRUE(single && single->is_binary());
     EXPECT_EQ((*reply)[i], *single) << i;
   }
-  EXPECT_EQ(run_file_method("read", ranges_of(path, Json::array())), Json::array());
+  EXPECT_EQ(run_row(file_methods(), "read", ranges_of(path, Json::array())), Json::array());
   // A null list is no list: the single form answers.
-  EXPECT_EQ(bytes_as_base64(*run_file_method("read", {{"path", path}, {"offset", 1}, {"length", 2}, {"ranges", nullptr}})), "MTI=");
+  EXPECT_EQ(bytes_as_base64(*run_row(file_methods(), "read", {{"path", path}, {"offset", 1}, {"length", 2}, {"ranges", nullptr}})), "MTI=");
 }
 
 TEST(FileRanges, RefusesWhatItCannotTakeInTheSystemsWords) {
@@ -69,17 +70,17 @@ TEST(FileRanges, RefusesWhatItCannotTakeInTheSystemsWords) {
       {"a bad pair after good ones", Json::array({Json::array({0, 1}), Json::array({0, nullptr})})},
       {"an offset beyond any position", Json::array({Json::array({9223372036854775808ull, 1})})},
   };
-  for (const auto& [name, ranges] : malformed) EXPECT_EQ(run_file_method("read", ranges_of(path, ranges)), fail(invalid)) << name;
+  for (const auto& [name, ranges] : malformed) EXPECT_EQ(run_row(file_methods(), "read", ranges_of(path, ranges)), fail(invalid)) << name;
 
   Json many = Json::array();
   for (std::size_t i = 0; i <= kMaxRanges; ++i) many.push_back(Json::array({0, 1}));
-  EXPECT_EQ(run_file_method("read", ranges_of(path, many)), fail("Argument list too long (os error 7)"));
+  EXPECT_EQ(run_row(file_methods(), "read", ranges_of(path, many)), fail("Argument list too long (os error 7)"));
   many.erase(many.begin());
-  EXPECT_EQ(run_file_method("read", ranges_of(path, many))->size(), kMaxRanges);
+  EXPECT_EQ(run_row(file_methods(), "read", ranges_of(path, many))->size(), kMaxRanges);
 
-  EXPECT_EQ(run_file_method("read", ranges_of(dir / "missing", Json::array({Json::array({0, 1})}))),
+  EXPECT_EQ(run_row(file_methods(), "read", ranges_of(dir / "missing", Json::array({Json::array({0, 1})}))),
             fail("No such file or directory (os error 2)"));
-  EXPECT_EQ(run_file_method("read", {{"ranges", Json::array()}}), fail("No such file or directory (os error 2)"));
+  EXPECT_EQ(run_row(file_methods(), "read", {{"ranges", Json::array()}}), fail("No such file or directory (os error 2)"));
 }
 
 TEST(FileRanges, AHugeCountIsRefusedBeforeAnythingIsRead) {
@@ -93,12 +94,12 @@ TEST(FileRanges, AHugeCountIsRefusedBeforeAnythingIsRead) {
   }
   const std::string refused = "要读取的内容太大（一次最多 128 MB），已拒绝。";
   const std::uint64_t mb600 = std::uint64_t(600) << 20;
-  EXPECT_EQ(run_file_method("read", ranges_of(path, Json::array({Json::array({0, std::uint64_t(2) << 30})}))), fail(refused));
-  EXPECT_EQ(run_file_method("read", ranges_of(path, Json::array({Json::array({0, mb600}), Json::array({mb600, mb600})}))),
+  EXPECT_EQ(run_row(file_methods(), "read", ranges_of(path, Json::array({Json::array({0, std::uint64_t(2) << 30})}))), fail(refused));
+  EXPECT_EQ(run_row(file_methods(), "read", ranges_of(path, Json::array({Json::array({0, mb600}), Json::array({mb600, mb600})}))),
             fail(refused));
-  EXPECT_EQ(run_file_method("read", {{"path", path}, {"length", std::uint64_t(2) << 30}}), fail(refused));
+  EXPECT_EQ(run_row(file_methods(), "read", {{"path", path}, {"length", std::uint64_t(2) << 30}}), fail(refused));
   // What lies past the end counts for nothing: the last 4 bytes, asked for with a huge count.
-  Reply tail = run_file_method("read", ranges_of(path, Json::array({Json::array({(std::uint64_t(3) << 30) - 4, mb600 * 4})})));
+  Reply tail = run_row(file_methods(), "read", ranges_of(path, Json::array({Json::array({(std::uint64_t(3) << 30) - 4, mb600 * 4})})));
   ASSERT_TRUE(tail) << tail.error();
   EXPECT_EQ(bytes_as_base64(*tail), Json::array({"AAAAAA=="}));
 }
@@ -118,23 +119,23 @@ TEST(FileRanges, SeveralFilesAnswerTheirRangesFileAfterFile) {
       file_of(dir / "a", Json::array()),
       file_of(dir / "a", Json::array({{0, 1}})),
   });
-  Reply reply = run_file_method("read", files_of(files));
+  Reply reply = run_row(file_methods(), "read", files_of(files));
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(bytes_as_base64(*reply), Json::array({"MjM0", "ODk=", "YWI=", "", "Zg==", "", "MA=="}));
   // Every part is what the one-file form answers for that file.
   std::size_t at = 0;
   for (const Json& file : files) {
-    Reply alone = run_file_method("read", file);
+    Reply alone = run_row(file_methods(), "read", file);
     ASSERT_TRUE(alone) << alone.error();
     for (const Json& part : *alone) EXPECT_EQ((*reply)[at++], part) << file.dump();
   }
   EXPECT_EQ(at, reply->size());
-  EXPECT_EQ(run_file_method("read", files_of(Json::array())), Json::array());
+  EXPECT_EQ(run_row(file_methods(), "read", files_of(Json::array())), Json::array());
   // `files` goes before `ranges` and the single range; a null list is no list.
-  EXPECT_EQ(bytes_as_base64(*run_file_method("read", {{"files", Json::array({file_of(dir / "b", Json::array({{1, 1}}))})},
+  EXPECT_EQ(bytes_as_base64(*run_row(file_methods(), "read", {{"files", Json::array({file_of(dir / "b", Json::array({{1, 1}}))})},
                                                      {"path", dir / "a"}, {"ranges", Json::array({{0, 1}})}})),
             Json::array({"Yg=="}));
-  EXPECT_EQ(bytes_as_base64(*run_file_method("read", {{"files", nullptr}, {"path", dir / "a"}, {"offset", 1}, {"length", 2}})), "MTI=");
+  EXPECT_EQ(bytes_as_base64(*run_row(file_methods(), "read", {{"files", nullptr}, {"path", dir / "a"}, {"offset", 1}, {"length", 2}})), "MTI=");
 }
 
 TEST(FileRanges, SeveralFilesAreCheckedWholeBeforeAnythingIsRead) {
@@ -178,9 +179,9 @@ TEST(FileRanges, SeveralFilesAreCheckedWholeBeforeAnythingIsRead) {
       {"too many bytes over two files", Json::array({file_of(sparse, Json::array({{0, mb600}})), file_of(sparse, Json::array({{mb600, mb600}}))}),
        refused},
   };
-  for (const auto& [name, files, error] : cases) EXPECT_EQ(run_file_method("read", files_of(files)), fail(error)) << name;
+  for (const auto& [name, files, error] : cases) EXPECT_EQ(run_row(file_methods(), "read", files_of(files)), fail(error)) << name;
   too_many_files.erase(too_many_files.begin());
-  EXPECT_EQ(run_file_method("read", files_of(too_many_files)), Json::array());
+  EXPECT_EQ(run_row(file_methods(), "read", files_of(too_many_files)), Json::array());
 }
 
 }  // namespace

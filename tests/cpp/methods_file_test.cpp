@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "method_rows.h"
 #include "methods/file_methods.h"
 #include "methods/file_reading.h"
 #include "methods/file_writing.h"
@@ -98,19 +99,19 @@ TEST(FileMethods, ReadTakesOnlyPlainNonNegativeIntegers) {
       {"huge length", {{"path", path}, {"offset", 9}, {"length", 18446744073709551615ull}}, "OQ=="},
   };
   for (const auto& c : cases) {
-    Reply reply = run_file_method("read", c.a);
+    Reply reply = run_row(file_methods(), "read", c.a);
     ASSERT_TRUE(reply) << c.name << ": " << reply.error();
     EXPECT_EQ(bytes_as_base64(*reply), c.expected) << c.name;
   }
   // length 0 still opens the file.
-  EXPECT_EQ(run_file_method("read", {{"path", dir / "missing"}}), fail("No such file or directory (os error 2)"));
-  EXPECT_EQ(run_file_method("read", {{"path", dir.path()}, {"length", 4}}), fail("Is a directory (os error 21)"));
-  EXPECT_EQ(run_file_method("read", {{"path", path}, {"offset", 9223372036854775808ull}}), fail("Invalid argument (os error 22)"));
+  EXPECT_EQ(run_row(file_methods(), "read", {{"path", dir / "missing"}}), fail("No such file or directory (os error 2)"));
+  EXPECT_EQ(run_row(file_methods(), "read", {{"path", dir.path()}, {"length", 4}}), fail("Is a directory (os error 21)"));
+  EXPECT_EQ(run_row(file_methods(), "read", {{"path", path}, {"offset", 9223372036854775808ull}}), fail("Invalid argument (os error 22)"));
 }
 
 TEST(FileMethods, ReadOfAFileWithoutSizeGrowsWithTheData) {
   // /proc files report size 0 but hold data.
-  Reply status = run_file_method("read", {{"path", "/proc/self/status"}, {"length", 1 << 20}});
+  Reply status = run_row(file_methods(), "read", {{"path", "/proc/self/status"}, {"length", 1 << 20}});
   ASSERT_TRUE(status) << status.error();
   EXPECT_GT(status->get_binary().size(), 100u);
 }
@@ -146,7 +147,7 @@ TEST(FileMethods, HostilePathsGetTheirExactAnswers) {
       {"writeText", {{"path", dir / "file/sub/x"}, {"text", "x"}}, fail("Not a directory (os error 20)")},
       {"writeText", {{"path", dir / "file/sub/deeper/x"}, {"text", "x"}}, fail("Not a directory (os error 20)")},
   };
-  for (const Case& c : cases) EXPECT_EQ(run_file_method(c.m, c.a), c.answer) << c.m << " " << c.a.dump();
+  for (const Case& c : cases) EXPECT_EQ(run_row(file_methods(), c.m, c.a), c.answer) << c.m << " " << c.a.dump();
   EXPECT_EQ(read_file(dir / "a"), "short name");
   EXPECT_EQ(read_file(dir / "file"), "old");
   std::set<std::string> names;
@@ -168,7 +169,7 @@ TEST(FileMethods, TheNextWriteRemovesLeftoversOfWritersThatAreGone) {
   const std::string other = temporary_name(dir / "notes.json", std::to_string(gone) + "-0-1");
   const std::string odd = dir / "library.x-y-z.tmp~";
   for (const std::string& path : {dead, live, other, odd}) write_file(path, "partial");
-  ASSERT_EQ(run_file_method("writeText", {{"path", dir / "library.json"}, {"text", "whole"}}), Json(true));
+  ASSERT_EQ(run_row(file_methods(), "writeText", {{"path", dir / "library.json"}, {"text", "whole"}}), Json(true));
   EXPECT_EQ(read_file(dir / "library.json"), "whole");
   for (const std::string& path : {dead, other}) EXPECT_FALSE(fs::exists(path)) << path;
   for (const std::string& path : {live, odd}) EXPECT_TRUE(fs::exists(path)) << path;
@@ -179,17 +180,17 @@ TEST(FileMethods, ReadTextGivesNullForWhatIsNotText) {
   write_file(dir / "ok", "\xef\xbb\xbf{\"a\":1}");
   write_file(dir / "bad", "ab\xff");
   write_file(dir / "empty", "");
-  EXPECT_EQ(run_file_method("readText", {{"path", dir / "ok"}}), Json("\xef\xbb\xbf{\"a\":1}"));
-  EXPECT_EQ(run_file_method("readText", {{"path", dir / "empty"}}), Json(""));
+  EXPECT_EQ(run_row(file_methods(), "readText", {{"path", dir / "ok"}}), Json("\xef\xbb\xbf{\"a\":1}"));
+  EXPECT_EQ(run_row(file_methods(), "readText", {{"path", dir / "empty"}}), Json(""));
   for (const std::string& path : {dir / "bad", dir.path(), dir / "missing", std::string()})
-    EXPECT_EQ(run_file_method("readText", {{"path", path}}), Json()) << path;
+    EXPECT_EQ(run_row(file_methods(), "readText", {{"path", path}}), Json()) << path;
 }
 
 TEST(FileMethods, WriteTextCreatesFoldersAndLeavesNoTemporaryFile) {
   TempDir dir;
   const std::string target = dir / "a/b/client.json";
-  ASSERT_EQ(run_file_method("writeText", {{"path", target}, {"text", "one"}}), Json(true));
-  ASSERT_EQ(run_file_method("writeText", {{"path", target}, {"text", "two"}}), Json(true));
+  ASSERT_EQ(run_row(file_methods(), "writeText", {{"path", target}, {"text", "one"}}), Json(true));
+  ASSERT_EQ(run_row(file_methods(), "writeText", {{"path", target}, {"text", "two"}}), Json(true));
   EXPECT_EQ(read_file(target), "two");
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir / "a/b")) names.push_back(entry.path().filename());
@@ -200,8 +201,8 @@ TEST(FileMethods, WriteTextFailuresKeepTheOldFile) {
   TempDir dir;
   write_file(dir / "file", "old");
   fs::create_directory(dir / "folder");
-  EXPECT_EQ(run_file_method("writeText", {{"path", ""}, {"text", "x"}}), fail("No such file or directory (os error 2)"));
-  EXPECT_EQ(run_file_method("writeText", {{"path", dir / "folder"}, {"text", "x"}}), fail("Is a directory (os error 21)"));
+  EXPECT_EQ(run_row(file_methods(), "writeText", {{"path", ""}, {"text", "x"}}), fail("No such file or directory (os error 2)"));
+  EXPECT_EQ(run_row(file_methods(), "writeText", {{"path", dir / "folder"}, {"text", "x"}}), fail("Is a directory (os error 21)"));
   EXPECT_EQ(read_file(dir / "file"), "old");
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename());
@@ -220,7 +221,7 @@ TEST(FileMethods, OverlappingWritesLeaveOneCompleteText) {
       for (int r = 0; r < kRounds; ++r) {
         // Texts of different lengths, so a mix or a truncation shows.
         std::string text(1000 + w * 997 + r, static_cast<char>('a' + w));
-        if (run_file_method("writeText", {{"path", targets[w % 2]}, {"text", text}}) != Json(true)) ++failures;
+        if (run_row(file_methods(), "writeText", {{"path", targets[w % 2]}, {"text", text}}) != Json(true)) ++failures;
       }
     });
   }
@@ -250,7 +251,7 @@ TEST(FileMethods, ListAndStatFollowLinksAndSkipBrokenOnes) {
   struct timespec times[2] = {{1, 500000000}, {1, 500000000}};
   utimensat(AT_FDCWD, (dir / "f").c_str(), times, 0);
 
-  Reply listed = run_file_method("list", {{"dir", dir.path() + "/"}});
+  Reply listed = run_row(file_methods(), "list", {{"dir", dir.path() + "/"}});
   ASSERT_TRUE(listed);
   std::map<std::string, Json> rows;
   for (const Json& row : *listed) rows[row[0]] = row;
@@ -260,11 +261,11 @@ TEST(FileMethods, ListAndStatFollowLinksAndSkipBrokenOnes) {
   EXPECT_FALSE(rows.contains("broken"));
   EXPECT_TRUE(rows.contains("bad\xef\xbf\xbd.ttf"));
 
-  EXPECT_EQ(run_file_method("stat", {{"path", dir / "f"}}),
+  EXPECT_EQ(run_row(file_methods(), "stat", {{"path", dir / "f"}}),
             Json({{"dir", false}, {"size", 3}, {"mtime", 1}, {"mtimeMs", 1500.0}}));
-  EXPECT_EQ(run_file_method("stat", {{"path", dir / "broken"}}), Json());
+  EXPECT_EQ(run_row(file_methods(), "stat", {{"path", dir / "broken"}}), Json());
   for (const Json& a : {Json{{"dir", dir / "f"}}, Json{{"dir", dir / "missing"}}, Json{{"dir", ""}}, Json(nullptr)})
-    EXPECT_EQ(run_file_method("list", a), Json::array()) << a;
+    EXPECT_EQ(run_row(file_methods(), "list", a), Json::array()) << a;
 }
 
 TEST(FileMethods, TimesBefore1970CountAsZero) {
@@ -272,7 +273,7 @@ TEST(FileMethods, TimesBefore1970CountAsZero) {
   write_file(dir / "old", "");
   struct timespec times[2] = {{-100, 0}, {-100, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (dir / "old").c_str(), times, 0), 0);
-  Reply stat = run_file_method("stat", {{"path", dir / "old"}});
+  Reply stat = run_row(file_methods(), "stat", {{"path", dir / "old"}});
   EXPECT_EQ((*stat)["mtime"], 0);
   EXPECT_EQ((*stat)["mtimeMs"], 0.0);
 }
@@ -282,10 +283,10 @@ TEST(FileMethods, RemoveDeletesFilesOnlyAndAlwaysAnswersTrue) {
   write_file(dir / "f", "x");
   fs::create_directory(dir / "d");
   for (const std::string& path : {dir / "f", dir / "d", dir / "missing", std::string()})
-    EXPECT_EQ(run_file_method("remove", {{"path", path}}), Json(true));
+    EXPECT_EQ(run_row(file_methods(), "remove", {{"path", path}}), Json(true));
   EXPECT_FALSE(fs::exists(dir / "f"));
   EXPECT_TRUE(fs::is_directory(dir / "d"));
-  EXPECT_EQ(run_file_method("rename", Json::object()), fail("不支持的操作：rename"));
+  EXPECT_EQ(run_row(file_methods(), "rename", Json::object()), fail("不支持的操作：rename"));
 }
 
 }  // namespace

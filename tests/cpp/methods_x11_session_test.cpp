@@ -2,6 +2,7 @@
 // turning either off still works.
 #include <gtest/gtest.h>
 
+#include "method_rows.h"
 #include "methods/inline_methods.h"
 #include "native/asset_scope.h"
 #include "native/context.h"
@@ -49,16 +50,16 @@ TEST(X11Session, DockingAndTheHotkeyAreRefusedOffX11AndCanStillBeTurnedOff) {
   const std::string refusal = "这个功能需要 X11 桌面会话，当前是 Wayland。";
 
   DOCK_ENABLED = false;
-  auto dock_on = run_inline_method(context, "dock", Json{{"on", true}});
+  auto dock_on = run_row(inline_methods(context), "dock", Json{{"on", true}});
   ASSERT_FALSE(dock_on);
   EXPECT_EQ(dock_on.error(), refusal);
   EXPECT_FALSE(DOCK_ENABLED.load());
-  EXPECT_TRUE(run_inline_method(context, "dock", Json{{"on", false}}));
+  EXPECT_TRUE(run_row(inline_methods(context), "dock", Json{{"on", false}}));
 
-  auto hotkey = run_inline_method(context, "hotkey", Json{{"accel", "Alt+Super+KeyZ"}});
+  auto hotkey = run_row(inline_methods(context), "hotkey", Json{{"accel", "Alt+Super+KeyZ"}});
   ASSERT_FALSE(hotkey);
   EXPECT_EQ(hotkey.error(), refusal);
-  EXPECT_TRUE(run_inline_method(context, "hotkey", Json{{"accel", " "}}));
+  EXPECT_TRUE(run_row(inline_methods(context), "hotkey", Json{{"accel", " "}}));
   EXPECT_EQ(shell.replaced, std::vector<std::string>{" "});
   DOCK_ENABLED = true;
 }

@@ -20,7 +20,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/native_handlers.h"
+#include "app/native_methods.h"
 #include "automation/permission_marker.h"
 #include "automation/target.h"
 #include "framework/headless_shell.h"
@@ -114,7 +114,7 @@ int main() {
                                      .settings_panes = services.settings_panes};
   NativeContext context{runtime, shell, scope, scripted_services};
   PreviewService previews(scope, home_dir());
-  Dispatcher dispatcher(runtime, make_native_handlers(context));
+  Dispatcher dispatcher(runtime, make_native_methods(context));
   // As the setup routine does: a pending permission request first, then the watcher.
   replay_permission_marker(context);
   start_target_watcher(context);
