@@ -15,7 +15,7 @@ import { spawnSync } from 'node:child_process';
 
 import { startProgram, startXvfb } from '../tests/support/program.mjs';
 import { makeSandbox } from '../tests/support/sandbox.mjs';
-import { loadCore } from '../tests/js/core/load-core.mjs';
+import { loadCore } from '../tests/support/core/load-core.mjs';
 import { fsScanIo } from './scan-io.mjs';
 
 const runs = Number(process.argv[2]) || 5;

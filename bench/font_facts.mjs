@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { designApp, liveProcess } from '../tests/js/automation_fakes.mjs';
+import { designApp, liveProcess } from '../tests/support/automation_fakes.mjs';
 import { startDriver } from '../tests/support/driver.mjs';
 import { repoDir } from '../tests/support/paths.mjs';
 import { makeSandbox } from '../tests/support/sandbox.mjs';

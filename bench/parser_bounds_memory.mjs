@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { fixture } from '../tests/js/core/fixtures.mjs';
+import { fixture } from '../tests/support/core/fixtures.mjs';
 
 const MiB = 1024 * 1024;
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -30,8 +30,8 @@ function whole(bytes, tag, size) {
 // Parses `files` at once in a fresh process; answers its peak resident size in MiB and the faces.
 function peak(files) {
   const script = `
-    import { loadCore } from ${JSON.stringify(path.join(here, '../tests/js/core/load-core.mjs'))};
-    import { fileRead } from ${JSON.stringify(path.join(here, '../tests/js/core/readers.mjs'))};
+    import { loadCore } from ${JSON.stringify(path.join(here, '../tests/support/core/load-core.mjs'))};
+    import { fileRead } from ${JSON.stringify(path.join(here, '../tests/support/core/readers.mjs'))};
     const { fontscan } = loadCore({ internals: true });
     const files = ${JSON.stringify(files)};
     const faces = await Promise.all(files.map(async (file) => {

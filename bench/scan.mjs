@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { loadCore, repoRoot } from '../tests/js/core/load-core.mjs';
+import { loadCore, repoRoot } from '../tests/support/core/load-core.mjs';
 import { fsScanIo, startDriver, driverScanIo } from './scan-io.mjs';
 
 const core = loadCore();

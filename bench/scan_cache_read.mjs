@@ -11,7 +11,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { loadCore } from '../tests/js/core/load-core.mjs';
+import { loadCore } from '../tests/support/core/load-core.mjs';
 import { loadHost } from '../tests/support/host_vm.mjs';
 import { repoDir } from '../tests/support/paths.mjs';
 import { startProgram, startXvfb } from '../tests/support/program.mjs';

@@ -22,6 +22,11 @@ function join(...parts) {
     .join(SEP);
 }
 
+// Text for HTML: the four characters that could end text or an attribute value.
+function esc(text) {
+  return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+}
+
 function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }

@@ -5,11 +5,6 @@
 // The interval of the Accessibility watch, 0 when none runs.
 let axTimer = 0;
 
-// Text for HTML: the four characters that could end text or an attribute value.
-function esc(text) {
-  return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
-}
-
 function axMessage(app) {
   return (
     '<b>Glyphary需要「辅助功能」权限才能操作「' + esc(app) + '」。</b><br>' +

@@ -3,10 +3,11 @@
 //   node tools/assemble-assets.mjs <repo> <assets-out-dir> <generated-cpp>
 // Writes every asset uncompressed under its key in <assets-out-dir> (for tests and people to read)
 // and a C++ source with each asset Brotli-compressed, plus the 32 x 32 window icon as raw RGBA.
-import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
+
+import { assembleScript, SCRIPT_ORDERS } from './script_order.mjs';
 
 const [repo, outDir, generated] = process.argv.slice(2);
 if (!repo || !outDir || !generated) {
@@ -16,49 +17,13 @@ if (!repo || !outDir || !generated) {
 
 const read = (rel) => fs.readFileSync(path.join(repo, rel), 'utf8');
 
-// A list file names sources one per line, relative to its own folder; "#" starts a comment.
-function listed(orderFile) {
-  const dir = path.dirname(orderFile);
-  return read(orderFile)
-    .split('\n')
-    .map((line) => line.trim())
-    .filter((line) => line && !line.startsWith('#'))
-    .map((line) => (line.startsWith('@') ? line : path.join(dir, line)));
-}
-
-// The ExtendScript sources travel as one line `var QLS = {...};` so the host layer can assemble
-// programs from them without reading files.
-function extendScriptLine() {
-  const sources = {};
-  for (const kind of ['common', 'ps', 'ai', 'id']) {
-    const rel = path.join('client', 'hosts', `${kind}.jsx`);
-    sources[kind] = fs.existsSync(path.join(repo, rel)) ? read(rel) : '';
-  }
-  // A running Illustrator keeps the script's host object until the stamp changes: derive the stamp
-  // from the source, so every change of the source replaces it.
-  const digest = crypto.createHash('sha256').update(sources.ai).digest('hex').slice(0, 12);
-  sources.ai = sources.ai.replace(/var QL_STAMP = '[^']*';/, `var QL_STAMP = 'ai-${digest}';`);
-  return `var QLS = ${JSON.stringify(sources).replace(/\u2028/g, '\\u2028').replace(/\u2029/g, '\\u2029')};`;
-}
-
-function concatenate(orderFile) {
-  // A source tree without the list yet builds an empty asset.
-  if (!fs.existsSync(path.join(repo, orderFile))) return '';
-  const parts = [];
-  for (const entry of listed(orderFile)) {
-    if (entry === '@extendscript') parts.push(extendScriptLine());
-    else parts.push(read(entry).replace(/\n*$/, ''));
-  }
-  return parts.join('\n') + '\n';
-}
-
 const assets = [
   ['/web/index.html', () => read('web/index.html')],
   ['/web/app.css', () => read('web/app.css')],
-  ['/web/app.js', () => concatenate('web/app/ORDER')],
+  ['/web/app.js', () => assembleScript(repo, SCRIPT_ORDERS['app.js'])],
   ['/web/bridge.js', () => read('web/bridge.js')],
-  ['/host.js', () => concatenate('client/ORDER')],
-  ['/ql-core.js', () => concatenate('core/ORDER')],
+  ['/host.js', () => assembleScript(repo, SCRIPT_ORDERS['host.js'])],
+  ['/ql-core.js', () => assembleScript(repo, SCRIPT_ORDERS['ql-core.js'])],
 ];
 
 // Decodes an 8-bit, non-interlaced RGBA or RGB PNG into raw RGBA.

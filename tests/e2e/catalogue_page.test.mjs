@@ -8,7 +8,7 @@ import test from 'node:test';
 
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { LATIN, makeFonts } from '../js/catalogue_fonts.mjs';
+import { LATIN, makeFonts } from '../support/catalogue_fonts.mjs';
 
 const LOG_LINE = /字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+) 个，\d+ ms/;
 

@@ -9,7 +9,7 @@ import test from 'node:test';
 
 import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { makeFonts } from '../js/catalogue_fonts.mjs';
+import { makeFonts } from '../support/catalogue_fonts.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

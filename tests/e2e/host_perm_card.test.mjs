@@ -7,7 +7,7 @@ import test from 'node:test';
 
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { designApp, liveProcess } from '../js/automation_fakes.mjs';
+import { designApp, liveProcess } from '../support/automation_fakes.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const NAME = '<b>"&';

@@ -10,10 +10,10 @@ import test from 'node:test';
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
-import { designApps } from '../js/automation_fakes.mjs';
-import { makeDocument, makePhotoshop } from '../js/scripts_fake_photoshop.mjs';
-import { makeInDesign } from '../js/scripts_fake_indesign.mjs';
-import { makeIllustrator } from '../js/scripts_fake_illustrator.mjs';
+import { designApps } from '../support/automation_fakes.mjs';
+import { makeDocument, makePhotoshop } from '../support/scripts_fake_photoshop.mjs';
+import { makeInDesign } from '../support/scripts_fake_indesign.mjs';
+import { makeIllustrator } from '../support/scripts_fake_illustrator.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

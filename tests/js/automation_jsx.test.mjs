@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { automationSetup, designApp } from './automation_fakes.mjs';
+import { automationSetup, designApp } from '../support/automation_fakes.mjs';
 
 const CODES = { codes: { ps: 'P();', ai: 'A();', id: 'I();' }, code: 'C();' };
 

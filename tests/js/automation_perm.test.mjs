@@ -9,7 +9,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { startDriver } from '../support/driver.mjs';
 import { driverPath } from '../support/paths.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { BUNDLES, designApp, liveProcess, targetEvents } from './automation_fakes.mjs';
+import { BUNDLES, designApp, liveProcess, targetEvents } from '../support/automation_fakes.mjs';
 
 const MARKER = 'quillon-client-ask-permission';
 

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { automationSetup, designApp, liveProcess, targetEvents } from './automation_fakes.mjs';
+import { automationSetup, designApp, liveProcess, targetEvents } from '../support/automation_fakes.mjs';
 
 const BROWSER = (pid) => ({ name: 'Firefox', path: '/usr/lib/firefox', bundle: 'org.mozilla.firefox', pid });
 

@@ -9,8 +9,8 @@ import test from 'node:test';
 import { startDriver } from '../support/driver.mjs';
 import { loadHost } from '../support/host_vm.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { LATIN, makeFonts } from './catalogue_fonts.mjs';
-import { loadCore } from './core/load-core.mjs';
+import { LATIN, makeFonts } from '../support/catalogue_fonts.mjs';
+import { loadCore } from '../support/core/load-core.mjs';
 
 const core = loadCore();
 const plain = (value) => JSON.parse(JSON.stringify(value));

@@ -7,9 +7,9 @@ import path from 'node:path';
 import test from 'node:test';
 
 import { loadHost } from '../support/host_vm.mjs';
-import { fixtureDir, fixtures } from './core/fixtures.mjs';
-import { loadCore, plain } from './core/load-core.mjs';
-import { memoryIo } from './core/memory-io.mjs';
+import { fixtureDir, fixtures } from '../support/core/fixtures.mjs';
+import { loadCore, plain } from '../support/core/load-core.mjs';
+import { memoryIo } from '../support/core/memory-io.mjs';
 import { fsScanIo } from '../../bench/scan-io.mjs';
 
 const { scanner } = loadCore();

@@ -3,9 +3,9 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
-import { fixture } from './core/fixtures.mjs';
-import { loadCore, plain } from './core/load-core.mjs';
-import { memoryIo } from './core/memory-io.mjs';
+import { fixture } from '../support/core/fixtures.mjs';
+import { loadCore, plain } from '../support/core/load-core.mjs';
+import { memoryIo } from '../support/core/memory-io.mjs';
 
 const { scanner } = loadCore();
 const FONT = fixture('weight-zero.ttf');

@@ -10,9 +10,9 @@ import test from 'node:test';
 import { startDriver } from '../support/driver.mjs';
 import { loadHost } from '../support/host_vm.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { makeFonts } from './catalogue_fonts.mjs';
-import { loadCore, plain } from './core/load-core.mjs';
-import { memoryIo } from './core/memory-io.mjs';
+import { makeFonts } from '../support/catalogue_fonts.mjs';
+import { loadCore, plain } from '../support/core/load-core.mjs';
+import { memoryIo } from '../support/core/memory-io.mjs';
 
 const core = loadCore();
 const { scanner, families } = core;

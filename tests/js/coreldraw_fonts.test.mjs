@@ -9,7 +9,7 @@ import test from 'node:test';
 import { startDriver } from '../support/driver.mjs';
 import { repoDir } from '../support/paths.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { designApp, liveProcess } from './automation_fakes.mjs';
+import { designApp, liveProcess } from '../support/automation_fakes.mjs';
 
 // Debian's fontTools lives with the system interpreter, which a user-level python3 may shadow.
 const python = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import { loadHost } from '../support/host_vm.mjs';
-import { loadCore } from './core/load-core.mjs';
+import { loadCore } from '../support/core/load-core.mjs';
 
 const INFO = { home: '/h', support: '/h/.local/share', tmp: '/t/', version: '0.1.5', platform: 'linux' };
 const LIB = '/h/.local/share/Quillon/library.json';

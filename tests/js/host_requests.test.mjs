@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import { loadHost } from '../support/host_vm.mjs';
-import { loadCore } from './core/load-core.mjs';
+import { loadCore } from '../support/core/load-core.mjs';
 
 const plain = (value) => JSON.parse(JSON.stringify(value));
 const INFO = { home: '/h', support: '/h/.local/share', tmp: '/t/', version: '0.1.5', platform: 'linux' };

@@ -8,7 +8,7 @@ import vm from 'node:vm';
 import * as acorn from '/usr/share/nodejs/acorn/dist/acorn.mjs';
 
 import { repoDir } from '../support/paths.mjs';
-import { makePhotoshop, source } from './scripts_fake_photoshop.mjs';
+import { makePhotoshop, source } from '../support/scripts_fake_photoshop.mjs';
 
 test('every application script parses as ES3', () => {
   const dir = path.join(repoDir, 'client', 'hosts');

@@ -5,7 +5,7 @@ import test from 'node:test';
 import vm from 'node:vm';
 
 import { loadHost } from '../support/host_vm.mjs';
-import { source } from './scripts_fake_photoshop.mjs';
+import { source } from '../support/scripts_fake_photoshop.mjs';
 
 const plain = (value) => JSON.parse(JSON.stringify(value));
 const INFO = { home: '/h', support: '/h/.local/share', tmp: '/t/', version: '0.1.5', platform: 'linux' };

@@ -4,9 +4,9 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import { loadHost } from '../support/host_vm.mjs';
-import { makeIllustrator } from './scripts_fake_illustrator.mjs';
-import { FONT_LOOKUP_CASES, NO_HINT } from './scripts_fake_indesign.mjs';
-import { source } from './scripts_fake_photoshop.mjs';
+import { makeIllustrator } from '../support/scripts_fake_illustrator.mjs';
+import { FONT_LOOKUP_CASES, NO_HINT } from '../support/scripts_fake_indesign.mjs';
+import { source } from '../support/scripts_fake_photoshop.mjs';
 
 const plain = (value) => JSON.parse(JSON.stringify(value));
 const INFO = { home: '/h', support: '/h/.local/share', tmp: '/t/', version: '0.1.5', platform: 'linux' };

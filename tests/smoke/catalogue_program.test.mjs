@@ -7,8 +7,8 @@ import test from 'node:test';
 
 import { startProgram, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { makeFonts } from '../js/catalogue_fonts.mjs';
-import { loadCore } from '../js/core/load-core.mjs';
+import { makeFonts } from '../support/catalogue_fonts.mjs';
+import { loadCore } from '../support/core/load-core.mjs';
 import { fsScanIo } from '../../bench/scan-io.mjs';
 
 const LOG_LINE = /^\d\d:\d\d:\d\d log 字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+) 个，\d+ ms$/m;

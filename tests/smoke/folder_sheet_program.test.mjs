@@ -8,7 +8,7 @@ import test from 'node:test';
 
 import { pageSteps, startProgram, startXvfb, stepProbePrelude, waitForNamedWindow, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { makeFonts } from '../js/catalogue_fonts.mjs';
+import { makeFonts } from '../support/catalogue_fonts.mjs';
 
 const PICKER_TITLE = '选择字体文件夹（可多选）';
 

@@ -12,7 +12,7 @@ import { gb2312Hanzi, unexplainedInitials } from '../support/gb2312_pinyin.mjs';
 import { repoDir } from '../support/paths.mjs';
 import { pageSteps, startProgram, startXvfb, stepProbePrelude, windowShot } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { makeFonts } from '../js/catalogue_fonts.mjs';
+import { makeFonts } from '../support/catalogue_fonts.mjs';
 
 function probe(goDir, chars) {
   // The page's own pinyin source, run in the web view, whose collation decides the initials.

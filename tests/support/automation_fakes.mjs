@@ -5,8 +5,8 @@ import net from 'node:net';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
 
-import { startDriver } from '../support/driver.mjs';
-import { makeSandbox } from '../support/sandbox.mjs';
+import { startDriver } from './driver.mjs';
+import { makeSandbox } from './sandbox.mjs';
 
 export const BUNDLES = {
   ps: 'com.adobe.Photoshop',

@@ -1,19 +1,14 @@
 // The host layer in a Node vm context, for its page-free logic: the sources listed in client/ORDER
 // between the scope files run in one strict function that also hands back the inner names a test
 // asks for. `native(m, a)` answers the framework's "native" command (throw a text to fail it).
-import fs from 'node:fs';
-import path from 'node:path';
 import vm from 'node:vm';
 
+import { extendScriptSources, innerParts, joinParts, SCRIPT_ORDERS } from '../../tools/script_order.mjs';
 import { repoDir } from './paths.mjs';
 
-const clientDir = path.join(repoDir, 'client');
-
+// The host layer's sources inside its scope files, joined as the build joins them.
 function hostSources() {
-  const entries = fs.readFileSync(path.join(clientDir, 'ORDER'), 'utf8')
-    .split('\n').map((line) => line.trim()).filter((line) => line && !line.startsWith('#'));
-  const inner = entries.slice(entries.indexOf('scope_begin.js') + 1, entries.indexOf('scope_end.js'));
-  return inner.map((file) => fs.readFileSync(path.join(clientDir, file), 'utf8')).join('\n');
+  return joinParts(innerParts(repoDir, SCRIPT_ORDERS['host.js']));
 }
 
 // `globals` adds page globals the host layer looks for (e.g. `matchMedia`) to the context.
@@ -34,10 +29,7 @@ export function loadHost({ native = () => null, names = [], globals = {} } = {})
   });
   context.window = context;
   // The ExtendScript sources the build puts in front of the host layer.
-  context.QLS = Object.fromEntries(['common', 'ps', 'ai', 'id'].map((kind) => {
-    const file = path.join(clientDir, 'hosts', `${kind}.jsx`);
-    return [kind, fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : ''];
-  }));
+  context.QLS = extendScriptSources(repoDir);
   const listeners = [];
   context.__SHELL__ = {
     listen(name, handler) {

@@ -3,20 +3,14 @@
 // inner names a test asks for. `extra` is source run in the same scope after them, standing in for
 // other parts of the script (e.g. a `render` that records its calls); `prelude` runs before them
 // (e.g. to replace a global they use while loading).
-import fs from 'node:fs';
-import path from 'node:path';
 import vm from 'node:vm';
 
+import { innerParts, joinParts, SCRIPT_ORDERS } from '../../tools/script_order.mjs';
 import { repoDir } from './paths.mjs';
 
-const appDir = path.join(repoDir, 'web', 'app');
-
+// page_start.js starts the panel on a real page; tests call what they need themselves.
 function panelSources() {
-  const entries = fs.readFileSync(path.join(appDir, 'ORDER'), 'utf8')
-    .split('\n').map((line) => line.trim()).filter((line) => line && !line.startsWith('#'));
-  // page_start.js starts the panel on a real page; tests call what they need themselves.
-  const inner = entries.slice(entries.indexOf('scope_begin.js') + 1, entries.indexOf('scope_end.js')).filter((file) => file !== 'page_start.js');
-  return inner.map((file) => fs.readFileSync(path.join(appDir, file), 'utf8')).join('\n');
+  return joinParts(innerParts(repoDir, SCRIPT_ORDERS['app.js']).filter((part) => part.name !== 'page_start.js'));
 }
 
 // A clock that moves only when told: timers fire in time order during `tick`.

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
 
-import { repoDir } from '../support/paths.mjs';
+import { repoDir } from './paths.mjs';
 import { NOT_ES3 } from './scripts_fake_indesign.mjs';
 
 export const source = (kind) => fs.readFileSync(path.join(repoDir, 'client', 'hosts', `${kind}.jsx`), 'utf8');

@@ -12,7 +12,7 @@ import path from 'node:path';
 
 import { buildDir } from './paths.mjs';
 import { loadHost } from './host_vm.mjs';
-import { loadCore } from '../js/core/load-core.mjs';
+import { loadCore } from './core/load-core.mjs';
 import { fsScanIo } from '../../bench/scan-io.mjs';
 
 // The family that the pinyin search "hwkt" must find among all the others.

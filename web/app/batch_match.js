@@ -43,7 +43,7 @@ function parseTxt(text) {
 
 // The normal forms a family answers to: its names, its alias and its faces' PostScript names.
 function famKeys(fam) {
-  const alias = typeof record === 'function' ? record(fam.id)?.alias : '';
+  const alias = record(fam.id)?.alias;
   const names = [fam.name, fam.en, fam.zh, typeof alias === 'string' ? alias : ''];
   if (Array.isArray(fam.faces)) for (const face of fam.faces) if (isObject(face)) names.push(face.ps);
   const keys = [];

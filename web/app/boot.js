@@ -22,7 +22,7 @@ function setFams(list) {
   sampleCache.clear();
   dropCover();
   // The commercial-use marks come with their own source.
-  if (typeof markCom === 'function') markCom();
+  markCom();
   save();
 }
 
@@ -51,9 +51,9 @@ function restoreView() {
 // and the commercial-use list.
 function afterBoot() {
   const later = (fn) => Promise.resolve().then(fn).catch((error) => console.error(error));
-  if (firstRun && typeof openTour === 'function') later(() => openTour(false));
-  if (typeof checkUpdate === 'function') later(() => checkUpdate(false));
-  if (typeof loadCom === 'function') later(() => loadCom());
+  if (firstRun) later(() => openTour(false));
+  later(() => checkUpdate(false));
+  later(() => loadCom());
 }
 
 function tellUnreadable(why) {

@@ -178,7 +178,7 @@ async function loadCom() {
   comIdx = null;
   markCom();
   save();
-  if (typeof render === 'function') render();
+  render();
   return true;
 }
 

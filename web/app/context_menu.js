@@ -130,9 +130,7 @@ async function addNewTag(fam) {
 }
 
 const CTX_ITEMS = {
-  apply: (fam) => {
-    if (typeof apply === 'function') apply(fam, null);
-  },
+  apply: (fam) => apply(fam, null),
   fav: favFromMenu,
   rename: renameFam,
   copy: copyName,

@@ -25,7 +25,7 @@ function flip(set, key) {
 function refilter() {
   const list = pageEl('list');
   if (list) list.scrollTop = 0;
-  if (typeof render === 'function') render();
+  render();
   if (list) list.scrollTop = 0;
 }
 
@@ -63,7 +63,7 @@ function chooseView(key) {
   if (!VIEWS.some((v) => v.key === key)) return;
   S.view = key;
   refilter();
-  if (key === 'doc' && typeof loadDocFonts === 'function') loadDocFonts();
+  if (key === 'doc') loadDocFonts();
 }
 
 // Folding only hides the area; the list stays as it is. The group heads measure their groups,
@@ -72,8 +72,8 @@ function toggleFold() {
   S.fold = !S.fold;
   librarySettings().fold = S.fold;
   save();
-  if (typeof renderViews === 'function') renderViews();
-  if (!S.fold && typeof renderFilters === 'function') renderFilters();
+  renderViews();
+  if (!S.fold) renderFilters();
 }
 
 function toggleLang(key) {
@@ -104,7 +104,7 @@ function toggleFeat(key) {
     refilter();
     return Promise.resolve();
   }
-  const notice = typeof comAck === 'function' ? comAck() : true;
+  const notice = comAck();
   return Promise.resolve(notice).then((confirmed) => {
     if (!confirmed || S.feats.has('com')) return;
     S.feats.add('com');
@@ -126,7 +126,7 @@ function toggleGroupOpen(key) {
   if (!isObject(settings.open)) settings.open = {};
   settings.open[key] = !settings.open[key];
   save();
-  if (typeof renderFilters === 'function') renderFilters();
+  renderFilters();
 }
 
 function chooseSort(key) {
@@ -160,9 +160,7 @@ function onFilterClick(event) {
   else if ((el = hit('[data-l]'))) toggleLang(el.dataset.l);
   else if ((el = hit('[data-tag]'))) toggleTag(el.dataset.tag);
   else if ((el = hit('#logic'))) toggleLogic();
-  else if ((el = hit('[data-a="tags"]'))) {
-    if (typeof openTags === 'function') openTags();
-  }
+  else if ((el = hit('[data-a="tags"]'))) openTags();
   else if ((el = hit('[data-st]'))) toggleStyle(el.dataset.st);
   else if ((el = hit('[data-ft]'))) toggleFeat(el.dataset.ft);
   else if ((el = hit('[data-clr]'))) clearGroup(el.dataset.clr);

@@ -3,7 +3,7 @@
 
 // The family list arrives with boot; until then the list is empty.
 function famList() {
-  return typeof fams === 'undefined' || !Array.isArray(fams) ? [] : fams;
+  return fams;
 }
 
 function inView(fam) {

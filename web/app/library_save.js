@@ -58,13 +58,11 @@ function mergeLibrary(data) {
     return false;
   }
   takeOver(data);
-  // The commercial-use marks and the drawing live in their own sources; the merge works without them.
-  if (typeof markCom === 'function') {
-    comIdx = null;
-    markCom();
-  }
+  // The taken-over library brings its own commercial-use list: mark again from it.
+  comIdx = null;
+  markCom();
   for (const id of [...S.tags]) if (!tagById(id)) S.tags.delete(id);
-  if (typeof render === 'function') render();
+  render();
   return true;
 }
 

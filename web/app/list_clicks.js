@@ -21,7 +21,7 @@ function onListClick(event) {
   } else if ((el = hit('[data-menu]'))) {
     select(fam.id, false);
     const box = el.getBoundingClientRect();
-    if (typeof openCtx === 'function') openCtx(fam, box.left, box.bottom);
+    openCtx(fam, box.left, box.bottom);
   } else if (hit('[data-open]')) {
     if (S.open.has(fam.id)) S.open.delete(fam.id);
     else S.open.add(fam.id);
@@ -47,7 +47,7 @@ function onListMenu(event) {
   const fam = byId.get(row.dataset.id);
   if (!fam) return;
   select(fam.id, false);
-  if (typeof openCtx === 'function') openCtx(fam, event.clientX, event.clientY);
+  openCtx(fam, event.clientX, event.clientY);
 }
 
 function bindListClicks() {

@@ -32,7 +32,7 @@ function onKey(event) {
       setTrial(false, false);
       return;
     }
-    if (typeof closeMenus === 'function') closeMenus();
+    closeMenus();
     closeSheets();
     return;
   }

@@ -32,7 +32,7 @@ function closeMenus() {
 // Hides every sheet. The dialog loses its handlers as well, so that its question, unanswered,
 // can never be answered by a later dialog's buttons.
 function closeSheets() {
-  if (typeof dropDialog === 'function') dropDialog();
+  if (dropDialog) dropDialog();
   for (const sheet of document.querySelectorAll('.sheet')) sheet.classList.remove('show');
 }
 

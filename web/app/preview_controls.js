@@ -60,7 +60,7 @@ function onPreviewInput() {
     S.pt = pageEl('pt').value;
     librarySettings().pt = S.pt;
     save();
-    if (S.cover && typeof updateCover === 'function') {
+    if (S.cover) {
       Promise.resolve().then(updateCover).catch((error) => console.error(error)).then(render);
       return;
     }

@@ -104,7 +104,7 @@ function openSite(url) {
 // Sends a save still waiting in its delay, since the program ends soon after a successful update;
 // a save that failed stops the update, so no change is lost to the relaunch.
 async function installUpdate() {
-  if (typeof flushSave === 'function' && (await flushSave()) === false) throw new Error('资料库没能保存，这次没有更新。');
+  if ((await flushSave()) === false) throw new Error('资料库没能保存，这次没有更新。');
   await Host.call('selfUpdate', {});
 }
 

@@ -1,7 +1,7 @@
 // Language probes, style classes and the open-licence test.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { loadCore } from './load-core.mjs';
+import { loadCore } from '../../support/core/load-core.mjs';
 
 const { langs, classify } = loadCore({ internals: true });
 

@@ -2,7 +2,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import vm from 'node:vm';
-import { coreScript } from './load-core.mjs';
+import { coreScript } from '../../support/core/load-core.mjs';
 
 test('ql-core.js runs in a bare context and sets only QLCore', () => {
   const context = vm.createContext({});

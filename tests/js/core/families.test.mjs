@@ -1,7 +1,7 @@
 // Grouping scanned faces into family records.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { loadCore, plain } from './load-core.mjs';
+import { loadCore, plain } from '../../support/core/load-core.mjs';
 
 const { families } = loadCore({ internals: true });
 

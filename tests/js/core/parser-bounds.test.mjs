@@ -7,9 +7,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { loadCore } from './load-core.mjs';
-import { fixture } from './fixtures.mjs';
-import { fileRead } from './readers.mjs';
+import { loadCore } from '../../support/core/load-core.mjs';
+import { fixture } from '../../support/core/fixtures.mjs';
+import { fileRead } from '../../support/core/readers.mjs';
 
 const { fontscan } = loadCore({ internals: true });
 const MiB = 1024 * 1024;

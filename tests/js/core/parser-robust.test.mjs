@@ -4,8 +4,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { loadCore } from './load-core.mjs';
-import { fixture } from './fixtures.mjs';
+import { loadCore } from '../../support/core/load-core.mjs';
+import { fixture } from '../../support/core/fixtures.mjs';
 
 const { fontscan } = loadCore({ internals: true });
 

@@ -3,9 +3,9 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { loadCore, plain } from './load-core.mjs';
-import { fixtures, fixture } from './fixtures.mjs';
-import { bufferRead, parseFile } from './readers.mjs';
+import { loadCore, plain } from '../../support/core/load-core.mjs';
+import { fixtures, fixture } from '../../support/core/fixtures.mjs';
+import { bufferRead, parseFile } from '../../support/core/readers.mjs';
 
 const { fontscan } = loadCore({ internals: true });
 const dir = fixtures();

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { loadCore, plain } from './load-core.mjs';
-import { parseFile } from './readers.mjs';
+import { loadCore, plain } from '../../support/core/load-core.mjs';
+import { parseFile } from '../../support/core/readers.mjs';
 import { fsScanIo } from '../../../bench/scan-io.mjs';
 
 const { fontscan, scanner, families, classify } = loadCore({ internals: true });

@@ -1,9 +1,9 @@
 // The scanner's rules over an in-memory file tree.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { loadCore, plain } from './load-core.mjs';
-import { fixture } from './fixtures.mjs';
-import { memoryIo } from './memory-io.mjs';
+import { loadCore, plain } from '../../support/core/load-core.mjs';
+import { fixture } from '../../support/core/fixtures.mjs';
+import { memoryIo } from '../../support/core/memory-io.mjs';
 
 const { scanner } = loadCore({ internals: true });
 const FONT = fixture('weight-zero.ttf'); // one face, WeightZero-Regular

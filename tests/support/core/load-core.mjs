@@ -1,25 +1,20 @@
 // Loads the font core the way a page does: the sources of core/ORDER joined into one classic
 // script and run in a bare context. `internals` also hands back the modules that the script
 // keeps in its closure, so their parts can be tested one by one.
-import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
 import { fileURLToPath } from 'node:url';
 
+import { joinParts, SCRIPT_ORDERS, scriptParts } from '../../../tools/script_order.mjs';
+
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 
 function sources() {
-  const dir = path.join(repoRoot, 'core');
-  return fs
-    .readFileSync(path.join(dir, 'ORDER'), 'utf8')
-    .split('\n')
-    .map((line) => line.trim())
-    .filter((line) => line && !line.startsWith('#'))
-    .map((rel) => fs.readFileSync(path.join(dir, rel), 'utf8').replace(/\n*$/, ''));
+  return scriptParts(repoRoot, SCRIPT_ORDERS['ql-core.js']);
 }
 
 export function coreScript() {
-  return sources().join('\n') + '\n';
+  return joinParts(sources());
 }
 
 // The last source closes the shared scope; the probe goes just before it.
@@ -27,9 +22,9 @@ const PROBE = 'globalThis.__internals = { fontscan, langs, cmapTable, classify, 
 
 export function loadCore({ internals = false } = {}) {
   const parts = sources();
-  if (internals) parts.splice(parts.length - 1, 0, PROBE);
+  if (internals) parts.splice(parts.length - 1, 0, { name: 'probe', text: PROBE });
   const context = vm.createContext({});
-  vm.runInContext(parts.join('\n') + '\n', context, { filename: 'ql-core.js' });
+  vm.runInContext(joinParts(parts), context, { filename: 'ql-core.js' });
   return internals ? { QLCore: context.QLCore, ...context.__internals } : context.QLCore;
 }
 
