@@ -4,11 +4,9 @@
 #include <string>
 
 #include "native/json.h"
+#include "shell/window_host.h"
 
 namespace glyphary {
-
-enum class WindowEvent { CloseRequested, Focused, Unfocused, Destroyed };
-enum class RunEvent { Ready, Reopen, ExitRequested };
 
 struct AppBuilder {
   // The global-shortcut service, made available with no shortcut and no handler.

@@ -9,6 +9,7 @@
 #include "config/asset_table.h"
 #include "framework/preview_scheme.h"
 #include "native/asset_file_type.h"
+#include "native/main_thread_host.h"
 
 namespace glyphary {
 namespace {
@@ -95,6 +96,7 @@ void serve_asset_scheme(WebKitURISchemeRequest* request, const AssetScope& scope
 }  // namespace
 
 void register_app_schemes(WebKitWebContext* web_context, std::string_view page, AssetScope& scope) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   webkit_web_context_register_uri_scheme(
       web_context, "app",
       [](WebKitURISchemeRequest* r, gpointer sources) { serve_app_scheme(r, *static_cast<SchemeSources*>(sources)); },

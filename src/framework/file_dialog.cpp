@@ -3,9 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "native/main_thread_host.h"
+
 namespace glyphary {
 
 void run_file_dialog(GtkWindow* parent, const DialogRequest& request, std::function<void(Json)> answer) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   // The folder the last dialog's choice was made in, for the next one; main thread only.
   static std::string last_folder;
   GtkFileChooserAction action = request.kind == DialogRequest::Kind::Save      ? GTK_FILE_CHOOSER_ACTION_SAVE

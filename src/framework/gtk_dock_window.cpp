@@ -2,13 +2,13 @@
 
 #include <gdk/gdkx.h>
 
-#include <cassert>
 #include <cmath>
 #include <memory>
 #include <thread>
 
 #include "framework/gtk_shell.h"
 #include "native/main_thread_call.h"
+#include "native/main_thread_host.h"
 #include "shell/on_top.h"
 
 namespace glyphary {
@@ -31,7 +31,7 @@ std::optional<DockReading> GtkDockWindow::read() {
 }
 
 std::optional<DockReading> GtkDockWindow::read_on_main() {
-  assert(g_main_context_is_owner(g_main_context_default()) && "main thread only");
+  GLYPHARY_MAIN_THREAD_ONLY();
   GtkWindow* window = m_shell.main_window();
   if (!window) return std::nullopt;
   DockReading reading;

@@ -41,6 +41,7 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(const AppC
     const char* display = std::getenv("DISPLAY");
     return std::unexpected(std::string("failed to open display") + (display && *display ? std::string(" ") + display : std::string()));
   }
+  mark_main_thread();
   std::unique_ptr<GtkShell> shell(new GtkShell(context, std::move(builder), scope));
   shell->m_x11 = GDK_IS_X11_DISPLAY(gdk_display_get_default());
   shell->m_hotkey_registry = std::make_unique<KeybinderHotkeyRegistry>();
@@ -129,6 +130,7 @@ void GtkShell::build_window() {
 }
 
 int GtkShell::run(const std::function<void(RunEvent)>& on_run_event) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   post_to_main([this, on_run_event] {
     if (m_builder.setup) {
       if (auto ready = m_builder.setup(); !ready) {
@@ -167,6 +169,7 @@ void GtkShell::request_exit(int code) {
 }
 
 std::expected<void, std::string> GtkShell::set_theme(ThemeChoice choice) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return std::unexpected(std::string("no settings for the window's screen"));
   switch (choice) {
@@ -183,30 +186,41 @@ std::expected<void, std::string> GtkShell::set_theme(ThemeChoice choice) {
   return {};
 }
 
+bool GtkShell::has_main_window() {
+  GLYPHARY_MAIN_THREAD_ONLY();
+  return m_window != nullptr;
+}
+
 void GtkShell::set_keep_above(bool above) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   if (m_window) gtk_window_set_keep_above(m_window, above);
 }
 
 void GtkShell::run_dialog(const DialogRequest& request, std::function<void(Json)> answer) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   run_file_dialog(m_window, request, std::move(answer));
 }
 
 std::expected<void, std::string> GtkShell::replace_hotkey(const std::string& accel) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   return m_hotkeys->replace_hotkey(accel);
 }
 
 std::expected<bool, std::string> GtkShell::main_window_visible() {
+  GLYPHARY_MAIN_THREAD_ONLY();
   if (!m_window) return std::unexpected(std::string("no window main"));
   return bool(gtk_widget_get_visible(GTK_WIDGET(m_window)));
 }
 
 std::expected<bool, std::string> GtkShell::main_window_minimized() {
+  GLYPHARY_MAIN_THREAD_ONLY();
   GdkWindow* gdk = m_window ? gtk_widget_get_window(GTK_WIDGET(m_window)) : nullptr;
   if (!gdk) return std::unexpected(std::string("window main is not realised"));
   return bool(gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED);
 }
 
 std::expected<bool, std::string> GtkShell::main_window_focused() {
+  GLYPHARY_MAIN_THREAD_ONLY();
   if (!m_window) return std::unexpected(std::string("no window main"));
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
   if (gdk && GDK_IS_X11_WINDOW(gdk)) return x11_has_input_focus(gdk);
@@ -214,14 +228,17 @@ std::expected<bool, std::string> GtkShell::main_window_focused() {
 }
 
 void GtkShell::show_main_window_now() {
+  GLYPHARY_MAIN_THREAD_ONLY();
   if (m_window) gtk_widget_show(GTK_WIDGET(m_window));
 }
 
 void GtkShell::unminimize_main_window() {
+  GLYPHARY_MAIN_THREAD_ONLY();
   if (m_window) gtk_window_deiconify(m_window);
 }
 
 void GtkShell::focus_main_window_now() {
+  GLYPHARY_MAIN_THREAD_ONLY();
   // A hidden window stays hidden: focusing is no way to show it.
   if (!m_window || !gtk_widget_get_visible(GTK_WIDGET(m_window))) return;
   guint32 time = gtk_get_current_event_time();
@@ -232,23 +249,28 @@ void GtkShell::focus_main_window_now() {
 }
 
 void GtkShell::hide_main_window_now() {
+  GLYPHARY_MAIN_THREAD_ONLY();
   if (m_window) gtk_widget_hide(GTK_WIDGET(m_window));
 }
 
 void GtkShell::set_activation_policy(ActivationPolicy policy) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   if (m_window) gtk_window_set_skip_taskbar_hint(m_window, policy == ActivationPolicy::Accessory);
 }
 
 void GtkShell::activate_app() {
+  GLYPHARY_MAIN_THREAD_ONLY();
   GdkWindow* gdk = m_window ? gtk_widget_get_window(GTK_WIDGET(m_window)) : nullptr;
   if (gdk && gtk_widget_get_visible(GTK_WIDGET(m_window))) gdk_window_raise(gdk);
 }
 
 void GtkShell::answer_page_message(JSCValue* message, WebKitScriptMessageReply* reply) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   handle_page_message(message, reply, m_page_commands);
 }
 
 Reply GtkShell::run_framework_command(const std::string& command) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   const std::string prefix = "plugin:window|";
   if (command.rfind(prefix, 0) == 0) return run_window_operation(m_window, command.substr(prefix.size()));
   if (command == "plugin:app|name") return Json(std::string(m_context.product_name));

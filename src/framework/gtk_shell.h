@@ -13,11 +13,11 @@
 
 #include "config/app_context.h"
 #include "framework/app_builder.h"
+#include "framework/keybinder_hotkey_registry.h"
 #include "framework/page_channel.h"
 #include "native/asset_scope.h"
 #include "native/shell.h"
 #include "shell/hotkey_switch.h"
-#include "shell/keybinder_hotkey_registry.h"
 #include "shell/window_host.h"
 
 namespace glyphary {
@@ -41,7 +41,7 @@ class GtkShell final : public Shell, public WindowHost {
   bool post_to_main(std::function<void()> task) override;
   void emit_native_event(const Json& payload) override;
   void request_exit(int code) override;
-  bool has_main_window() override { return m_window != nullptr; }
+  bool has_main_window() override;
   std::expected<void, std::string> set_theme(ThemeChoice choice) override;
   void set_keep_above(bool above) override;
   void run_dialog(const DialogRequest& request, std::function<void(Json)> answer) override;

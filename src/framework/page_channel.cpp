@@ -4,6 +4,7 @@
 
 #include "config/page_permissions.h"
 #include "native/bytes_reply.h"
+#include "native/main_thread_host.h"
 #include "platform/folders.h"
 
 namespace glyphary {
@@ -36,6 +37,7 @@ JSCValue* page_texts(JSCContext* js, const Json& value) {
 }  // namespace
 
 void handle_page_message(JSCValue* message, WebKitScriptMessageReply* reply, const PageCommands& commands) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   char* text = jsc_value_to_json(message, 0);
   Json parsed = text ? Json::parse(text, nullptr, false) : Json();
   g_free(text);

@@ -1,8 +1,11 @@
 #include "framework/window_operations.h"
 
+#include "native/main_thread_host.h"
+
 namespace glyphary {
 
 Json run_window_operation(GtkWindow* window, const std::string& operation) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   if (!window) return Json();
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
   GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);

@@ -2,6 +2,8 @@
 
 #include <gdk/gdkx.h>
 
+#include "native/main_thread_host.h"
+
 namespace glyphary {
 namespace {
 
@@ -21,6 +23,7 @@ Window top_of(Display* display, Window window) {
 }  // namespace
 
 bool x11_has_input_focus(GdkWindow* gdk) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   Display* display = GDK_WINDOW_XDISPLAY(gdk);
   const Window ours = GDK_WINDOW_XID(gdk);
   gdk_x11_display_error_trap_push(gdk_window_get_display(gdk));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "native/json.h"
+#include "native/main_thread_host.h"
 
 namespace glyphary {
 
@@ -23,19 +24,12 @@ struct DialogRequest {
   std::string dir;                 // Folders: the starting folder, "" = the shell's choice
 };
 
-class Shell {
+class Shell : public virtual MainThreadHost {
  public:
-  virtual ~Shell() = default;
-
-  // Any thread. Runs `task` on the main thread; false when it cannot be posted.
-  virtual bool post_to_main(std::function<void()> task) = 0;
   // Any thread. Delivers the application event "quillon-native" with `payload` to every listener.
   virtual void emit_native_event(const Json& payload) = 0;
-  // Any thread. Asks the event loop to end and the process to exit with `code`.
-  virtual void request_exit(int code) = 0;
 
   // Main thread only, from here on.
-  virtual bool has_main_window() = 0;
   virtual std::expected<void, std::string> set_theme(ThemeChoice choice) = 0;
   virtual void set_keep_above(bool above) = 0;
   // Shows a file dialog attached to window `main`; `answer` gets the chosen path (text), null, or

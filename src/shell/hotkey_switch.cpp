@@ -1,5 +1,7 @@
 #include "shell/hotkey_switch.h"
 
+#include "native/main_thread_host.h"
+
 namespace glyphary {
 namespace {
 
@@ -13,6 +15,7 @@ std::string trimmed(const std::string& text) {
 }  // namespace
 
 std::expected<void, std::string> HotkeySwitch::replace_hotkey(const std::string& accel) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   {
     std::lock_guard lock(m_mutex);
     if (m_stored) m_registry.unregister_hotkey(*m_stored);

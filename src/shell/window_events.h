@@ -3,7 +3,6 @@
 #include <functional>
 #include <string>
 
-#include "framework/app_builder.h"
 #include "shell/window_host.h"
 
 namespace glyphary {

@@ -6,22 +6,19 @@
 #include <functional>
 #include <string>
 
+#include "native/main_thread_host.h"
+
 namespace glyphary {
+
+enum class WindowEvent { CloseRequested, Focused, Unfocused, Destroyed };
+enum class RunEvent { Ready, Reopen, ExitRequested };
 
 // Regular: the application shows in the task bar; Accessory: only its tray icon remains.
 enum class ActivationPolicy { Regular, Accessory };
 
-class WindowHost {
+class WindowHost : public virtual MainThreadHost {
  public:
-  virtual ~WindowHost() = default;
-
-  // Any thread. Runs `task` on the main thread; false when it cannot be posted.
-  virtual bool post_to_main(std::function<void()> task) = 0;
-  // Any thread. Asks the event loop to end and the process to exit with `code`.
-  virtual void request_exit(int code) = 0;
-
   // Main thread only, from here on. The window calls do nothing when window `main` is gone.
-  virtual bool has_main_window() = 0;
   virtual std::expected<bool, std::string> main_window_visible() = 0;
   virtual std::expected<bool, std::string> main_window_minimized() = 0;
   virtual std::expected<bool, std::string> main_window_focused() = 0;

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "native/main_thread_host.h"
+
 namespace glyphary {
 namespace {
 
@@ -21,6 +23,7 @@ void activate_app_later(WindowHost& host) {
 }  // namespace
 
 void show_main_window(WindowHost& host) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   host.set_activation_policy(ActivationPolicy::Regular);
   if (host.has_main_window()) {
     host.show_main_window_now();
@@ -31,11 +34,13 @@ void show_main_window(WindowHost& host) {
 }
 
 void hide_main_window(WindowHost& host) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   if (host.has_main_window()) host.hide_main_window_now();
   host.set_activation_policy(ActivationPolicy::Accessory);
 }
 
 void toggle_main_window(WindowHost& host) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   if (!host.has_main_window()) return show_main_window(host);
   auto visible = host.main_window_visible();
   if (!visible || !*visible) return show_main_window(host);
@@ -47,6 +52,7 @@ void toggle_main_window(WindowHost& host) {
 }
 
 void focus_main_window(WindowHost& host) {
+  GLYPHARY_MAIN_THREAD_ONLY();
   if (host.has_main_window()) host.focus_main_window_now();
 }
 

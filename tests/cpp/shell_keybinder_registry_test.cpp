@@ -4,9 +4,9 @@
 
 #include <gdk/gdk.h>
 
+#include "framework/keybinder_hotkey_registry.h"
 #include "shell/hotkey.h"
 #include "shell/hotkey_switch.h"
-#include "shell/keybinder_hotkey_registry.h"
 
 namespace glyphary {
 namespace {

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/tray_icon.h"
 #include "native/flags.h"
 #include "shell/menu_events.h"
 #include "shell/tray_emblem.h"
-#include "shell/tray_icon.h"
 #include "shell/window_host.h"
 
 namespace glyphary {

@@ -1,7 +1,7 @@
-#include "shell/app_menu.h"
+#include "framework/app_menu.h"
 
+#include "framework/gtk_menu_items.h"
 #include "framework/gtk_shell.h"
-#include "shell/gtk_menu_items.h"
 #include "shell/menu_events.h"
 #include "shell/menu_model.h"
 #include "shell/window_events.h"

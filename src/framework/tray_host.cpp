@@ -1,4 +1,4 @@
-#include "shell/tray_host.h"
+#include "framework/tray_host.h"
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>

@@ -1,4 +1,4 @@
-#include "shell/keybinder_hotkey_registry.h"
+#include "framework/keybinder_hotkey_registry.h"
 
 #include <keybinder.h>
 

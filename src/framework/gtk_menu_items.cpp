@@ -1,4 +1,4 @@
-#include "shell/gtk_menu_items.h"
+#include "framework/gtk_menu_items.h"
 
 #include <utility>
 

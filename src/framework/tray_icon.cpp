@@ -1,13 +1,13 @@
-#include "shell/tray_icon.h"
+#include "framework/tray_icon.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "framework/gtk_menu_items.h"
 #include "platform/folders.h"
 #include "platform/private_folder.h"
-#include "shell/gtk_menu_items.h"
 #include "shell/menu_events.h"
 #include "shell/menu_model.h"
 #include "shell/tray.h"
