@@ -147,6 +147,7 @@ test('the font list in the page', async (t) => {
         assert.equal(p.natural, Math.round(p.s * 1.3 * p.dpr), JSON.stringify(p));
         assert.equal(p.r, p.dpr);
         assert.ok(Math.abs(p.box - p.s * 1.3) < 1, `the box is 1.3 × the size before the image: ${JSON.stringify(p)}`);
+        assert.equal(p.box * p.dpr, p.natural, `and exactly as high as the image in device pixels, neither scaled nor blurred: ${JSON.stringify(p)}`);
         assert.equal(p.t, p.text, 'the text stays in the element');
         assert.equal(p.color, 'rgba(0, 0, 0, 0)', 'and is not drawn');
         faces.add(p.p);

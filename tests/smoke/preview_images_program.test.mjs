@@ -4,6 +4,9 @@
 // colours are taken out, the image native-driver draws for the same query; DejaVu Sans expanded
 // draws Condensed narrower than Book. The style count is one button ("▸ N 种样式"): a click on its
 // count expands the family. Screenshots in build/screenshots/ (preview-<theme>-<scale>x-*.png).
+// The rows are compared in a picture of the whole screen; the page's origin in it (the window's
+// frame lies around the web view) is found by moving the pointer to a known point of the screen and
+// reading where the page saw it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -11,11 +14,13 @@ import path from 'node:path';
 import test from 'node:test';
 
 import { startDriver } from '../support/driver.mjs';
-import { startProgram, startXvfb, stepProbePrelude, windowShot } from '../support/program.mjs';
+import { screenshot, startProgram, startXvfb, stepProbePrelude, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 const TEXT = '直骨次海角';
 const REGIONS = ['SC', 'TC', 'HK', 'JP', 'KR'].map((r) => 'Noto Sans CJK ' + r);
+// Where the pointer goes on the screen, in device pixels, inside the window: even, so that it is a whole CSS pixel at 2×.
+const POINTER = [200, 240];
 
 function probe(goDir) {
   return `
@@ -36,6 +41,10 @@ ${stepProbePrelude(goDir)}
       $('#tourSkip').click();
       await sleep(300);
     }
+    let pointer = null;
+    addEventListener('mousemove', (event) => { pointer = [event.clientX, event.clientY]; }, true);
+    await step('pointer', {});
+    if (!(await until(() => pointer, 5000))) throw new Error('the page never saw the pointer');
     $('#sort').value = 'n';
     $('#sort').dispatchEvent(new Event('change', { bubbles: true }));
     await type('#pt', ${JSON.stringify(TEXT)}, 400);
@@ -45,7 +54,7 @@ ${stepProbePrelude(goDir)}
     if (pvs.some((pv) => !pv)) throw new Error('rows missing: ' + [...document.querySelectorAll('#list .row')].map((r) => r.dataset.id));
     if (!(await drawn(pvs))) throw new Error('no images for the CJK rows');
     const tx = getComputedStyle(pvs[0]).backgroundColor;
-    await step('cjk', { dpr: devicePixelRatio, tx, rows: pvs.map((pv) => ({ id: pv.closest('.row').dataset.id, box: rect(pv), query: pv.dataset.pv })) });
+    await step('cjk', { dpr: devicePixelRatio, pointer, tx, rows: pvs.map((pv) => ({ id: pv.closest('.row').dataset.id, box: rect(pv), query: pv.dataset.pv })) });
 
     await type('#pt', '', 400);
     await type('#q', 'DejaVu Sans', 500);
@@ -92,6 +101,7 @@ function coverage(shot, box, dpr, size, bg, tx, dx = 0, dy = 0) {
   const x = Math.round(box[0] * dpr) + dx;
   const y = Math.round(box[1] * dpr) + dy;
   const g = greys(shot, [x, y, size.width, size.height]);
+  assert.equal(g.length, size.width * size.height, `the box at ${x},${y} lies on the screen`);
   const out = new Uint8Array(g.length);
   for (let i = 0; i < g.length; i++) out[i] = Math.max(0, Math.min(255, Math.round(((g[i] - bg) / (tx - bg)) * 255)));
   return out;
@@ -113,11 +123,13 @@ async function run({ x, sandbox, theme, scale }) {
   const program = startProgram({ display: x.display, env, probe: probe(goDir) });
   const seen = {};
   try {
-    for (const name of ['cjk', 'count', 'dejavu']) {
+    for (const name of ['pointer', 'cjk', 'count', 'dejavu']) {
       const line = await program.waitForLine(new RegExp(`STEP (${name}|failed) `), 180000);
       assert.doesNotMatch(line, /STEP failed/);
       seen[name] = JSON.parse(line.slice(line.indexOf(`STEP ${name} `) + name.length + 6));
-      seen[name].shot = windowShot(x.display, `preview-${theme}-${scale}x-${name}`);
+      const shot = `preview-${theme}-${scale}x-${name}`;
+      if (name === 'pointer') xdotool(x.display, ['mousemove', ...POINTER.map(String)]);
+      else seen[name].shot = name === 'cjk' ? screenshot(x.display, shot) : windowShot(x.display, shot);
       fs.writeFileSync(path.join(goDir, `go-${name}`), '');
     }
   } finally {
@@ -127,7 +139,8 @@ async function run({ x, sandbox, theme, scale }) {
 }
 
 test('previews in the program: five regional faces, five images, each the renderer\'s own; Condensed narrower than Book', async () => {
-  const x = await startXvfb();
+  // A screen tall enough for the window at 2×.
+  const x = await startXvfb({ screen: '1920x1800x24' });
   const sandbox = makeSandbox('preview-program-');
   const driver = startDriver({ env: sandbox.env });
   const drawn = async (query) => {
@@ -142,6 +155,8 @@ test('previews in the program: five regional faces, five images, each the render
         const seen = await run({ x, sandbox, theme, scale });
         const { cjk, count, dejavu } = seen;
         assert.equal(cjk.dpr, scale, name);
+        // The page's top left corner on the screen, device pixels.
+        const origin = POINTER.map((v, i) => v - Math.round(cjk.pointer[i] * scale));
 
         // The page's rows against native-driver's images of the same queries.
         const masks = [];
@@ -149,11 +164,11 @@ test('previews in the program: five regional faces, five images, each the render
           const image = await drawn(row.query);
           assert.equal(image.height, Math.round(Number(new URLSearchParams(row.query).get('s')) * 1.3 * scale), `${name} ${row.id}`);
           // Background: a pixel in the box's right margin, kept free of ink for the row's buttons.
-          const bg = greys(cjk.shot, [Math.round((row.box[0] + row.box[2] - 3) * scale), Math.round((row.box[1] + 2) * scale), 1, 1])[0];
+          const bg = greys(cjk.shot, [origin[0] + Math.round((row.box[0] + row.box[2] - 3) * scale), origin[1] + Math.round((row.box[1] + 2) * scale), 1, 1])[0];
           const tx = grey(cjk.tx);
           let best = Infinity;
-          for (const dy of [-1, 0, 1]) for (const dx of [-1, 0, 1]) best = Math.min(best, meanDiff(coverage(cjk.shot, row.box, scale, image, bg, tx, dx, dy), image.alpha));
-          assert.ok(best < 0.02, `${name} ${row.id}: the row is the renderer's image (mean difference ${best.toFixed(4)})`);
+          for (const dy of [-1, 0, 1]) for (const dx of [-1, 0, 1]) best = Math.min(best, meanDiff(coverage(cjk.shot, row.box, scale, image, bg, tx, origin[0] + dx, origin[1] + dy), image.alpha));
+          assert.ok(best < 0.01, `${name} ${row.id}: the row is the renderer's image (mean difference ${best.toFixed(4)})`);
           masks.push(image);
         }
         for (let i = 0; i < masks.length; i++) {

@@ -12,9 +12,9 @@ let nextDisplay = 90 + (process.pid % 50) * 2;
 // Starts an X server on a free display; resolves with {display, stop}. With windowManager 'openbox'
 // a window manager runs on it too, its rc.xml written under `home` (else a private folder) with the
 // given screen `margins` ({left, right, top, bottom} in px), which shrink the monitor's work area.
-export async function startXvfb({ windowManager, margins, home } = {}) {
+export async function startXvfb({ windowManager, margins, home, screen = '1280x1024x24' } = {}) {
   if (windowManager) {
-    const x = await startXvfb();
+    const x = await startXvfb({ screen });
     try {
       const wm = await startWindowManager(x.display, windowManager, { margins, home });
       return { display: x.display, windowManager: wm, stop: () => { wm.stop(); x.stop(); } };
@@ -26,7 +26,7 @@ export async function startXvfb({ windowManager, margins, home } = {}) {
   for (let attempt = 0; attempt < 40; attempt++) {
     const number = nextDisplay++;
     if (fs.existsSync(`/tmp/.X${number}-lock`)) continue;
-    const child = spawn('Xvfb', [`:${number}`, '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+    const child = spawn('Xvfb', [`:${number}`, '-screen', '0', screen, '-nolisten', 'tcp'], { stdio: 'ignore' });
     const display = `:${number}`;
     for (let i = 0; i < 100; i++) {
       await new Promise((r) => setTimeout(r, 50));

@@ -32,6 +32,15 @@ function previewRatio() {
   return Number.isFinite(r) ? Math.min(4, Math.max(1, Math.round(r * 100) / 100)) : 1;
 }
 
+// The CSS height of the box an image of `size` fills: its device-pixel height, round(1.3 × size ×
+// ratio), over the ratio, so the image lands on the screen's pixels one to one, neither scaled nor
+// blurred (1.3 × size alone is fractional at most sizes).
+function previewBoxHeight(size) {
+  const r = previewRatio();
+  const s = Math.min(PREVIEW_SIZE_MAX, Math.max(PREVIEW_SIZE_MIN, Math.round(size)));
+  return Math.round(s * 1.3 * r) / r;
+}
+
 // The query of one image: the face's source (`faceCss`), the text, the family's name to draw
 // should the face fail, the ratio, and the size in CSS pixels last, so that the part before it
 // names the same face and text at every size. '' when the face has no source.

@@ -1,10 +1,16 @@
 // Drawing the whole panel: the list size, then the view tabs, the filter area and the list.
 
 // The list size on the body: `--fs` for the rows, `--fs2` for the style lines (0.72 × the size,
-// rounded like the size their images are drawn at).
+// rounded like the size their images are drawn at), and the heights of their preview boxes, `--ph`
+// and `--ph2`, whole device pixels.
 function showListSize(fs) {
-  document.body.style.setProperty('--fs', fs + 'px');
-  document.body.style.setProperty('--fs2', Math.round(fs * 0.72) + 'px');
+  const fs2 = Math.round(fs * 0.72);
+  const body = document.body.style;
+  body.setProperty('--fs', fs + 'px');
+  body.setProperty('--fs2', fs2 + 'px');
+  body.setProperty('--ph', previewBoxHeight(fs) + 'px');
+  body.setProperty('--ph2', previewBoxHeight(fs2) + 'px');
+  body.setProperty('--gh', previewBoxHeight(GLYPH_SIZE) + 'px');
 }
 
 function render() {
