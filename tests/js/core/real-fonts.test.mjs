@@ -1,4 +1,4 @@
-// Real fonts from Debian packages (tools/deps/fonts.txt): the parser, the scanner and the family
+// Real fonts from Debian packages (tools/deps/test.txt): the parser, the scanner and the family
 // builder give what a designer sees in any font menu. A package that is not installed skips its
 // rows with a message naming it.
 import test from 'node:test';

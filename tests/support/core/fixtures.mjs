@@ -38,7 +38,7 @@ export function fixtures() {
         }
       } catch (error) {
         const detail = error.stderr ? String(error.stderr).trim().split('\n').pop() : error.message;
-        throw new Error(`fixture fonts could not be built (needs python3-fonttools, tools/deps/fonts.txt): ${detail}`);
+        throw new Error(`fixture fonts could not be built (needs python3-fonttools, tools/deps/test.txt): ${detail}`);
       } finally {
         fs.rmSync(temp, { recursive: true, force: true });
       }
