@@ -69,8 +69,7 @@ int main() {
 
   // 1. The builder with its default settings.
   AppBuilder builder;
-  // 2. The global-shortcut service, with no shortcut and no handler yet.
-  builder.global_shortcut_plugin = [&services] { services.init_global_shortcuts(); };
+  // 2. The global-shortcut service: the framework's shell holds it, with no shortcut and no handler.
   // 3. The single command "native".
   builder.invoke_handler = [&services](const std::string& command, const Json& payload, Done done) {
     if (command != "native") return false;

@@ -27,8 +27,6 @@ void ProgramServices::attach(GtkShell& shell) {
   };
 }
 
-void ProgramServices::init_global_shortcuts() {}
-
 SetupSteps ProgramServices::setup_steps() {
   NativeContext& context = *m_context;
   GtkShell& shell = *m_shell;

@@ -29,7 +29,6 @@ class ProgramServices {
   void attach(GtkShell& shell);
   Dispatcher& dispatcher() { return *m_dispatcher; }
 
-  void init_global_shortcuts();
   SetupSteps setup_steps();
   bool on_window_event(WindowEvent event);
   void on_run_event(RunEvent event);

@@ -9,8 +9,6 @@
 namespace glyphary {
 
 struct AppBuilder {
-  // The global-shortcut service, made available with no shortcut and no handler.
-  std::function<void()> global_shortcut_plugin;
   // Takes one page invocation; false means the command is not handled (the framework refuses it).
   std::function<bool(const std::string& command, const Json& payload, Done done)> invoke_handler;
   // Runs once on the main thread after the event loop has started; an error ends the program.

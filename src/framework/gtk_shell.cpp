@@ -53,7 +53,6 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(const AppC
       if (self->m_hotkey_handler) self->m_hotkey_handler();
     });
   });
-  if (shell->m_builder.global_shortcut_plugin) shell->m_builder.global_shortcut_plugin();
   shell->build_window();
   return shell;
 }

@@ -15,28 +15,19 @@
 
 namespace glyphary {
 
-// What native-driver's tests script in place of the system; nullptr keeps the Linux service.
-struct PlatformOverrides {
-  Workspace* workspace = nullptr;
-  Accessibility* accessibility = nullptr;
-  AutomationProbe* automation = nullptr;
-};
-
 class LinuxPlatform {
  public:
-  LinuxPlatform() : LinuxPlatform(PlatformOverrides{}) {}
   // native-driver hands in the scripted workspace its tests play; nullptr keeps the Linux one.
-  explicit LinuxPlatform(Workspace* workspace) : LinuxPlatform(PlatformOverrides{.workspace = workspace}) {}
-  explicit LinuxPlatform(const PlatformOverrides& overrides)
+  explicit LinuxPlatform(Workspace* workspace = nullptr)
       : m_services{m_font_manager,
                    m_volumes,
-                   overrides.workspace ? *overrides.workspace : m_workspace,
-                   overrides.accessibility ? *overrides.accessibility : m_accessibility,
+                   workspace ? *workspace : m_workspace,
+                   m_accessibility,
                    m_input,
                    m_activation,
                    m_clock,
                    m_font_facts,
-                   overrides.automation ? *overrides.automation : m_automation,
+                   m_automation,
                    m_settings_panes} {}
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
