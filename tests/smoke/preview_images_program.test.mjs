@@ -21,6 +21,7 @@ const TEXT = '直骨次海角';
 const REGIONS = ['SC', 'TC', 'HK', 'JP', 'KR'].map((r) => 'Noto Sans CJK ' + r);
 // Where the pointer goes on the screen, in device pixels, inside the window: even, so that it is a whole CSS pixel at 2×.
 const POINTER = [200, 240];
+const AWAY = [1900, 1780];
 
 function probe(goDir) {
   return `
@@ -42,7 +43,7 @@ ${stepProbePrelude(goDir)}
       await sleep(300);
     }
     let pointer = null;
-    addEventListener('mousemove', (event) => { pointer = [event.clientX, event.clientY]; }, true);
+    addEventListener('mousemove', (event) => { pointer = pointer || [event.clientX, event.clientY]; }, true);
     await step('pointer', {});
     if (!(await until(() => pointer, 5000))) throw new Error('the page never saw the pointer');
     $('#sort').value = 'n';
@@ -128,8 +129,16 @@ async function run({ x, sandbox, theme, scale }) {
       assert.doesNotMatch(line, /STEP failed/);
       seen[name] = JSON.parse(line.slice(line.indexOf(`STEP ${name} `) + name.length + 6));
       const shot = `preview-${theme}-${scale}x-${name}`;
-      if (name === 'pointer') xdotool(x.display, ['mousemove', ...POINTER.map(String)]);
-      else seen[name].shot = name === 'cjk' ? screenshot(x.display, shot) : windowShot(x.display, shot);
+      if (name === 'pointer') {
+        xdotool(x.display, ['mousemove', ...POINTER.map(String)]);
+      } else {
+        // Away from the window again, with no tooltip nor hover left in the pictures.
+        if (name === 'cjk') {
+          xdotool(x.display, ['mousemove', ...AWAY.map(String)]);
+          await new Promise((resolve) => setTimeout(resolve, 700));
+        }
+        seen[name].shot = name === 'cjk' ? screenshot(x.display, shot) : windowShot(x.display, shot);
+      }
       fs.writeFileSync(path.join(goDir, `go-${name}`), '');
     }
   } finally {
