@@ -15,7 +15,8 @@
 //  - with GLYPHARY_BENCH_AB="build-a,build-b" (paths relative to build/bin), the two builds' warm
 //    starts (15,000 files, 10,000 families) alternate, so that load from elsewhere on a shared
 //    machine falls on both alike: the fair before/after comparison.
-//   node bench/speed.mjs [runs] [section,...]     sections: roundtrip cold warm15k init10k list10k memory15k ab
+//  - warm start with the 15,000 files installed in ~/.local/share/fonts: first painted row, Pss;
+//   node bench/speed.mjs [runs] [section,...]     sections: roundtrip cold warm15k installed15k init10k list10k memory15k ab
 // GLYPHARY_BENCH_PROGRAM=../speed/glyphary-test (relative to build/bin) runs another build of the program;
 // GLYPHARY_BENCH_LIST_RUNS sets the runs of the 10,000-family list (default min(runs, 3): a run takes minutes).
 import { execFileSync, spawn } from 'node:child_process';
@@ -188,6 +189,26 @@ async function warm15k(display) {
   }
 }
 
+// Warm start with the 15,000 files installed in ~/.local/share/fonts, the normal case, where
+// fontconfig (and so the web process) sees them all: start to the first painted row, and the Pss of
+// all the program's processes.
+async function installed15k(display) {
+  const sandbox = makeSandbox('speed-installed-');
+  try {
+    fs.cpSync(fontFolder(15000), path.join(sandbox.dataHome, 'fonts'), { recursive: true });
+    // The first start scans and writes the caches (ours and fontconfig's); one more settles them.
+    await paintedStart(display, sandbox, binary, true);
+    await paintedStart(display, sandbox, binary, true);
+    const list = [];
+    for (let round = 0; round < runs; round++) list.push(await paintedStart(display, sandbox));
+    results.installed15k = median(list.map((r) => r.wall));
+    results.installedPss15k = median(list.map((r) => r.pss));
+    results.installed15kFiles = list[0].total;
+  } finally {
+    sandbox.remove();
+  }
+}
+
 async function memory15k(display) {
   const folder = fontFolder(15000);
   const { sandbox, cacheFile } = userFolderSandbox('speed-cold-', folder);
@@ -329,6 +350,7 @@ try {
   await section('roundtrip', roundtrip);
   await section('cold', cold);
   await section('warm15k', () => warm15k(x.display));
+  await section('installed15k', () => installed15k(x.display));
   if (!wanted('warm15k')) await section('memory15k', () => memory15k(x.display));
   await section('init10k', () => init10k(x.display));
   await section('list10k', list10k);
@@ -344,6 +366,8 @@ const rows = [
   ['info round trip from the page (p90)', fmt(r.rtP90), `native-driver ${fmt(r.rtDriverP90)}`, '≤ 0.5 ms', r.rtP90 <= 0.5],
   [`cold catalogue, ${r.debianFiles} Debian files`, fmt(r.coldLoad), `fc-scan ${fmt(r.fc)}; ratio ${Number.isFinite(r.coldRatio) ? r.coldRatio.toFixed(2) : '—'}`, 'ratio ≤ 1.0', r.coldRatio <= 1],
   [`warm start, 15,000 files: start to first painted row`, fmt(r.warm15k), `${r.warm15kFiles} files, ${r.warm15kFamilies} families`, '≤ 1000 ms', r.warm15k <= 1000],
+  ['warm start, 15,000 installed: first painted row', fmt(r.installed15k), `${r.installed15kFiles} files in ~/.local/share/fonts`, '≤ 1000 ms', r.installed15k <= 1000],
+  ['memory, warm start, 15,000 installed (Pss)', fmt(r.installedPss15k, 'MB'), 'program and web processes', '≤ 300 MB', r.installedPss15k <= 300],
   ['warm start, 10,000 families: init answer', fmt(r.init10k), 'from page start', '≤ 400 ms', r.init10k <= 400],
   ['search keystroke, 10,000 families (median)', fmt(r.keyMedian), `slowest ${fmt(r.keyMax)}`, '≤ 16 ms', r.keyMedian <= 16],
   ['scroll 10,000 families: slowest view', fmt(r.stepMax), `p99 ${fmt(r.stepP99)}`, '≤ 16 ms', r.stepMax <= 16],
