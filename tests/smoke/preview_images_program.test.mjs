@@ -195,6 +195,11 @@ test('previews in the program: five regional faces, five images, each the render
           assert.ok(line, `${name}: a style line ${style} in ${JSON.stringify(dejavu.lines.map((l) => l.style))}`);
           return (await drawn(line.query)).width;
         };
+        // Every image lands on whole device pixels, as the rows' do, so none is resampled.
+        for (const row of [...cjk.rows, ...dejavu.lines]) {
+          const corner = row.box.slice(0, 2).map((v) => v * scale);
+          assert.deepEqual(corner, corner.map(Math.round), `${name}: ${row.id || row.style} at ${row.box}`);
+        }
         const book = await width('Book');
         const condensed = await width('Condensed');
         assert.ok(condensed < book * 0.95, `${name}: Condensed ${condensed} px against Book ${book} px`);
