@@ -9,7 +9,7 @@
 #include "framework/gtk_shell.h"
 #include "native/main_thread_call.h"
 #include "native/main_thread_host.h"
-#include "shell/on_top.h"
+#include "native/on_top.h"
 
 namespace glyphary {
 namespace {

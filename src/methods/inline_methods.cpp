@@ -8,8 +8,8 @@
 #include "native/asset_scope.h"
 #include "native/flags.h"
 #include "native/main_thread_call.h"
+#include "native/on_top.h"
 #include "native/shell.h"
-#include "shell/on_top.h"
 
 namespace glyphary {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/on_top.h"
+#include "native/on_top.h"
 
 #include "native/flags.h"
 #include "native/main_thread_host.h"

@@ -33,16 +33,16 @@ class WorkerElement final : public AxElement {
 
 const WorkerElement* element_of(const AxRef& ref) { return dynamic_cast<const WorkerElement*>(ref.get()); }
 
-AxRef wrap(const Json& handle, std::int32_t pid, const std::shared_ptr<AtspiWorkerClient>& worker) {
+AxRef wrap(const WorkerMessage& handle, std::int32_t pid, const std::shared_ptr<AtspiWorkerClient>& worker) {
   if (!handle.is_number_unsigned()) return nullptr;
   return std::make_shared<WorkerElement>(handle.get<std::uint64_t>(), pid, worker);
 }
 
 // A value as the worker sends it (atspi_worker.h), for the element's process and worker.
-std::optional<AxValue> decode(const Json& value, const WorkerElement& element) {
+std::optional<AxValue> decode(const WorkerMessage& value, const WorkerElement& element) {
   if (!value.is_object() || value.size() != 1) return std::nullopt;
   const std::string& key = value.begin().key();
-  const Json& data = value.begin().value();
+  const WorkerMessage& data = value.begin().value();
   auto pair = [&data](std::size_t i) { return data.is_array() && data.size() == 2 && data[i].is_number() ? data[i].get<double>() : 0.0; };
   if (key == "s" && data.is_string()) return AxValue{data.get<std::string>()};
   if (key == "b" && data.is_boolean()) return AxValue{data.get<bool>()};
@@ -55,7 +55,7 @@ std::optional<AxValue> decode(const Json& value, const WorkerElement& element) {
   }
   if (key == "l" && data.is_array()) {
     std::vector<AxRef> list;
-    for (const Json& handle : data)
+    for (const WorkerMessage& handle : data)
       if (AxRef ref = wrap(handle, element.pid(), element.worker_ref())) list.push_back(std::move(ref));
     return AxValue{std::move(list)};
   }
@@ -141,7 +141,7 @@ AxRef AtspiAccessibility::application(std::int32_t pid) {
   if (!m_session.has_xtest()) return nullptr;
   auto client = worker();
   if (!client) return nullptr;
-  auto handle = client->call(Json{{"op", "app"}, {"pid", pid}});
+  auto handle = client->call(WorkerMessage{{"op", "app"}, {"pid", pid}});
   return handle ? wrap(*handle, pid, client) : nullptr;
 }
 
@@ -152,7 +152,7 @@ std::optional<AxValue> AtspiAccessibility::attribute(const AxRef& ref, std::stri
     auto front = m_session.frontmost_pid();
     return AxValue{front && *front == element->pid()};
   }
-  auto value = element->worker().call(Json{{"op", "attr"}, {"h", element->handle()}, {"name", std::string(name)}});
+  auto value = element->worker().call(WorkerMessage{{"op", "attr"}, {"h", element->handle()}, {"name", std::string(name)}});
   if (!value) return std::nullopt;
   return decode(*value, *element);
 }
@@ -166,7 +166,7 @@ void AtspiAccessibility::set_attribute(const AxRef& ref, std::string_view name, 
     return;
   }
   if (name == "AXFocused") {
-    if (flag && *flag) element->worker().call(Json{{"op", "focus"}, {"h", element->handle()}});
+    if (flag && *flag) element->worker().call(WorkerMessage{{"op", "focus"}, {"h", element->handle()}});
     return;
   }
   if (name == "AXValue") {
@@ -188,7 +188,7 @@ void AtspiAccessibility::perform(const AxRef& ref, std::string_view action) {
     press_escape_if_front(element->pid());
     return;
   }
-  if (action == "AXPress") element->worker().call(Json{{"op", "press"}, {"h", element->handle()}});
+  if (action == "AXPress") element->worker().call(WorkerMessage{{"op", "press"}, {"h", element->handle()}});
 }
 
 std::optional<std::int32_t> AtspiAccessibility::pid_at(double x, double y) {
@@ -200,7 +200,7 @@ bool AtspiAccessibility::can_set_text() { return m_session.has_xtest() && worker
 bool AtspiAccessibility::set_text(const AxRef& ref, const std::string& text) {
   const WorkerElement* element = element_of(ref);
   if (!element) return false;
-  auto done = element->worker().call(Json{{"op", "set"}, {"h", element->handle()}, {"text", text}});
+  auto done = element->worker().call(WorkerMessage{{"op", "set"}, {"h", element->handle()}, {"text", text}});
   return done && done->is_boolean() && done->get<bool>();
 }
 

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "native/json.h"
-
 namespace glyphary {
 namespace {
 
@@ -240,22 +238,22 @@ class Worker {
   bool serve();
 
  private:
-  Json handle(const Json& request);
-  Json attribute(AtspiAccessible* object, const std::string& name);
+  WorkerMessage handle(const WorkerMessage& request);
+  WorkerMessage attribute(AtspiAccessible* object, const std::string& name);
   std::uint64_t keep(AtspiAccessible* object) {
     const std::uint64_t handle = m_next++;
     m_objects[handle] = object;
     return handle;
   }
-  AtspiAccessible* object(const Json& handle) const {
+  AtspiAccessible* object(const WorkerMessage& handle) const {
     if (!handle.is_number_unsigned()) return nullptr;
     auto it = m_objects.find(handle.get<std::uint64_t>());
     return it == m_objects.end() ? nullptr : it->second;
   }
-  Json list(const std::vector<AtspiAccessible*>& objects) {
-    Json handles = Json::array();
+  WorkerMessage list(const std::vector<AtspiAccessible*>& objects) {
+    WorkerMessage handles = WorkerMessage::array();
     for (AtspiAccessible* child : objects) handles.push_back(keep(child));
-    return Json{{"l", handles}};
+    return WorkerMessage{{"l", handles}};
   }
   bool write_line(const std::string& line);
 
@@ -288,16 +286,16 @@ bool Worker::serve() {
   for (std::size_t end; (end = m_input.find('\n')) != std::string::npos;) {
     const std::string line = m_input.substr(0, end);
     m_input.erase(0, end + 1);
-    const Json request = Json::parse(line, nullptr, false);
-    const Json reply = request.is_object() ? handle(request) : Json{{"v", nullptr}};
+    const WorkerMessage request = WorkerMessage::parse(line, nullptr, false);
+    const WorkerMessage reply = request.is_object() ? handle(request) : WorkerMessage{{"v", nullptr}};
     if (!write_line(reply.dump())) return false;
   }
   return true;
 }
 
-Json Worker::handle(const Json& request) {
+WorkerMessage Worker::handle(const WorkerMessage& request) {
   if (auto drop = request.find("drop"); drop != request.end() && drop->is_array())
-    for (const Json& handle : *drop)
+    for (const WorkerMessage& handle : *drop)
       if (handle.is_number_unsigned())
         if (auto it = m_objects.find(handle.get<std::uint64_t>()); it != m_objects.end()) {
           g_object_unref(it->second);
@@ -305,10 +303,10 @@ Json Worker::handle(const Json& request) {
         }
   const std::string op = request.value("op", "");
   if (op == "app") {
-    const Json pid = request.value("pid", Json());
-    if (!pid.is_number_integer()) return Json{{"v", nullptr}};
+    const WorkerMessage pid = request.value("pid", WorkerMessage());
+    if (!pid.is_number_integer()) return WorkerMessage{{"v", nullptr}};
     AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop) return Json{{"v", nullptr}};
+    if (!desktop) return WorkerMessage{{"v", nullptr}};
     atspi_accessible_clear_cache(desktop);
     AtspiAccessible* found = nullptr;
     for (AtspiAccessible* child : children_of(desktop)) {
@@ -323,79 +321,79 @@ Json Worker::handle(const Json& request) {
       g_object_unref(child);
     }
     g_object_unref(desktop);
-    return Json{{"v", found ? Json(keep(found)) : Json()}};
+    return WorkerMessage{{"v", found ? WorkerMessage(keep(found)) : WorkerMessage()}};
   }
-  AtspiAccessible* target = object(request.value("h", Json()));
-  if (!target) return Json{{"v", nullptr}};
+  AtspiAccessible* target = object(request.value("h", WorkerMessage()));
+  if (!target) return WorkerMessage{{"v", nullptr}};
   if (op == "attr") {
-    const Json name = request.value("name", Json());
-    return Json{{"v", name.is_string() ? attribute(target, name.get<std::string>()) : Json()}};
+    const WorkerMessage name = request.value("name", WorkerMessage());
+    return WorkerMessage{{"v", name.is_string() ? attribute(target, name.get<std::string>()) : WorkerMessage()}};
   }
-  if (op == "press") return Json{{"v", press(target)}};
+  if (op == "press") return WorkerMessage{{"v", press(target)}};
   if (op == "set") {
-    const Json text = request.value("text", Json());
-    return Json{{"v", text.is_string() && set_contents(target, text.get<std::string>())}};
+    const WorkerMessage text = request.value("text", WorkerMessage());
+    return WorkerMessage{{"v", text.is_string() && set_contents(target, text.get<std::string>())}};
   }
   if (op == "focus") {
     AtspiComponent* component = atspi_accessible_get_component_iface(target);
-    if (!component) return Json{{"v", false}};
+    if (!component) return WorkerMessage{{"v", false}};
     GError* error = nullptr;
     const bool done = atspi_component_grab_focus(component, &error);
     if (error) g_error_free(error);
     g_object_unref(component);
-    return Json{{"v", done && !error}};
+    return WorkerMessage{{"v", done && !error}};
   }
-  return Json{{"v", nullptr}};
+  return WorkerMessage{{"v", nullptr}};
 }
 
-Json Worker::attribute(AtspiAccessible* object, const std::string& key) {
+WorkerMessage Worker::attribute(AtspiAccessible* object, const std::string& key) {
   // Values are polled while the application changes them: every read goes to the application.
   // (The cache stays on for libatspi's own bookkeeping: with it off, libatspi calls out from
   // inside its own message dispatch and deadlocks.)
   atspi_accessible_clear_cache(object);
   GError* error = nullptr;
-  auto text = [&](gchar* value) -> Json {
+  auto text = [&](gchar* value) -> WorkerMessage {
     std::string out = take_text(value);
     if (error) {
       g_error_free(error);
-      return Json();
+      return WorkerMessage();
     }
-    return Json{{"s", out}};
+    return WorkerMessage{{"s", out}};
   };
   if (key == "AXChildren" || key == "AXWindows") return list(children_of(object));
   if (key == "AXIdentifier") return text(atspi_accessible_get_accessible_id(object, &error));
   if (key == "AXTitle") return text(atspi_accessible_get_name(object, &error));
   if (key == "AXRole") {
     std::string role = role_name(object);
-    if (role == "AXUnknown" && role_of(object) == ATSPI_ROLE_INVALID) return Json();
-    return Json{{"s", role}};
+    if (role == "AXUnknown" && role_of(object) == ATSPI_ROLE_INVALID) return WorkerMessage();
+    return WorkerMessage{{"s", role}};
   }
   if (key == "AXValue") {
     auto value = value_of(object);
-    return value ? Json{{"s", *value}} : Json();
+    return value ? WorkerMessage{{"s", *value}} : WorkerMessage();
   }
   if (key == "AXPosition" || key == "AXSize") {
     auto rect = extents_of(object);
-    if (!rect) return Json();
-    if (key == "AXPosition") return Json{{"p", {rect->x, rect->y}}};
-    return Json{{"z", {rect->width, rect->height}}};
+    if (!rect) return WorkerMessage();
+    if (key == "AXPosition") return WorkerMessage{{"p", {rect->x, rect->y}}};
+    return WorkerMessage{{"z", {rect->width, rect->height}}};
   }
-  if (key == "AXFocused") return Json{{"b", has_state(object, ATSPI_STATE_FOCUSED)}};
+  if (key == "AXFocused") return WorkerMessage{{"b", has_state(object, ATSPI_STATE_FOCUSED)}};
   if (key == "AXParent") {
-    if (role_of(object) == ATSPI_ROLE_APPLICATION) return Json();
+    if (role_of(object) == ATSPI_ROLE_APPLICATION) return WorkerMessage();
     AtspiAccessible* parent = atspi_accessible_get_parent(object, &error);
     if (error) {
       g_error_free(error);
       if (parent) g_object_unref(parent);
-      return Json();
+      return WorkerMessage();
     }
-    return parent ? Json{{"e", keep(parent)}} : Json();
+    return parent ? WorkerMessage{{"e", keep(parent)}} : WorkerMessage();
   }
   if (key == "AXMenuBar") {
     AtspiAccessible* bar = find_menu_bar(object);
-    return bar ? Json{{"e", keep(bar)}} : Json();
+    return bar ? WorkerMessage{{"e", keep(bar)}} : WorkerMessage();
   }
-  return Json();
+  return WorkerMessage();
 }
 
 }  // namespace

@@ -15,7 +15,12 @@
 // program closes its end.
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace glyphary {
+
+// One line of the protocol above.
+using WorkerMessage = nlohmann::json;
 
 // Serves the requests on `fd` until the other end closes it; the process's exit status.
 int run_atspi_worker(int fd);

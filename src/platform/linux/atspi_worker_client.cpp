@@ -77,7 +77,7 @@ std::shared_ptr<AtspiWorkerClient> AtspiWorkerClient::start(const std::string& a
   std::shared_ptr<AtspiWorkerClient> client(new AtspiWorkerClient(pair[0], pid));
   std::lock_guard lock(client->m_mutex);
   auto ready = client->read_line(READY_LIMIT_MS);
-  const Json said = ready ? Json::parse(*ready, nullptr, false) : Json();
+  const WorkerMessage said = ready ? WorkerMessage::parse(*ready, nullptr, false) : WorkerMessage();
   if (!said.is_object() || said.value("ready", false) != true) {
     client->end_worker();
     return nullptr;
@@ -112,7 +112,7 @@ void AtspiWorkerClient::drop(std::uint64_t handle) {
   m_drops.push_back(handle);
 }
 
-std::optional<Json> AtspiWorkerClient::call(Json request) {
+std::optional<WorkerMessage> AtspiWorkerClient::call(WorkerMessage request) {
   std::lock_guard lock(m_mutex);
   if (!m_alive) return std::nullopt;
   {
@@ -121,7 +121,7 @@ std::optional<Json> AtspiWorkerClient::call(Json request) {
   }
   std::optional<std::string> line;
   if (write_all(request.dump() + "\n")) line = read_line(REPLY_LIMIT_MS);
-  const Json reply = line ? Json::parse(*line, nullptr, false) : Json();
+  const WorkerMessage reply = line ? WorkerMessage::parse(*line, nullptr, false) : WorkerMessage();
   if (!reply.is_object() || !reply.contains("v")) {
     end_worker();
     return std::nullopt;

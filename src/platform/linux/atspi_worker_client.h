@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "native/json.h"
+#include "platform/linux/atspi_worker.h"
 
 namespace glyphary {
 
@@ -27,7 +27,7 @@ class AtspiWorkerClient {
   AtspiWorkerClient& operator=(const AtspiWorkerClient&) = delete;
 
   // Sends `request` and returns the reply's "v"; absent once the worker is gone.
-  std::optional<Json> call(Json request);
+  std::optional<WorkerMessage> call(WorkerMessage request);
   // The program no longer holds `handle`; told to the worker with the next request.
   void drop(std::uint64_t handle);
   bool alive();
