@@ -15,7 +15,8 @@
 //  - with GLYPHARY_BENCH_AB="build-a,build-b" (paths relative to build/bin), the two builds' warm
 //    starts (15,000 files, 10,000 families) alternate, so that load from elsewhere on a shared
 //    machine falls on both alike: the fair before/after comparison.
-//  - warm start with the 15,000 files installed in ~/.local/share/fonts: first painted row, Pss;
+//  - warm start with the 15,000 files installed in ~/.local/share/fonts: first painted row, Pss,
+//    and a burst of 20 wheel steps over the list (xdotool): the first step's frame, the rest;
 //   node bench/speed.mjs [runs] [section,...]     sections: roundtrip cold warm15k installed15k init10k list10k memory15k ab
 // GLYPHARY_BENCH_PROGRAM=../speed/glyphary-test (relative to build/bin) runs another build of the program;
 // GLYPHARY_BENCH_LIST_RUNS sets the runs of the 10,000-family list (default min(runs, 3): a run takes minutes).
@@ -25,7 +26,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { buildDir, repoDir } from '../tests/support/paths.mjs';
-import { startProgram, startXvfb } from '../tests/support/program.mjs';
+import { mainWindow, startProgram, startXvfb, xdotool } from '../tests/support/program.mjs';
 import { makeSandbox } from '../tests/support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../tests/support/synthetic_catalogue.mjs';
 import { INIT_PROBE } from './speed/init_probe.mjs';
@@ -189,6 +190,62 @@ async function warm15k(display) {
   }
 }
 
+// A burst of wheel steps over the list: from the first wheel event, the frame that shows it; the
+// time until the list rests (no scroll for 300 ms and every preview in view drawn); and whether
+// anything in the list changes in the 1.5 s after that (a late repaint). Prints "BENCH-WHEEL".
+const WHEEL_PROBE = `(() => {
+  const list = document.getElementById('list');
+  const now = () => performance.now();
+  const sharp = () => {
+    const box = list.getBoundingClientRect();
+    for (const el of list.querySelectorAll('.pv')) {
+      const r = el.getBoundingClientRect();
+      if (r.bottom >= box.top && r.top <= box.bottom && el.classList.contains('pn')) return false;
+    }
+    return !!list.querySelector('.row');
+  };
+  const R = {};
+  let first = null;
+  let lastScroll = 0;
+  let rested = null;
+  let late = 0;
+  list.addEventListener('wheel', (event) => { if (first === null) first = now(); }, { passive: true, capture: true });
+  list.addEventListener('scroll', () => {
+    lastScroll = now();
+    if (R.step === undefined && first !== null) R.step = -1, requestAnimationFrame(() => { R.step = now() - first; });
+  }, { passive: true });
+  new MutationObserver(() => { if (rested !== null) late++; }).observe(list, { childList: true, subtree: true, attributes: true, attributeFilter: ['class', 'style'] });
+  const ready = () => {
+    if (!sharp()) return setTimeout(ready, 100);
+    setTimeout(() => console.log('BENCH-WHEEL-READY'), 500);
+  };
+  ready();
+  const watch = () => {
+    if (first !== null && lastScroll && now() - lastScroll > 300 && sharp()) {
+      rested = now();
+      R.rest = rested - first - 300;
+      return setTimeout(() => { R.late = late; console.log('BENCH-WHEEL ' + JSON.stringify(R)); }, 1500);
+    }
+    requestAnimationFrame(watch);
+  };
+  requestAnimationFrame(watch);
+})();`;
+
+// One start with the wheel probe: 20 wheel steps down over the list, 20 ms apart.
+async function wheelBurst(display, sandbox) {
+  const program = startProgram({ binary, display, env: sandbox.env, probe: WHEEL_PROBE });
+  try {
+    await program.waitForLine(/BENCH-WHEEL-READY/, 600000);
+    xdotool(display, ['mousemove', '--window', mainWindow(display).id, '200', '500']);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    xdotool(display, ['click', '--repeat', '20', '--delay', '20', '5']);
+    const line = await program.waitForLine(/BENCH-WHEEL /, 60000);
+    return JSON.parse(line.slice(line.indexOf('BENCH-WHEEL ') + 12));
+  } finally {
+    await program.stop();
+  }
+}
+
 // Warm start with the 15,000 files installed in ~/.local/share/fonts, the normal case, where
 // fontconfig (and so the web process) sees them all: start to the first painted row, and the Pss of
 // all the program's processes.
@@ -204,6 +261,11 @@ async function installed15k(display) {
     results.installed15k = median(list.map((r) => r.wall));
     results.installedPss15k = median(list.map((r) => r.pss));
     results.installed15kFiles = list[0].total;
+    const wheels = [];
+    for (let round = 0; round < runs; round++) wheels.push(await wheelBurst(display, sandbox));
+    results.wheelStep = median(wheels.map((w) => w.step));
+    results.wheelRest = median(wheels.map((w) => w.rest));
+    results.wheelLate = Math.max(...wheels.map((w) => w.late));
   } finally {
     sandbox.remove();
   }
@@ -367,6 +429,8 @@ const rows = [
   [`cold catalogue, ${r.debianFiles} Debian files`, fmt(r.coldLoad), `fc-scan ${fmt(r.fc)}; ratio ${Number.isFinite(r.coldRatio) ? r.coldRatio.toFixed(2) : '—'}`, 'ratio ≤ 1.0', r.coldRatio <= 1],
   [`warm start, 15,000 files: start to first painted row`, fmt(r.warm15k), `${r.warm15kFiles} files, ${r.warm15kFamilies} families`, '≤ 1000 ms', r.warm15k <= 1000],
   ['warm start, 15,000 installed: first painted row', fmt(r.installed15k), `${r.installed15kFiles} files in ~/.local/share/fonts`, '≤ 1000 ms', r.installed15k <= 1000],
+  ['wheel step at 15,000 installed, to its frame', fmt(r.wheelStep), 'first of a burst of 20', '≤ 16 ms', r.wheelStep <= 16],
+  ['wheel burst of 20 at 15,000 installed: list rests', fmt(r.wheelRest), `changes after rest: ${r.wheelLate}`, '≤ 400 ms', r.wheelRest <= 400 && r.wheelLate === 0],
   ['memory, warm start, 15,000 installed (Pss)', fmt(r.installedPss15k, 'MB'), 'program and web processes', '≤ 300 MB', r.installedPss15k <= 300],
   ['warm start, 10,000 families: init answer', fmt(r.init10k), 'from page start', '≤ 400 ms', r.init10k <= 400],
   ['search keystroke, 10,000 families (median)', fmt(r.keyMedian), `slowest ${fmt(r.keyMax)}`, '≤ 16 ms', r.keyMedian <= 16],
