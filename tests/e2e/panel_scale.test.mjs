@@ -168,6 +168,8 @@ test('10,000 families: a bounded, steady list; one boot that shows its progress;
     await t.test('a scroll inside the painted margin changes nothing in the page', async () => {
       const s = await scroll((await state()).scrollHeight / 2);
       const rowHeight = Math.max(...s.heights);
+      // The painted rows' preview images arrive on their own time; only the scroll is watched.
+      await page.waitForFunction(() => !document.querySelector('#list .pn'), null, { timeout: 30000 });
       const changes = await page.evaluate(async ([from, by]) => {
         const list = document.getElementById('list');
         const records = [];
