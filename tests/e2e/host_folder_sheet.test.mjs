@@ -83,8 +83,15 @@ async function scanDone(page) {
     const t = document.getElementById('toast');
     return t.classList.contains('show') && /^扫描完成/.test(t.textContent);
   }, null, { timeout: 15000 });
-  assert.deepEqual(await page.evaluate(() => ['cToast', 'toast'].map((id) => document.getElementById(id))
-    .filter((t) => t.classList.contains('show')).map((t) => t.id)), ['toast']);
+  // The host's bar may still show another message of its own (a save answered late); never a
+  // second word on the scan.
+  const bar = await page.evaluate(() => {
+    const t = document.getElementById('cToast');
+    return t.classList.contains('show') ? t.textContent : '';
+  });
+  assert.ok(!/扫描/.test(bar), `the host's bar still speaks of the scan: ${bar}`);
+  // Taken as read, so that the next scan's toast is told from this one.
+  await page.evaluate(() => document.getElementById('toast').classList.remove('show'));
 }
 
 // What each row of the folder list shows.
