@@ -10,8 +10,11 @@ import { makeSandbox } from '../support/sandbox.mjs';
 const NAME = 'WEBKIT_SKIA_ENABLE_CPU_RENDERING';
 
 // The painting choice in the environment of the program's web process, once it runs.
-async function webProcessChoice(program) {
+// A process caught while it starts may not show its final environment yet: it is read again until
+// it says `want` or the time is up, and the last reading is the answer.
+async function webProcessChoice(program, want) {
   const group = program.child.pid;
+  let seen;
   for (let tries = 0; tries < 300; tries++) {
     for (const name of fs.readdirSync('/proc')) {
       if (!/^\d+$/.test(name)) continue;
@@ -21,13 +24,15 @@ async function webProcessChoice(program) {
         const pgrp = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[2]);
         if (pgrp !== group || !comm.startsWith('WebKitWebProces')) continue;
         const vars = fs.readFileSync(`/proc/${name}/environ`, 'utf8').split('\0');
-        return vars.find((line) => line.startsWith(NAME + '='))?.slice(NAME.length + 1) ?? null;
+        seen = vars.find((line) => line.startsWith(NAME + '='))?.slice(NAME.length + 1) ?? null;
+        if (seen === want) return seen;
       } catch {
         // Gone meanwhile, or not ours.
       }
     }
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
+  if (seen !== undefined) return seen;
   throw new Error('no web process');
 }
 
@@ -41,7 +46,7 @@ test('without direct rendering the web process paints with the CPU; a choice in 
       if (given !== undefined) env[NAME] = given;
       const program = startProgram({ display: x.display, env });
       try {
-        assert.equal(await webProcessChoice(program), want, `given ${given}`);
+        assert.equal(await webProcessChoice(program, want), want, `given ${given}`);
       } finally {
         await program.stop();
       }
