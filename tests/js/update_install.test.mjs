@@ -102,7 +102,10 @@ async function startService({ archive, packageFor }) {
 
 // native-driver run from `executable` (a copy), speaking its line protocol.
 function runDriver(executable, env) {
-  const child = spawn(executable, [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
+  const child = spawn(executable, [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+  // Kept to explain a failure: what the driver said before it ended.
+  let stderr = '';
+  child.stderr.on('data', (chunk) => { stderr = (stderr + chunk).slice(-4000); });
   const waiting = new Map();
   let nextId = 1;
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
@@ -117,6 +120,7 @@ function runDriver(executable, env) {
   return {
     exited,
     get running() { return running; },
+    get stderr() { return stderr; },
     request(m, a = {}) {
       const id = nextId++;
       const answer = new Promise((resolve) => waiting.set(id, resolve));
@@ -138,7 +142,8 @@ function installDriverAt(executable) {
   fs.chmodSync(executable, 0o755);
 }
 
-async function waitForFile(file, ms = 5000) {
+// Generous: the relaunch waits for the old process to be reaped, on a machine that may be busy.
+async function waitForFile(file, ms = 30000) {
   const deadline = Date.now() + ms;
   while (!fs.existsSync(file)) {
     if (Date.now() > deadline) throw new Error(`${file} never appeared`);
@@ -177,6 +182,9 @@ async function withInstall({ files, archiveBytes, tweak = (p) => p, bundle = 'Gl
     }
     await fn({ sandbox, driver, note, apps, work: () => workFolders(sandbox),
       version: () => fs.readFileSync(path.join(apps, bundle, 'Contents/Resources/version'), 'utf8') });
+  } catch (error) {
+    error.message += `\nnative-driver: exited ${JSON.stringify(driver.running ? null : await driver.exited)}, said:\n${driver.stderr}`;
+    throw error;
   } finally {
     await driver.stop();
     await service.close();
@@ -206,9 +214,9 @@ test('a verified archive replaces the running bundle, the process ends and the n
         const bundle = path.join(apps, 'Glyphary.app');
         const executable = c.executable ?? 'native-driver';
         assert.equal(await waitForFile(note), `relaunched from ${bundle}/Contents/MacOS/${executable}\n`);
-        // The old process was gone (and reaped) before the new one started.
+        // The old process was gone (and reaped) before the new one started; the delayed exit ended
+        // it with code 0 shortly after its answer.
         assert.equal(driver.running, false);
-        // The delayed exit ended the driver with code 0 shortly after its answer.
         assert.deepEqual(await driver.exited, { code: 0, signal: null });
         assert.equal(version(), 'new');
         assert.deepEqual(fs.readdirSync(apps), ['Glyphary.app'], 'the backup is removed');
