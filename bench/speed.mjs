@@ -9,7 +9,10 @@
 //    painted row, and where the catalogue load's time went;
 //  - warm start at 10,000 families (tests/support/synthetic_catalogue.mjs): the `init` answer;
 //  - search keystroke, scroll and web-process memory at 10,000 families (bench/panel_scale.mjs);
-//  - the native process's peak memory over a cold scan of the 15,000 files.
+//  - cold start with the 15,000 files (no scan cache): program start to a usable list beside
+//    fc-cache over the same files in the same round (fontconfig cold: it parses every file), the
+//    longest task on the page's main thread meanwhile, the peak memory of the program and of its
+//    web process, and where the load's time went (read, parse, merge, rules);
 // The font folders (1,000 / 5,000 / 15,000 small valid fonts made by bench/speed/make_fonts.py)
 // are kept under build/speed/ between runs.
 //  - with GLYPHARY_BENCH_AB="build-a,build-b" (paths relative to build/bin), the two builds' warm
@@ -17,7 +20,8 @@
 //    machine falls on both alike: the fair before/after comparison.
 //  - warm start with the 15,000 files installed in ~/.local/share/fonts: first painted row, Pss,
 //    and a burst of 20 wheel steps over the list (xdotool): the first step's frame, the rest;
-//   node bench/speed.mjs [runs] [section,...]     sections: roundtrip cold warm15k installed15k init10k list10k memory15k ab
+//  - with GLYPHARY_BENCH_AB set, the cold sections (cold, cold15k) alternate the builds too;
+//   node bench/speed.mjs [runs] [section,...]     sections: roundtrip cold warm15k installed15k cold15k init10k list10k ab
 // GLYPHARY_BENCH_PROGRAM=../speed/glyphary-test (relative to build/bin) runs another build of the program;
 // GLYPHARY_BENCH_LIST_RUNS sets the runs of the 10,000-family list (default min(runs, 3): a run takes minutes).
 import { execFileSync, spawn } from 'node:child_process';
@@ -29,6 +33,8 @@ import { buildDir, repoDir } from '../tests/support/paths.mjs';
 import { mainWindow, startProgram, startXvfb, xdotool } from '../tests/support/program.mjs';
 import { makeSandbox } from '../tests/support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../tests/support/synthetic_catalogue.mjs';
+import { loadCore } from '../tests/support/core/load-core.mjs';
+import { timeColdFontconfig } from './speed/cold_fontconfig.mjs';
 import { INIT_PROBE } from './speed/init_probe.mjs';
 
 const runs = Number(process.argv[2]) || 5;
@@ -47,10 +53,10 @@ export function fontFolder(count) {
   return dir;
 }
 
-// Runs another bench script; resolves with its standard output.
-function runScript(name, args) {
+// Runs another bench script (with `env`, else this one's); resolves with its standard output.
+function runScript(name, args, env = process.env) {
   return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, [path.join(repoDir, 'bench', name), ...args], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const child = spawn(process.execPath, [path.join(repoDir, 'bench', name), ...args], { env, stdio: ['ignore', 'pipe', 'inherit'] });
     let out = '';
     child.stdout.on('data', (chunk) => {
       out += chunk;
@@ -73,22 +79,40 @@ function rssOf(pid, field) {
   }
 }
 
-// The proportional memory of every process in the program's process group (the program and its
-// web processes), in MB.
-function pssOfGroup(group) {
-  let kb = 0;
+// The processes of the program's process group (the program and its web processes): pid and name.
+function groupProcesses(group) {
+  const found = [];
   for (const name of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
     try {
       const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
       if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[2]) !== group) continue;
-      const match = fs.readFileSync(`/proc/${name}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
+      found.push({ pid: Number(name), name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) });
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return found;
+}
+
+// The proportional memory of every process in the program's process group, in MB.
+function pssOfGroup(group) {
+  let kb = 0;
+  for (const { pid } of groupProcesses(group)) {
+    try {
+      const match = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
       if (match) kb += Number(match[1]);
     } catch {
       // Gone meanwhile.
     }
   }
   return kb / 1024;
+}
+
+// The peak resident size of the program's largest web process, in MB.
+function webPeakOfGroup(group) {
+  const peaks = groupProcesses(group).filter((p) => p.name.startsWith('WebKitWebProc')).map((p) => rssOf(p.pid, 'VmHWM'));
+  return peaks.length ? Math.max(...peaks) : NaN;
 }
 
 // A sandbox whose settings enable `folder` as a user font folder.
@@ -100,12 +124,16 @@ function userFolderSandbox(prefix, folder) {
   return { sandbox, cacheFile: path.join(shared, 'client-scan-cache.json') };
 }
 
-// Prints "BENCH-PAINT" once the list holds a row and the next frame has run.
+// Prints "BENCH-PAINT" once the list holds a row and the next frame has run. A probe placed before
+// it may set window.benchPainted: called when the row appears, what it returns joins the report.
 const PAINT_PROBE = `(() => {
-  const report = () => console.log('BENCH-PAINT ' + JSON.stringify({ page: performance.now() }));
+  const report = (extra) => console.log('BENCH-PAINT ' + JSON.stringify({ page: performance.now(), ...extra }));
   const list = document.getElementById('list');
   const painted = () => list && list.querySelector('.row');
-  const after = () => requestAnimationFrame(() => setTimeout(report, 0));
+  const after = () => {
+    const extra = window.benchPainted ? window.benchPainted() : {};
+    requestAnimationFrame(() => setTimeout(() => report(extra), 0));
+  };
   if (painted()) return after();
   const observer = new MutationObserver(() => {
     if (!painted()) return;
@@ -121,23 +149,27 @@ const LINGER = 3000;
 const linger = () => new Promise((resolve) => setTimeout(resolve, LINGER));
 
 // One start of the program: the wall time from its start to the first painted row, the load
-// line, its breakdown and the native process's peak memory. With `settle`, it stays open until
-// its scan cache is written.
-async function paintedStart(display, sandbox, program_ = binary, settle = false) {
+// line, its breakdown, the peak memory of the native process and of its web process, and the
+// paint probe's report (`probe` may add to it). With `settle`, it stays open until its scan cache
+// is written.
+async function paintedStart(display, sandbox, program_ = binary, settle = false, probe = PAINT_PROBE) {
   const begun = performance.now();
-  const program = startProgram({ binary: program_, display, env: sandbox.env, probe: PAINT_PROBE });
+  const program = startProgram({ binary: program_, display, env: sandbox.env, probe });
   try {
     const line = await program.waitForLine(/BENCH-PAINT /, 600000);
     const wall = performance.now() - begun;
     const loaded = await program.waitForLine(LOAD_LINE, 600000);
+    // A row painted before the catalogue was complete is no usable list yet.
+    const loadedFirst = program.lines.indexOf(loaded) < program.lines.indexOf(line);
     const split = program.lines.find((l) => SPLIT_LINE.test(l)) || '';
     const [, total, parsed, families, load] = loaded.match(LOAD_LINE).map(Number);
     const parts = split ? split.match(SPLIT_LINE).slice(1).map(Number) : [NaN, NaN, NaN, NaN];
-    const page = JSON.parse(line.slice(line.indexOf('BENCH-PAINT ') + 12)).page;
+    const report = JSON.parse(line.slice(line.indexOf('BENCH-PAINT ') + 12));
     const peak = rssOf(program.child.pid, 'VmHWM');
+    const webPeak = webPeakOfGroup(program.child.pid);
     const pss = pssOfGroup(program.child.pid);
     if (settle) await linger();
-    return { wall, page, total, parsed, families, load, parts, peak, pss };
+    return { wall, page: report.page, report, loadedFirst, total, parsed, families, load, parts, peak, webPeak, pss };
   } finally {
     await program.stop();
   }
@@ -147,22 +179,45 @@ async function paintedStart(display, sandbox, program_ = binary, settle = false)
 const results = {};
 const notes = [];
 
+// With GLYPHARY_BENCH_AB, `runs` rounds in which the builds take turns; their medians are printed.
 async function roundtrip() {
-  const out = await runScript('native_roundtrip.mjs', ['2000']);
-  const page = out.match(/from the page[^:]*: median ([\d.]+) ms, p90 ([\d.]+) ms/);
-  const driver = out.match(/through native-driver: *median ([\d.]+) ms, p90 ([\d.]+) ms/);
-  results.rtMedian = Number(page[1]);
-  results.rtP90 = Number(page[2]);
-  results.rtDriver = Number(driver[1]);
-  results.rtDriverP90 = Number(driver[2]);
+  const builds = process.env.GLYPHARY_BENCH_AB ? process.env.GLYPHARY_BENCH_AB.split(',') : [binary];
+  const got = builds.map(() => []);
+  for (let round = 0; round < (builds.length > 1 ? runs : 1); round++) {
+    for (let b = 0; b < builds.length; b++) {
+      const env = builds[b] ? { ...process.env, GLYPHARY_BENCH_PROGRAM: builds[b] } : process.env;
+      const out = await runScript('native_roundtrip.mjs', ['2000'], env);
+      const page = out.match(/from the page[^:]*: median ([\d.]+) ms, p90 ([\d.]+) ms/);
+      const driver = out.match(/through native-driver: *median ([\d.]+) ms, p90 ([\d.]+) ms/);
+      got[b].push({ median: Number(page[1]), p90: Number(page[2]), driver: Number(driver[1]), driverP90: Number(driver[2]) });
+    }
+  }
+  const of = (list, key) => median(list.map((r) => r[key]));
+  if (builds.length === 1) {
+    const [only] = got;
+    Object.assign(results, { rtMedian: of(only, 'median'), rtP90: of(only, 'p90'), rtDriver: of(only, 'driver'), rtDriverP90: of(only, 'driverP90') });
+    return;
+  }
+  console.log(`info round trip from the page, builds alternating, medians of ${runs} runs of 2,000 calls:`);
+  builds.forEach((build, b) => {
+    console.log(`  ${build.padEnd(28)} median ${fmt(of(got[b], 'median'))}, p90 ${fmt(of(got[b], 'p90'))}; native-driver median ${fmt(of(got[b], 'driver'))}, p90 ${fmt(of(got[b], 'driverP90'))}`);
+  });
 }
 
+// With GLYPHARY_BENCH_AB the script alternates the builds and gives a block of figures to each.
 async function cold() {
   const out = await runScript('catalogue_startup.mjs', [String(runs)]);
   results.fc = number(out, /fc-scan, same files\s+(\d+) ms/);
-  results.coldLoad = number(out, /cold: catalogue load \(page log\)\s+(\d+) ms/);
-  results.coldRatio = number(out, /ratio to fc-scan ([\d.]+)/);
   results.debianFiles = number(out, /^(\d+) font files/m);
+  const blocks = out.split(/^-- /m);
+  for (const block of blocks.length > 1 ? blocks.slice(1) : blocks) {
+    const load = number(block, /cold: catalogue load \(page log\)\s+(\d+) ms/);
+    const ratio = number(block, /ratio to fc-scan ([\d.]+)/);
+    const split = (block.match(/cold: load split: (.*)/) || [])[1];
+    if (blocks.length === 1) Object.assign(results, { coldLoad: load, coldRatio: ratio });
+    const build = blocks.length > 1 ? ` ${block.split('\n')[0]}` : '';
+    notes.push(`cold catalogue, ${results.debianFiles} Debian files${build}: load ${fmt(load)} (fc-scan ${fmt(results.fc)}, ratio ${ratio}): ${split}`);
+  }
 }
 
 async function warm15k(display) {
@@ -271,24 +326,101 @@ async function installed15k(display) {
   }
 }
 
-async function memory15k(display) {
-  const folder = fontFolder(15000);
-  const { sandbox, cacheFile } = userFolderSandbox('speed-cold-', folder);
+// Before the paint probe in a cold start: how long the page's main thread was held until the
+// list's first row, seen as the longest gap between timer ticks 4 ms apart (less the 4 ms), and as
+// the longest "longtask" entry where the web view reports them (null where it does not); the time
+// the ticks came late in all (the thread busy) of the page's time so far; and the longest time the
+// progress line stood still, with the number of its changes.
+const STALL_PROBE = `(() => {
+  const TICK = 4;
+  const now = () => performance.now();
+  let last = now();
+  let gap = 0;
+  let busy = 0;
+  let stop = false;
+  const tick = () => {
+    const t = now();
+    gap = Math.max(gap, t - last);
+    busy += Math.max(0, t - last - TICK);
+    last = t;
+    if (!stop) setTimeout(tick, TICK);
+  };
+  setTimeout(tick, TICK);
+  let longtask = null;
   try {
-    const peaks = [];
-    const loads = [];
-    for (let round = 0; round < Math.min(runs, 3); round++) {
-      fs.rmSync(cacheFile, { force: true });
-      const r = await paintedStart(display, sandbox);
-      if (r.parsed < 15000) throw new Error(`the cold start parsed ${r.parsed} files`);
-      peaks.push(r.peak);
-      loads.push(r.load);
-      results.cold15kParts = r.parts;
+    if ((PerformanceObserver.supportedEntryTypes || []).includes('longtask')) {
+      longtask = 0;
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) longtask = Math.max(longtask, entry.duration);
+      }).observe({ type: 'longtask', buffered: true });
     }
-    results.coldPeak15k = median(peaks);
-    results.cold15kLoad = median(loads);
+  } catch {}
+  let moved = now();
+  let still = 0;
+  let moves = 0;
+  const text = document.getElementById('loadText');
+  if (text) new MutationObserver(() => {
+    const t = now();
+    still = Math.max(still, t - moved);
+    moved = t;
+    moves++;
+  }).observe(text, { childList: true, characterData: true, subtree: true });
+  window.benchPainted = () => {
+    stop = true;
+    return { stall: Math.max(gap, now() - last) - TICK, busy, span: now(), longtask, still, moves };
+  };
+})();`;
+
+// Cold starts with the 15,000 files (and the system's), the scan cache removed before each: in
+// every round fontconfig's fc-cache over the same folders, cold, then one start of each build
+// (GLYPHARY_BENCH_AB alternates them; else the one program).
+async function cold15k(display) {
+  const builds = process.env.GLYPHARY_BENCH_AB ? process.env.GLYPHARY_BENCH_AB.split(',') : [binary];
+  const folder = fontFolder(15000);
+  const homes = builds.map(() => userFolderSandbox('speed-cold-', folder));
+  const start = async (b) => {
+    fs.rmSync(homes[b].cacheFile, { force: true });
+    const r = await paintedStart(display, homes[b].sandbox, builds[b], false, STALL_PROBE + PAINT_PROBE);
+    if (r.parsed < 15000) throw new Error(`the cold start parsed ${r.parsed} files`);
+    if (!r.loadedFirst) throw new Error('a row was painted before the catalogue was complete');
+    return r;
+  };
+  try {
+    const dirs = [...loadCore().scanner.fontDirs('linux', homes[0].sandbox.home), folder];
+    // One start of each settles the machine's own caches (program, page, font files).
+    for (let b = 0; b < builds.length; b++) await start(b);
+    const fcTimes = [];
+    const got = builds.map(() => []);
+    for (let round = 0; round < runs; round++) {
+      fcTimes.push(timeColdFontconfig(homes[0].sandbox.tmp, 'fc-cache', ['-f', ...dirs]));
+      for (let b = 0; b < builds.length; b++) got[b].push(await start(b));
+    }
+    const fc = median(fcTimes);
+    const of = (list, pick) => median(list.map(pick));
+    const ofMaybe = (list, pick) => (list.some((r) => pick(r) === null) ? NaN : of(list, pick));
+    console.log(`cold 15,000 files, ${got[0][0].total} files, ${got[0][0].families} families; fc-cache over the same folders ${fmt(fc)}; medians of ${runs}:`);
+    builds.forEach((build, b) => {
+      const list = got[b];
+      const wall = of(list, (r) => r.wall);
+      const parts15 = [0, 1, 2, 3].map((k) => of(list, (r) => r.parts[k]));
+      console.log(`  ${(build || 'glyphary-test').padEnd(28)} usable list ${fmt(wall)}, ratio to fc-cache ${(wall / fc).toFixed(2)} ` +
+        `(load ${fmt(of(list, (r) => r.load))}: ${parts(parts15)}); longest main-thread task ${fmt(of(list, (r) => r.report.stall))} ` +
+        `(longtask ${fmt(ofMaybe(list, (r) => r.report.longtask))}; thread busy ${fmt(of(list, (r) => r.report.busy))} of the page's ${fmt(of(list, (r) => r.report.span))}); progress line still at most ${fmt(of(list, (r) => r.report.still))} ` +
+        `(${of(list, (r) => r.report.moves)} changes); peak memory: program ${fmt(of(list, (r) => r.peak), 'MB')}, web process ${fmt(of(list, (r) => r.webPeak), 'MB')}`);
+      if (builds.length > 1) return;
+      Object.assign(results, {
+        cold15k: wall,
+        fcCache15k: fc,
+        cold15kFiles: list[0].total,
+        stall15k: of(list, (r) => r.report.stall),
+        coldPeak15k: of(list, (r) => r.peak),
+        coldWebPeak15k: of(list, (r) => r.webPeak),
+        cold15kLoad: of(list, (r) => r.load),
+        cold15kParts: parts15,
+      });
+    });
   } finally {
-    sandbox.remove();
+    for (const home of homes) home.sandbox.remove();
   }
 }
 
@@ -397,7 +529,7 @@ const parts = (p) => (p && p.every(Number.isFinite) ? `read ${p[0]} ms, parse ${
 
 const x = await startXvfb();
 try {
-  console.log(`Glyphary speed, ${new Date().toISOString().slice(0, 16)}Z, ${os.cpus().length} cores, medians of ${runs} runs (list: ${listRuns})${binary ? `, program ${binary}` : ''}`);
+  console.log(`Glyphary speed, ${new Date().toISOString().slice(0, 16)}Z, ${os.cpus().length} cores (nproc ${os.availableParallelism()}), load average ${os.loadavg()[0].toFixed(1)}, medians of ${runs} runs (list: ${listRuns})${binary ? `, program ${binary}` : ''}`);
   // A section that fails is reported and the others still run.
   const section = async (name, run) => {
     if (!wanted(name)) return;
@@ -413,7 +545,7 @@ try {
   await section('cold', cold);
   await section('warm15k', () => warm15k(x.display));
   await section('installed15k', () => installed15k(x.display));
-  if (!wanted('warm15k')) await section('memory15k', () => memory15k(x.display));
+  await section('cold15k', () => cold15k(x.display));
   await section('init10k', () => init10k(x.display));
   await section('list10k', list10k);
   if (process.env.GLYPHARY_BENCH_AB) await section('ab', () => ab(x.display));
@@ -442,7 +574,9 @@ const rows = [
   ['size slider at rest: sharp after the redraw', fmt(r.sizeSharp), 'after the 150 ms pause', '≤ 100 ms', r.sizeSharp <= 100],
   ['preview text change: every row in view shows it', fmt(r.ptChange), 'after the 120 ms pause', '≤ 100 ms', r.ptChange <= 100],
   ['memory after a warm start, 15,000 files, all processes (Pss)', fmt(r.pss15k, 'MB'), 'program and web processes', '≤ 300 MB', r.pss15k <= 300],
-  ['native peak memory, cold scan of 15,000 files', fmt(r.coldPeak15k, 'MB'), `load ${fmt(r.cold15kLoad)}`, '≤ 300 MB', r.coldPeak15k <= 300],
+  ['cold start, 15,000 files: to a usable list', fmt(r.cold15k), `fc-cache ${fmt(r.fcCache15k)}; ratio ${(r.cold15k / r.fcCache15k).toFixed(2)}`, 'ratio ≤ 1.0', r.cold15k <= r.fcCache15k],
+  ['longest main-thread task, cold scan of 15,000 files', fmt(r.stall15k), 'until the list shows', '≤ 50 ms', r.stall15k <= 50],
+  ['native peak memory, cold scan of 15,000 files', fmt(r.coldPeak15k, 'MB'), `load ${fmt(r.cold15kLoad)}; web process ${fmt(r.coldWebPeak15k, 'MB')}`, '≤ 300 MB', r.coldPeak15k <= 300],
 ].filter((row) => row[1] !== '—');
 
 for (const [name, value, peer, goal] of rows) console.log(`${name.padEnd(54)}${value.padStart(10)}   ${goal.padEnd(12)} ${peer}`);
