@@ -179,12 +179,16 @@ async function paintedStart(display, sandbox, program_ = binary, settle = false,
 const results = {};
 const notes = [];
 
+// The builds' order in a round of an A/B run: each round starts with the next, so that whatever
+// comes just before the first start falls on each build alike.
+const turns = (builds, round) => builds.map((_, b) => (b + round) % builds.length);
+
 // With GLYPHARY_BENCH_AB, `runs` rounds in which the builds take turns; their medians are printed.
 async function roundtrip() {
   const builds = process.env.GLYPHARY_BENCH_AB ? process.env.GLYPHARY_BENCH_AB.split(',') : [binary];
   const got = builds.map(() => []);
   for (let round = 0; round < (builds.length > 1 ? runs : 1); round++) {
-    for (let b = 0; b < builds.length; b++) {
+    for (const b of turns(builds, round)) {
       const env = builds[b] ? { ...process.env, GLYPHARY_BENCH_PROGRAM: builds[b] } : process.env;
       const out = await runScript('native_roundtrip.mjs', ['2000'], env);
       const page = out.match(/from the page[^:]*: median ([\d.]+) ms, p90 ([\d.]+) ms/);
@@ -393,7 +397,7 @@ async function cold15k(display) {
     const got = builds.map(() => []);
     for (let round = 0; round < runs; round++) {
       fcTimes.push(timeColdFontconfig(homes[0].sandbox.tmp, 'fc-cache', ['-f', ...dirs]));
-      for (let b = 0; b < builds.length; b++) got[b].push(await start(b));
+      for (const b of turns(builds, round)) got[b].push(await start(b));
     }
     const fc = median(fcTimes);
     const of = (list, pick) => median(list.map(pick));
@@ -585,4 +589,4 @@ if (r.cold15kParts) console.log(`cold 15,000 files, catalogue load ${fmt(r.cold1
 if (r.init10kParts) console.log(`warm 10,000 families, catalogue load ${fmt(r.init10kLoad)}: ${parts(r.init10kParts)}`);
 if (Number.isFinite(r.boot10k)) console.log(`10,000 families: init answer to first painted row ${fmt(r.boot10k)}`);
 for (const note of notes) console.log(note);
-console.log('AT A GLANCE: ' + rows.map(([name, value, , goal, met]) => `${name} ${value} (goal ${goal}) ${met ? 'met' : 'not met'}`).join('; '));
+if (rows.length) console.log('AT A GLANCE: ' + rows.map(([name, value, , goal, met]) => `${name} ${value} (goal ${goal}) ${met ? 'met' : 'not met'}`).join('; '));
