@@ -16,7 +16,7 @@ import { spawnSync } from 'node:child_process';
 import { startProgram, startXvfb } from '../tests/support/program.mjs';
 import { makeSandbox } from '../tests/support/sandbox.mjs';
 import { loadCore } from '../tests/support/core/load-core.mjs';
-import { fsScanIo } from './scan-io.mjs';
+import { fsScanIo } from '../tests/support/scan_io.mjs';
 
 const runs = Number(process.argv[2]) || 5;
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];

@@ -9,8 +9,10 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { loadCore, repoRoot } from '../tests/support/core/load-core.mjs';
-import { fsScanIo, startDriver, driverScanIo } from './scan-io.mjs';
+import { loadCore } from '../tests/support/core/load-core.mjs';
+import { startDriver } from '../tests/support/driver.mjs';
+import { driverPath } from '../tests/support/paths.mjs';
+import { fsScanIo, driverScanIo } from '../tests/support/scan_io.mjs';
 
 const core = loadCore();
 const { scanner } = core;
@@ -18,7 +20,6 @@ const { scanner } = core;
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'scan-bench-'));
 process.on('exit', () => fs.rmSync(home, { recursive: true, force: true }));
 const dirs = scanner.fontDirs('linux', home);
-const driverPath = path.join(repoRoot, 'build/bin/native-driver');
 
 // Child mode: one cold scan, then the process's peak resident memory.
 if (process.argv[2] === '--peak') {
@@ -69,7 +70,7 @@ const listed = await scanner.listFonts(fsScanIo(), dirs);
 const outside = listed.filter((file) => !packageFiles.has(file)).length;
 console.log(`font files: ${packageFiles.size} from the packages; the scan of ${dirs.join(', ')} lists ${listed.length} (${outside} not from a package)`);
 
-const driver = fs.existsSync(driverPath) ? startDriver(driverPath) : null;
+const driver = fs.existsSync(driverPath) ? startDriver() : null;
 if (driver) {
   try {
     await driver.call('stat', { path: '/' });
@@ -100,7 +101,7 @@ for (let round = 0; round < runs; round++) {
     }
   }
 }
-if (driver) await driver.stop();
+if (driver) await driver.close();
 
 const fc = median(times.fc);
 console.log(`\n${listed.length} files, ${faces} faces in the scan map; medians of ${runs} runs`);

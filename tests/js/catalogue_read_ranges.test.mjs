@@ -10,7 +10,7 @@ import { loadHost } from '../support/host_vm.mjs';
 import { fixtureDir, fixtures } from '../support/core/fixtures.mjs';
 import { loadCore, plain } from '../support/core/load-core.mjs';
 import { memoryIo } from '../support/core/memory-io.mjs';
-import { fsScanIo } from '../../bench/scan-io.mjs';
+import { fsScanIo } from '../support/scan_io.mjs';
 
 const { scanner } = loadCore();
 

@@ -9,7 +9,7 @@ import { startProgram, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeFonts } from '../support/catalogue_fonts.mjs';
 import { loadCore } from '../support/core/load-core.mjs';
-import { fsScanIo } from '../../bench/scan-io.mjs';
+import { fsScanIo } from '../support/scan_io.mjs';
 
 const LOG_LINE = /^\d\d:\d\d:\d\d log 字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+) 个，\d+ ms$/m;
 // `init` loads the fonts; its answer does not matter here.

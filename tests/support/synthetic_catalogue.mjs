@@ -13,7 +13,7 @@ import path from 'node:path';
 import { buildDir } from './paths.mjs';
 import { loadHost } from './host_vm.mjs';
 import { loadCore } from './core/load-core.mjs';
-import { fsScanIo } from '../../bench/scan-io.mjs';
+import { fsScanIo } from './scan_io.mjs';
 
 // The family that the pinyin search "hwkt" must find among all the others.
 export const KAITI = { id: 'STKaiti', zh: '华文楷体' };

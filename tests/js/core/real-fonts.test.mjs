@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { loadCore, plain } from '../../support/core/load-core.mjs';
 import { parseFile } from '../../support/core/readers.mjs';
-import { fsScanIo } from '../../../bench/scan-io.mjs';
+import { fsScanIo } from '../../support/scan_io.mjs';
 
 const { fontscan, scanner, families, classify } = loadCore({ internals: true });
 const ALL_LANGS = ['zh', 'tc', 'en', 'ja', 'ko', 'ru'];

@@ -3,8 +3,6 @@
 //  - driverScanIo: the native methods `list`, `stat` and `read` of build/bin/native-driver, built
 //    the way the host layer builds its interface (listings answer the stats, reads come as base64).
 import fs from 'node:fs';
-import readline from 'node:readline';
-import { spawn } from 'node:child_process';
 
 function statRow(st) {
   return { dir: st.isDirectory(), size: st.size, mtime: Math.max(0, Math.floor(st.mtimeMs / 1000)) };
@@ -47,34 +45,7 @@ export function fsScanIo() {
   };
 }
 
-// One native-driver process; `call(m, a)` sends one line and resolves with the answer's value.
-export function startDriver(binary) {
-  const child = spawn(binary, [], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const waiting = new Map();
-  let next = 1;
-  readline.createInterface({ input: child.stdout }).on('line', (line) => {
-    const answer = JSON.parse(line);
-    const pending = waiting.get(answer.id);
-    if (!pending) return;
-    waiting.delete(answer.id);
-    if (answer.ok) pending.resolve(answer.value);
-    else pending.reject(new Error(answer.error));
-  });
-  return {
-    call(m, a) {
-      const id = next++;
-      return new Promise((resolve, reject) => {
-        waiting.set(id, { resolve, reject });
-        child.stdin.write(JSON.stringify({ id, m, a }) + '\n');
-      });
-    },
-    stop() {
-      child.stdin.end();
-      return new Promise((resolve) => child.on('close', resolve));
-    },
-  };
-}
-
+// `driver` is a native-driver from ./driver.mjs.
 export function driverScanIo(driver) {
   const statCache = new Map();
   return {
