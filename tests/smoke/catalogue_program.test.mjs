@@ -36,9 +36,8 @@ test('the program logs the font counts and keeps the scan cache', async () => {
     { file: path.join(on, 'Two.ttf'), family: 'Program Two' },
     { file: path.join(off, 'Hidden.ttf'), family: 'Program Hidden' },
   ]);
-  const shared = path.join(sandbox.dataHome, 'Quillon');
-  fs.mkdirSync(shared, { recursive: true });
-  fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ folders: [{ path: on, on: true }, { path: off, on: false }] }));
+  const { shared } = sandbox;
+  sandbox.writeSettings({ folders: [{ path: on, on: true }, { path: off, on: false }] });
   const cacheFile = path.join(shared, 'client-scan-cache.json');
   const webLog = path.join(sandbox.runtimeDir, 'quillon-client', 'web.log');
 

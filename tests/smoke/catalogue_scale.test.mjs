@@ -35,7 +35,7 @@ const ROWS_PROBE = `(async () => {
 function placeFixture(sandbox) {
   const fonts = path.join(sandbox.root, 'fonts');
   fs.cpSync(path.join(FIXTURE, 'fonts'), fonts, { recursive: true });
-  const shared = path.join(sandbox.dataHome, 'Quillon');
+  const { shared } = sandbox;
   fs.mkdirSync(shared, { recursive: true });
   for (const name of fs.readdirSync(path.join(FIXTURE, 'Quillon'))) {
     const text = fs.readFileSync(path.join(FIXTURE, 'Quillon', name), 'utf8').split('@FONTS@').join(fonts);
@@ -94,9 +94,8 @@ test('2,000 files added to an enabled folder during a warm start are all listed 
     fs.mkdirSync(path.dirname(path.join(folder, rel)), { recursive: true });
     fs.copyFileSync(path.join(source, rel), path.join(folder, rel));
   };
-  const shared = path.join(sandbox.dataHome, 'Quillon');
-  fs.mkdirSync(shared, { recursive: true });
-  fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ folders: [{ path: folder, on: true }] }));
+  const { shared } = sandbox;
+  sandbox.writeSettings({ folders: [{ path: folder, on: true }] });
   const go = path.join(sandbox.tmp, 'go-rescan');
   // Waits for the test's word, then asks for a rescan and reports the families of its answer.
   const probe = `(async () => {

@@ -6,22 +6,19 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { pageSteps, startProgram, startXvfb, stepProbePrelude, waitForNamedWindow, windowShot, xdotool } from '../support/program.mjs';
+import { pageSteps, startProgram, startXvfb, stepProbe, waitForNamedWindow, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeFonts } from '../support/catalogue_fonts.mjs';
 
 const PICKER_TITLE = '选择字体文件夹（可多选）';
 
 function probe(goDir) {
-  return `
-(async () => {
-${stepProbePrelude(goDir)}
-  const toastText = () => ($('#cToast') && $('#cToast').classList.contains('show') ? $('#cToast').textContent : '');
-  // The toasts on screen, the host layer's and the panel's.
-  const toasts = () => ['#cToast', '#toast'].map($).filter((t) => t && t.classList.contains('show')).map((t) => t.textContent);
-  const rows = () => [...document.querySelectorAll('#cFlist .frow2')].map((row) => row.textContent);
-  const fams = [];
-  try {
+  return stepProbe(goDir, `
+    const toastText = () => ($('#cToast') && $('#cToast').classList.contains('show') ? $('#cToast').textContent : '');
+    // The toasts on screen, the host layer's and the panel's.
+    const toasts = () => ['#cToast', '#toast'].map($).filter((t) => t && t.classList.contains('show')).map((t) => t.textContent);
+    const rows = () => [...document.querySelectorAll('#cFlist .frow2')].map((row) => row.textContent);
+    const fams = [];
     if (!(await until(() => $('#loading').classList.contains('hide') && document.querySelector('#list .row')))) throw new Error('no rows');
     if (await until(() => $('#tour') && $('#tour').classList.contains('show'), 2000)) $('#tourSkip').click();
     Host.on('fams', (data) => fams.push(data.fams.map((f) => f.id)));
@@ -49,11 +46,7 @@ ${stepProbePrelude(goDir)}
     $('#cFDone').click();
     await until(() => fams.length === 2, 60000);
     await step('removed', { fams: fams[1] || [], empty: $('#cFlist').textContent });
-  } catch (error) {
-    console.log('STEP failed ' + JSON.stringify(String(error)));
-  }
-})();
-`;
+`);
 }
 
 const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -63,13 +56,12 @@ test('a folder chosen in the real dialog is listed after 完成 and gone after �
   const sandbox = makeSandbox('folder-sheet-program-');
   const folder = path.join(sandbox.root, 'program fonts');
   makeFonts([{ file: path.join(folder, 'Alpha.ttf'), family: 'Program Alpha' }]);
-  const shared = path.join(sandbox.dataHome, 'Quillon');
+  const { shared } = sandbox;
   fs.mkdirSync(shared, { recursive: true, mode: 0o700 });
   fs.writeFileSync(path.join(shared, 'library.json'), JSON.stringify({ first: { earlier: 1 } }));
   // The window opens at the screen's edge: kept out of edge docking, so the picture shows the sheet.
-  fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ dock: false }));
-  const goDir = path.join(sandbox.tmp, 'go');
-  fs.mkdirSync(goDir, { recursive: true, mode: 0o700 });
+  sandbox.writeSettings({ dock: false });
+  const goDir = sandbox.goFolder();
   // Settings in memory: the chooser stores its own state, and there is no session bus here.
   const program = startProgram({ display: x.display, env: { ...sandbox.env, GSETTINGS_BACKEND: 'memory' }, probe: probe(goDir) });
   const steps = pageSteps(program, goDir, 180000);

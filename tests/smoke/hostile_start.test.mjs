@@ -7,15 +7,12 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { startProgram, startXvfb, stepProbePrelude, windowShot } from '../support/program.mjs';
+import { startProgram, startXvfb, stepProbe, windowShot } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 // Waits for the boot, skips the first run's tour, reports what shows and waits for the picture.
 function probe(goDir) {
-  return `
-(async () => {
-${stepProbePrelude(goDir)}
-  try {
+  return stepProbe(goDir, `
     const booted = await until(() => $('#loading').classList.contains('hide'));
     if ($('#tour').classList.contains('show')) {
       $('#tourSkip').click();
@@ -30,16 +27,11 @@ ${stepProbePrelude(goDir)}
       dialog: $('#dialog').classList.contains('show') ? $('#dlgTitle').textContent : '',
       message: $('#dialog').classList.contains('show') ? $('#dlgMsg').textContent : '',
     });
-  } catch (error) {
-    console.log('STEP failed ' + JSON.stringify(String(error)));
-  }
-})();
-`;
+`);
 }
 
 async function start(x, sandbox, shot) {
-  const goDir = path.join(sandbox.tmp, 'go-' + shot);
-  fs.mkdirSync(goDir, { recursive: true, mode: 0o700 });
+  const goDir = sandbox.goFolder('go-' + shot);
   const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir) });
   try {
     const line = await program.waitForLine(/STEP (shown|failed) /, 150000);
@@ -61,12 +53,12 @@ async function waitFor(test, ms = 20000) {
 test('a start after a hostile scan cache, library or cached list boots to the list', async () => {
   const x = await startXvfb();
   const sandbox = makeSandbox('hostile-start-');
-  const shared = path.join(sandbox.dataHome, 'Quillon');
+  const { shared } = sandbox;
   fs.mkdirSync(shared, { recursive: true });
   const cacheFile = path.join(shared, 'client-scan-cache.json');
   const libFile = path.join(shared, 'library.json');
   try {
-    fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light', dock: false }));
+    sandbox.writeSettings({ theme: 'light', dock: false });
     const normal = await start(x, sandbox, '');
     assert.equal(normal.booted, true);
     assert.ok(await waitFor(() => fs.existsSync(cacheFile)), 'the scan cache is written');

@@ -6,34 +6,31 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { mainWindow, pageSteps, startProgram, startXvfb, stepProbePrelude, windowShot, xdotool } from '../support/program.mjs';
+import { mainWindow, pageSteps, startProgram, startXvfb, stepProbe, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 function probe(goDir, settingsFile) {
-  return `
-(async () => {
-${stepProbePrelude(goDir)}
-  const sheet = () => ({ button: $('#hkBtn').textContent, msg: $('#hkMsg').textContent, item: $('#cWinMi .k').textContent });
-  const storedHotkey = async () => {
-    const text = await shell.invoke('native', { m: 'readText', a: { path: ${JSON.stringify(settingsFile)} } });
-    return text ? JSON.parse(text).hotkey : null;
-  };
-  // The \`hotkey\` calls leaving the page, each marked once answered: the test presses keys only once
-  // the native side has dropped the shortcut.
-  const hotkeyCalls = [];
-  const proto = Object.getPrototypeOf(window.webkit.messageHandlers.shell);
-  const post = proto.postMessage;
-  proto.postMessage = function (message) {
-    const reply = post.call(this, message);
-    if (message && message.cmd === 'native' && message.args && message.args.m === 'hotkey') {
-      const call = { accel: message.args.a.accel, done: false };
-      hotkeyCalls.push(call);
-      Promise.resolve(reply).then(() => (call.done = true), () => (call.done = true));
-    }
-    return reply;
-  };
-  const cleared = (from) => until(() => hotkeyCalls.slice(from).some((c) => c.accel === '' && c.done), 30000);
-  try {
+  return stepProbe(goDir, `
+    const sheet = () => ({ button: $('#hkBtn').textContent, msg: $('#hkMsg').textContent, item: $('#cWinMi .k').textContent });
+    const storedHotkey = async () => {
+      const text = await shell.invoke('native', { m: 'readText', a: { path: ${JSON.stringify(settingsFile)} } });
+      return text ? JSON.parse(text).hotkey : null;
+    };
+    // The \`hotkey\` calls leaving the page, each marked once answered: the test presses keys only once
+    // the native side has dropped the shortcut.
+    const hotkeyCalls = [];
+    const proto = Object.getPrototypeOf(window.webkit.messageHandlers.shell);
+    const post = proto.postMessage;
+    proto.postMessage = function (message) {
+      const reply = post.call(this, message);
+      if (message && message.cmd === 'native' && message.args && message.args.m === 'hotkey') {
+        const call = { accel: message.args.a.accel, done: false };
+        hotkeyCalls.push(call);
+        Promise.resolve(reply).then(() => (call.done = true), () => (call.done = true));
+      }
+      return reply;
+    };
+    const cleared = (from) => until(() => hotkeyCalls.slice(from).some((c) => c.accel === '' && c.done), 30000);
     if (!(await until(() => $('#loading').classList.contains('hide') && document.querySelector('#list .row')))) throw new Error('no rows');
     if (await until(() => $('#tour') && $('#tour').classList.contains('show'), 2000)) $('#tourSkip').click();
     $('#more [data-a="clientWin"]').click();
@@ -52,11 +49,7 @@ ${stepProbePrelude(goDir)}
     await step('again', { ...sheet(), calls: hotkeyCalls.map((c) => c.accel) });
     await until(() => $('#hkBtn').textContent === 'Alt+Super+Z', 30000);
     await step('recordedAgain', { ...sheet(), stored: await storedHotkey() });
-  } catch (error) {
-    console.log('STEP failed ' + JSON.stringify(String(error)));
-  }
-})();
-`;
+`);
 }
 
 const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -74,14 +67,13 @@ async function waitMapped(display, mapped, ms = 10000) {
 test('alt+super+z recorded from the keyboard registers, does not hide the window while recording, then toggles it', async () => {
   const x = await startXvfb({ windowManager: 'openbox' });
   const sandbox = makeSandbox('hotkey-record-');
-  const shared = path.join(sandbox.dataHome, 'Quillon');
+  const { shared } = sandbox;
   fs.mkdirSync(shared, { recursive: true, mode: 0o700 });
   fs.writeFileSync(path.join(shared, 'library.json'), JSON.stringify({ first: { earlier: 1 } }));
   const settingsFile = path.join(shared, 'client.json');
   // Edge docking stays out of the way of the window states this test looks at.
   fs.writeFileSync(settingsFile, JSON.stringify({ dock: false }));
-  const goDir = path.join(sandbox.tmp, 'go');
-  fs.mkdirSync(goDir, { recursive: true, mode: 0o700 });
+  const goDir = sandbox.goFolder();
   const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir, settingsFile) });
   const steps = pageSteps(program, goDir, 120000);
   const seen = {};

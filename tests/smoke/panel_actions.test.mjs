@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { mainWindow, startProgram, startXvfb, stepProbePrelude, windowShot, xdotool } from '../support/program.mjs';
+import { mainWindow, startProgram, startXvfb, stepProbe, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 const NO_APP = '没有找到正在运行的 Photoshop、Illustrator 或 InDesign。';
@@ -17,16 +17,12 @@ const NO_APP = '没有找到正在运行的 Photoshop、Illustrator 或 InDesign
 // The page reports what it shows and waits, step by step, for the test: the test answers a step by
 // creating the file go-<step> in the temporary folder.
 function probe(goDir) {
-  return `
-(async () => {
-${stepProbePrelude(goDir)}
-  const shown = (selector) => Boolean($(selector) && $(selector).classList.contains('show'));
-  const rows = () => [...document.querySelectorAll('#list .row')];
-  const toastText = () => (shown('#toast') ? $('#toast').textContent : '');
-  const key = (name) => document.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true }));
-  const rect = (el) => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; };
-  const active = () => (document.activeElement && document.activeElement.id) || (document.activeElement || {}).tagName || '';
-  try {
+  return stepProbe(goDir, `
+    const shown = (selector) => Boolean($(selector) && $(selector).classList.contains('show'));
+    const rows = () => [...document.querySelectorAll('#list .row')];
+    const toastText = () => (shown('#toast') ? $('#toast').textContent : '');
+    const key = (name) => document.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true }));
+    const active = () => (document.activeElement && document.activeElement.id) || (document.activeElement || {}).tagName || '';
     if (!(await until(() => $('#loading').classList.contains('hide') && rows().length > 2))) throw new Error('no rows');
     await document.fonts.ready;
     // A first start shows the welcome tour over the panel.
@@ -142,11 +138,7 @@ ${stepProbePrelude(goDir)}
     key('ArrowDown');
     await sleep(600);
     await step('trial', { bar: shown('#trialbar'), button: $('#trialBtn').classList.contains('on'), jsx, toast: toastText() });
-  } catch (error) {
-    console.log('STEP failed ' + JSON.stringify(String(error) + ' ' + (error && error.stack)));
-  }
-})();
-`;
+`);
 }
 
 // The top-level windows the X server shows now: a menu of WebKit's would be one more.
@@ -165,13 +157,12 @@ function viewableWindows(display) {
 test('the panel acts on no design application, and its menus, sheets and bars show', async (t) => {
   const x = await startXvfb();
   const sandbox = makeSandbox('panel-actions-');
-  const shared = path.join(sandbox.dataHome, 'Quillon');
+  const { shared } = sandbox;
   fs.mkdirSync(shared, { recursive: true, mode: 0o700 });
   const libraryFile = path.join(shared, 'library.json');
   const webLog = path.join(sandbox.runtimeDir, 'quillon-client', 'web.log');
-  const goDir = path.join(sandbox.tmp, 'go');
-  fs.mkdirSync(goDir, { recursive: true, mode: 0o700 });
-  fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light', dock: false }));
+  const goDir = sandbox.goFolder();
+  sandbox.writeSettings({ theme: 'light', dock: false });
   fs.writeFileSync(libraryFile, JSON.stringify({
     v: 1,
     tags: [{ id: 'ta', name: '正文', c: '#3e8ed0' }, { id: 'tb', name: '标题', c: '#e5484d' }, { id: 'tc', name: '手写' }],

@@ -10,25 +10,22 @@ import test from 'node:test';
 
 import { gb2312Hanzi, unexplainedInitials } from '../support/gb2312_pinyin.mjs';
 import { repoDir } from '../support/paths.mjs';
-import { pageSteps, startProgram, startXvfb, stepProbePrelude, windowShot } from '../support/program.mjs';
+import { pageSteps, startProgram, startXvfb, stepProbe, windowShot } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeFonts } from '../support/catalogue_fonts.mjs';
 
 function probe(goDir, chars) {
   // The page's own pinyin source, run in the web view, whose collation decides the initials.
   const pinyinSource = fs.readFileSync(path.join(repoDir, 'web', 'app', 'pinyin.js'), 'utf8');
-  return `
-(async () => {
-${stepProbePrelude(goDir)}
-  const shown = (selector) => Boolean($(selector)) && $(selector).classList.contains('show');
-  const search = async (q) => {
-    $('#q').value = q;
-    $('#q').dispatchEvent(new Event('input', { bubbles: true }));
-    await sleep(400);
-  };
-  const escape = () => (document.activeElement || document.body).dispatchEvent(
-    new KeyboardEvent('keydown', { key: 'Escape', code: 'Escape', bubbles: true, cancelable: true }));
-  try {
+  return stepProbe(goDir, `
+    const shown = (selector) => Boolean($(selector)) && $(selector).classList.contains('show');
+    const search = async (q) => {
+      $('#q').value = q;
+      $('#q').dispatchEvent(new Event('input', { bubbles: true }));
+      await sleep(400);
+    };
+    const escape = () => (document.activeElement || document.body).dispatchEvent(
+      new KeyboardEvent('keydown', { key: 'Escape', code: 'Escape', bubbles: true, cancelable: true }));
     if (!(await until(() => $('#loading').classList.contains('hide') && document.querySelector('#list .row')))) throw new Error('no rows');
     if (await until(() => shown('#tour'), 2000)) $('#tourSkip').click();
 
@@ -77,17 +74,13 @@ ${pinyinSource}
       item: $('#cWinMi').textContent,
       text: $('#cWinSet').textContent,
     });
-  } catch (error) {
-    console.log('STEP failed ' + JSON.stringify(String(error) + ' ' + (error && error.stack)));
-  }
-})();
-`;
+`);
 }
 
 test('pinyin, installed fonts, the 可商用 notice in try-font mode and the hotkey sheet, as a Linux user sees them', async () => {
   const x = await startXvfb();
   const sandbox = makeSandbox('panel-linux-');
-  const shared = path.join(sandbox.dataHome, 'Quillon');
+  const { shared } = sandbox;
   fs.mkdirSync(shared, { recursive: true, mode: 0o700 });
   const folder = path.join(sandbox.root, 'folder fonts');
   makeFonts([{ file: path.join(folder, 'Ling.ttf'), family: 'Ling Su Ming', familyZh: '灵素明朝' }]);
@@ -98,8 +91,7 @@ test('pinyin, installed fonts, the 可商用 notice in try-font mode and the hot
     dock: false, theme: 'light', hotkey: 'Control+Alt+KeyG',
     folders: [{ path: '/usr/share/fonts', on: true }, { path: folder, on: true }],
   }));
-  const goDir = path.join(sandbox.tmp, 'go');
-  fs.mkdirSync(goDir, { recursive: true, mode: 0o700 });
+  const goDir = sandbox.goFolder();
   const chars = gb2312Hanzi();
   const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir, chars) });
   const steps = pageSteps(program, goDir, 180000);

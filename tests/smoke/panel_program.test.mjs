@@ -8,24 +8,14 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { startProgram, startXvfb, stepProbePrelude, windowShot } from '../support/program.mjs';
+import { pageSteps, startProgram, startXvfb, stepProbe, windowShot } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 // The page reports what it shows and waits, step by step, until the test has taken its picture:
 // the test answers a step by creating the file go-<step> in the temporary folder.
 function probe(goDir, shots, steps) {
   const first = shots.find((name) => name !== 'tour');
-  return `
-(async () => {
-${stepProbePrelude(goDir)}
-  const type = async (selector, text, wait) => {
-    const field = $(selector);
-    field.value = text;
-    field.dispatchEvent(new Event('input', { bubbles: true }));
-    await sleep(wait);
-  };
-  const rect = (el) => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; };
-  try {
+  return stepProbe(goDir, `
     if (!(await until(() => $('#loading').classList.contains('hide')))) throw new Error('the panel never booted');
     await document.fonts.ready;
     await sleep(500);
@@ -44,11 +34,7 @@ ${stepProbePrelude(goDir)}
       stack: getComputedStyle($('#list .row .pv')).fontFamily,
     });
     ${steps}
-  } catch (error) {
-    console.log('STEP failed ' + JSON.stringify(String(error) + ' ' + (error && error.stack)));
-  }
-})();
-`;
+`);
 }
 
 // Expands one family found by search and reports each style line's preview box.
@@ -84,17 +70,16 @@ function ink(shot, [left, top, width, height]) {
 }
 
 async function run({ x, sandbox, scheme, steps, shots }) {
-  const goDir = path.join(sandbox.tmp, 'go');
-  fs.mkdirSync(goDir, { recursive: true, mode: 0o700 });
+  const goDir = sandbox.goFolder();
   const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir, shots, steps) });
+  const page = pageSteps(program, goDir);
   const seen = {};
   try {
-    for (const name of shots) {
-      const line = await program.waitForLine(new RegExp(`STEP (${name}|failed) `), 120000);
-      assert.doesNotMatch(line, /STEP failed/);
-      seen[name] = JSON.parse(line.slice(line.indexOf(`STEP ${name} `) + name.length + 6));
-      seen[name].shot = windowShot(x.display, `panel-${scheme}-${name}`);
-      fs.writeFileSync(path.join(goDir, `go-${name}`), '');
+    for (const expected of shots) {
+      const [name, data] = await page.next();
+      assert.equal(name, expected);
+      seen[name] = { ...data, shot: windowShot(x.display, `panel-${scheme}-${name}`) };
+      page.answer(name);
     }
   } finally {
     await program.stop();
@@ -105,11 +90,10 @@ async function run({ x, sandbox, scheme, steps, shots }) {
 test('the panel boots in the program, paints its rows and draws every style line in its own face', async () => {
   const x = await startXvfb();
   const sandbox = makeSandbox('panel-program-');
-  const shared = path.join(sandbox.dataHome, 'Quillon');
-  fs.mkdirSync(shared, { recursive: true });
+  const { shared } = sandbox;
   const webLog = path.join(sandbox.runtimeDir, 'quillon-client', 'web.log');
   try {
-    fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light', dock: false }));
+    sandbox.writeSettings({ theme: 'light', dock: false });
     const light = await run({ x, sandbox, scheme: 'light', steps: EXPAND, shots: ['tour', 'list', 'expanded-Inter', 'expanded-Noto-Sans-CJK-SC'] });
     const list = light.seen.list;
     assert.match(list.count, /^\d+ 个字体家族/);
@@ -137,7 +121,7 @@ test('the panel boots in the program, paints its rows and draws every style line
     assert.doesNotMatch(log, /^\d\d:\d\d:\d\d (ERR|REJ) /m);
 
     // The dark scheme, over a library file that cannot be read: the panel says so in a dialog.
-    fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'dark', dock: false }));
+    sandbox.writeSettings({ theme: 'dark', dock: false });
     fs.writeFileSync(path.join(shared, 'library.json'), '{"v":1,"tags":[');
     const dismiss = `$('#dlgOk').click(); await sleep(400); await step('list', {});`;
     const dark = await run({ x, sandbox, scheme: 'dark', steps: dismiss, shots: ['dialog', 'list'] });

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { mainWindow, pageSteps, startProgram, startXvfb, stepProbePrelude, windowShot, xdotool } from '../support/program.mjs';
+import { mainWindow, pageSteps, startProgram, startXvfb, stepProbe, windowShot, xdotool } from '../support/program.mjs';
 import { startLoopbackService } from '../support/loopback_service.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { signed } from '../support/update_signing.mjs';
@@ -18,7 +18,6 @@ const UPDATE = '/v1/update';
 
 const TOUR_HELPERS = `
   const shown = (selector) => Boolean($(selector) && $(selector).classList.contains('show'));
-  const rect = (el) => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; };
   const tour = () => ({ shown: shown('#tour'), over: $('#tour').classList.contains('over') });
   // Clicks that reach the tour itself, beside its box: the test's real clicks land there.
   let beside = 0;
@@ -38,11 +37,8 @@ const TOUR_HELPERS = `
 
 // First start: the tour, the update bar and the offer, then the tour from the menu.
 function firstProbe(goDir) {
-  return `
-(async () => {
-${stepProbePrelude(goDir)}
+  return stepProbe(goDir, `
 ${TOUR_HELPERS}
-  try {
     if (!(await until(() => $('#loading').classList.contains('hide')))) throw new Error('the panel never booted');
     const atBoot = tour();
     await document.fonts.ready;
@@ -74,26 +70,15 @@ ${TOUR_HELPERS}
     await step('tour-menu', { fromMenu, menuPages, box: rect($('#tour .tbox')), tour: rect($('#tour')), dpr: window.devicePixelRatio });
     await until(() => !shown('#tour'), 5000);
     await step('end', { closed: !shown('#tour'), beside });
-  } catch (error) {
-    console.log('STEP failed ' + JSON.stringify(String(error) + ' ' + (error && error.stack)));
-  }
-})();
-`;
+`);
 }
 
 function secondProbe(goDir) {
-  return `
-(async () => {
-${stepProbePrelude(goDir)}
-  try {
+  return stepProbe(goDir, `
     if (!(await until(() => $('#loading').classList.contains('hide')))) throw new Error('the panel never booted');
     await sleep(1500);
     await step('end', { tour: $('#tour').classList.contains('show'), upbar: $('#upbar').classList.contains('show') });
-  } catch (error) {
-    console.log('STEP failed ' + JSON.stringify(String(error) + ' ' + (error && error.stack)));
-  }
-})();
-`;
+`);
 }
 
 // A point inside the tour's area but beside its box, in window pixels.
@@ -129,9 +114,8 @@ test('the first start shows the tour and the update offer; the tour opens again 
   const x = await startXvfb();
   const sandbox = makeSandbox('panel-tour-');
   const service = await startLoopbackService();
-  const shared = path.join(sandbox.dataHome, 'Quillon');
-  fs.mkdirSync(shared, { recursive: true, mode: 0o700 });
-  fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light' }));
+  const { shared } = sandbox;
+  sandbox.writeSettings({ theme: 'light' });
   const webLog = path.join(sandbox.runtimeDir, 'quillon-client', 'web.log');
   // The service's list is taken only when it has some length to it.
   const rows = [['DejaVu Sans', 'DejaVuSans', 'Bitstream Vera']];
@@ -145,8 +129,7 @@ test('the first start shows the tour and the update offer; the tour opens again 
       xdotool(x.display, ['mousemove', '--window', mainWindow(x.display).id, String(px), String(py)]);
       xdotool(x.display, ['click', '1']);
     };
-    let goDir = path.join(sandbox.tmp, 'go-1');
-    fs.mkdirSync(goDir, { mode: 0o700 });
+    let goDir = sandbox.goFolder('go-1');
     const first = await run({
       x, env, goDir, probe: firstProbe(goDir),
       act: async (name, data) => {
@@ -185,8 +168,7 @@ test('the first start shows the tour and the update offer; the tour opens again 
     assert.equal(library.com?.fonts?.length, 60);
 
     service.seen.length = 0;
-    goDir = path.join(sandbox.tmp, 'go-2');
-    fs.mkdirSync(goDir, { mode: 0o700 });
+    goDir = sandbox.goFolder('go-2');
     const second = await run({ x, env, goDir, probe: secondProbe(goDir) });
     assert.deepEqual(second.end, { tour: false, upbar: true });
     assert.deepEqual(service.requests(LIST), [], 'the cached list is fresh');

@@ -7,20 +7,17 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { pageSteps, screenshot, startProgram, startXvfb, stepProbePrelude, waitForNamedWindow, windowShot, xdotool } from '../support/program.mjs';
+import { pageSteps, screenshot, startProgram, startXvfb, stepProbe, waitForNamedWindow, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 function probe(goDir) {
-  return `
-(async () => {
-${stepProbePrelude(goDir)}
-  const shown = (selector) => Boolean($(selector) && $(selector).classList.contains('show'));
-  const menu = async (action) => {
-    $('#moreBtn').click();
-    await sleep(200);
-    $('#more [data-a="' + action + '"]').click();
-  };
-  try {
+  return stepProbe(goDir, `
+    const shown = (selector) => Boolean($(selector) && $(selector).classList.contains('show'));
+    const menu = async (action) => {
+      $('#moreBtn').click();
+      await sleep(200);
+      $('#more [data-a="' + action + '"]').click();
+    };
     if (!(await until(() => $('#loading').classList.contains('hide')))) throw new Error('the panel never booted');
     await sleep(500);
     await menu('import');
@@ -36,11 +33,7 @@ ${stepProbePrelude(goDir)}
     console.log('DIALOG-UP export');
     await until(() => shown('#toast') && $('#toast').textContent.startsWith('已导出'), 120000);
     await step('end', { imported, exported: $('#toast').textContent });
-  } catch (error) {
-    console.log('STEP failed ' + JSON.stringify(String(error) + ' ' + (error && error.stack)));
-  }
-})();
-`;
+`);
 }
 
 function settle(ms) {
@@ -81,9 +74,8 @@ async function answerChooser(display, win, { keys, text, done }) {
 test('import merges a file chosen in the real open dialog, export writes the file named in the save dialog', async () => {
   const x = await startXvfb();
   const sandbox = makeSandbox('panel-transfer-');
-  const shared = path.join(sandbox.dataHome, 'Quillon');
-  fs.mkdirSync(shared, { recursive: true, mode: 0o700 });
-  fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light' }));
+  const { shared } = sandbox;
+  sandbox.writeSettings({ theme: 'light' });
   const libraryFile = path.join(shared, 'library.json');
   // Seen before, so no tour covers the panel.
   fs.writeFileSync(libraryFile, JSON.stringify({
@@ -104,8 +96,7 @@ test('import merges a file chosen in the real open dialog, export writes the fil
   }, null, 1));
   const exportBase = path.join(sandbox.root, 'out', 'backup-out');
   fs.mkdirSync(path.dirname(exportBase), { mode: 0o700 });
-  const goDir = path.join(sandbox.tmp, 'go');
-  fs.mkdirSync(goDir, { mode: 0o700 });
+  const goDir = sandbox.goFolder();
   // Settings in memory: the chooser stores its own state, and there is no session bus here.
   const program = startProgram({ display: x.display, env: { ...sandbox.env, GSETTINGS_BACKEND: 'memory' }, probe: probe(goDir) });
   const steps = pageSteps(program, goDir);

@@ -9,12 +9,10 @@
 // reading where the page saw it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
 import test from 'node:test';
 
 import { startDriver } from '../support/driver.mjs';
-import { screenshot, startProgram, startXvfb, stepProbePrelude, windowShot, xdotool } from '../support/program.mjs';
+import { pageSteps, screenshot, startProgram, startXvfb, stepProbe, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 const TEXT = '直骨次海角';
@@ -24,19 +22,9 @@ const POINTER = [200, 240];
 const AWAY = [1900, 1780];
 
 function probe(goDir) {
-  return `
-(async () => {
-${stepProbePrelude(goDir)}
-  const type = async (selector, text, wait) => {
-    const field = $(selector);
-    field.value = text;
-    field.dispatchEvent(new Event('input', { bubbles: true }));
-    await sleep(wait);
-  };
-  const rect = (el) => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; };
-  const row = (id) => [...document.querySelectorAll('#list .row')].find((r) => r.dataset.id === id);
-  const drawn = (els) => until(() => els.every((el) => el.classList.contains('pm') && !el.classList.contains('pn')), 20000);
-  try {
+  return stepProbe(goDir, `
+    const row = (id) => [...document.querySelectorAll('#list .row')].find((r) => r.dataset.id === id);
+    const drawn = (els) => until(() => els.every((el) => el.classList.contains('pm') && !el.classList.contains('pn')), 20000);
     if (!(await until(() => $('#loading').classList.contains('hide')))) throw new Error('the panel never booted');
     if ($('#tour').classList.contains('show')) {
       $('#tourSkip').click();
@@ -72,11 +60,7 @@ ${stepProbePrelude(goDir)}
       button: row('DejaVu Sans').querySelector('.cnt button').textContent,
       lines: lines.map((line, i) => ({ style: line.lastElementChild.textContent, box: rect(images[i]), query: images[i].dataset.pv })),
     });
-  } catch (error) {
-    console.log('STEP failed ' + JSON.stringify(String(error) + ' ' + (error && error.stack)));
-  }
-})();
-`;
+`);
 }
 
 // 8-bit grey values of a region of a PNG file, as rows of `width` bytes.
@@ -115,19 +99,17 @@ function meanDiff(a, b) {
 }
 
 async function run({ x, sandbox, theme, scale }) {
-  const shared = path.join(sandbox.dataHome, 'Quillon');
-  fs.mkdirSync(shared, { recursive: true });
-  fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme, dock: false }));
-  const goDir = path.join(sandbox.tmp, `go-${theme}-${scale}`);
-  fs.mkdirSync(goDir, { recursive: true, mode: 0o700 });
+  sandbox.writeSettings({ theme, dock: false });
+  const goDir = sandbox.goFolder(`go-${theme}-${scale}`);
   const env = { ...sandbox.env, GDK_SCALE: String(scale) };
   const program = startProgram({ display: x.display, env, probe: probe(goDir) });
+  const page = pageSteps(program, goDir, 180000);
   const seen = {};
   try {
-    for (const name of ['pointer', 'cjk', 'count', 'dejavu']) {
-      const line = await program.waitForLine(new RegExp(`STEP (${name}|failed) `), 180000);
-      assert.doesNotMatch(line, /STEP failed/);
-      seen[name] = JSON.parse(line.slice(line.indexOf(`STEP ${name} `) + name.length + 6));
+    for (const expected of ['pointer', 'cjk', 'count', 'dejavu']) {
+      const [name, data] = await page.next();
+      assert.equal(name, expected);
+      seen[name] = data;
       const shot = `preview-${theme}-${scale}x-${name}`;
       if (name === 'pointer') {
         xdotool(x.display, ['mousemove', ...POINTER.map(String)]);
@@ -139,7 +121,7 @@ async function run({ x, sandbox, theme, scale }) {
         }
         seen[name].shot = name === 'cjk' ? screenshot(x.display, shot) : windowShot(x.display, shot);
       }
-      fs.writeFileSync(path.join(goDir, `go-${name}`), '');
+      page.answer(name);
     }
   } finally {
     await program.stop();

@@ -80,9 +80,8 @@ test('立即更新 keeps a change made just before, replaces the bundle and star
   const x = await startXvfb();
   const sandbox = makeSandbox('self-update-');
   const service = await startLoopbackService();
-  const shared = path.join(sandbox.dataHome, 'Quillon');
-  fs.mkdirSync(shared, { recursive: true, mode: 0o700 });
-  fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light' }));
+  const { shared } = sandbox;
+  sandbox.writeSettings({ theme: 'light' });
   const libraryFile = path.join(shared, 'library.json');
   // Seen before, so no tour covers the panel.
   fs.writeFileSync(libraryFile, JSON.stringify({ v: 1, tags: [], fonts: {}, first: { Inter: 1 } }));

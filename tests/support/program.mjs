@@ -206,9 +206,25 @@ export function windowShot(display, name) {
   return file;
 }
 
+// A whole stepping probe: the prelude below, then `body`; what `body` throws is reported as the
+// step "failed", with its stack.
+export function stepProbe(goDir, body) {
+  return `
+(async () => {
+${stepProbePrelude(goDir)}
+  try {
+${body}
+  } catch (error) {
+    console.log('STEP failed ' + JSON.stringify(String(error) + ' ' + (error && error.stack)));
+  }
+})();
+`;
+}
+
 // Page script the stepping probes begin with: `$`, `sleep`, `until` (true once `test` holds, false
-// after `ms`), `frame`, and `step(name, data)`, which prints "STEP <name> <data>" once the page has
-// drawn and then waits until the test creates the file go-<name> in `goDir`.
+// after `ms`), `frame`, `type(selector, text, wait)` (a field's text as if typed, then a pause),
+// `rect(el)` ([left, top, width, height]), and `step(name, data)`, which prints "STEP <name> <data>"
+// once the page has drawn and then waits until the test creates the file go-<name> in `goDir`.
 export function stepProbePrelude(goDir) {
   return `
   const shell = window.__SHELL__;
@@ -223,6 +239,13 @@ export function stepProbePrelude(goDir) {
     return true;
   };
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  const type = async (selector, text, wait) => {
+    const field = $(selector);
+    field.value = text;
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+    await sleep(wait);
+  };
+  const rect = (el) => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; };
   const step = async (name, data) => {
     await frame();
     await frame();

@@ -27,9 +27,23 @@ export function makeSandbox(prefix = 'glyphary-') {
     XDG_RUNTIME_DIR: dirs.runtimeDir,
     PATH: `${dirs.bin}:${process.env.PATH}`,
   };
+  const shared = path.join(dirs.dataHome, 'Quillon');
   return {
     ...dirs,
     env,
+    // The program's shared data folder, made by writeSettings.
+    shared,
+    // Writes the program's settings file, client.json, into the shared data folder.
+    writeSettings(settings) {
+      fs.mkdirSync(shared, { recursive: true, mode: 0o700 });
+      fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify(settings));
+    },
+    // A folder under TMPDIR for a stepping probe's go-<step> files (tests/support/program.mjs).
+    goFolder(name = 'go') {
+      const dir = path.join(dirs.tmp, name);
+      fs.mkdirSync(dir, { recursive: true, mode: 0o700 });
+      return dir;
+    },
     // Puts an executable script named `name` first on PATH.
     fakeCommand(name, script) {
       const file = path.join(dirs.bin, name);
