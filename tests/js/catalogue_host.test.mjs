@@ -7,7 +7,7 @@ import path from 'node:path';
 import test from 'node:test';
 
 import { startDriver } from '../support/driver.mjs';
-import { loadHost } from '../support/host_vm.mjs';
+import { driverNative, loadHost } from '../support/host_vm.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { LATIN, makeFonts } from '../support/catalogue_fonts.mjs';
 import { loadCore } from '../support/core/load-core.mjs';
@@ -43,14 +43,7 @@ async function catalogue({ settings = {}, answers = {} } = {}) {
 
   const driver = startDriver({ env: sandbox.env });
   const h = loadHost({
-    native: (m, a) => {
-      // The machine's own font folders stay out of these tests.
-      if (m === 'list' && !String(a.dir).startsWith(sandbox.root)) return [];
-      const passOn = () => driver.call(m, a).catch((e) => {
-        throw e.message;
-      });
-      return answers[m] ? answers[m](a, passOn) : passOn();
-    },
+    native: driverNative(driver, sandbox.root, answers),
     names: NAMES,
   });
   h.context.QLCore = core;

@@ -8,7 +8,7 @@ import path from 'node:path';
 import test from 'node:test';
 
 import { startDriver } from '../support/driver.mjs';
-import { loadHost } from '../support/host_vm.mjs';
+import { driverNative, loadHost } from '../support/host_vm.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeFonts } from '../support/catalogue_fonts.mjs';
 import { loadCore, plain } from '../support/core/load-core.mjs';
@@ -201,13 +201,7 @@ async function hostCatalogue(answers = {}) {
   fs.mkdirSync(shared, { recursive: true });
   const driver = startDriver({ env: sandbox.env });
   const h = loadHost({
-    native: (m, a) => {
-      if (m === 'list' && !String(a.dir).startsWith(sandbox.root)) return [];
-      const passOn = () => driver.call(m, a).catch((e) => {
-        throw e.message;
-      });
-      return answers[m] ? answers[m](a, passOn) : passOn();
-    },
+    native: driverNative(driver, sandbox.root, answers),
     names: ['loadFonts', 'ready', 'scanCacheSettled'],
   });
   h.context.QLCore = core;
@@ -230,17 +224,22 @@ async function hostCatalogue(answers = {}) {
   };
 }
 
+// Two families, one of them with a Chinese name, loaded once: their families and the cache file written.
+async function twoFamiliesCached(c) {
+  makeFonts([
+    { file: c.font('Kai.ttf'), family: '霞光楷体', ps: 'XiaKai-Regular' },
+    { file: c.font('Hei.ttf'), family: 'Hei Neue', style: 'Bold', ps: 'HeiNeue-Bold', weight: 700 },
+  ]);
+  const first = plain((await c.load()).fams);
+  await c.saved();
+  return { first, text: fs.readFileSync(c.cacheFile, 'utf8') };
+}
+
 test('the cache file is written in the column form, ASCII only; the forms earlier builds wrote load and are written once anew', async () => {
   const c = await hostCatalogue();
   try {
-    makeFonts([
-      { file: c.font('Kai.ttf'), family: '霞光楷体', ps: 'XiaKai-Regular' },
-      { file: c.font('Hei.ttf'), family: 'Hei Neue', style: 'Bold', ps: 'HeiNeue-Bold', weight: 700 },
-    ]);
-    const first = plain((await c.load()).fams);
+    const { first, text } = await twoFamiliesCached(c);
     assert.deepEqual(first.map((f) => f.id), ['霞光楷体', 'Hei Neue']);
-    await c.saved();
-    const text = fs.readFileSync(c.cacheFile, 'utf8');
     assert.match(text, /^[\x00-\x7f]*$/);
     assert.match(text, /\\u971e\\u5149\\u6977\\u4f53/);
     const packed = JSON.parse(text);
@@ -283,13 +282,7 @@ test('the cache file is written in the column form, ASCII only; the forms earlie
 test('a cache entry with any member of the wrong type or size is parsed again and the cache written anew', async () => {
   const c = await hostCatalogue();
   try {
-    makeFonts([
-      { file: c.font('Kai.ttf'), family: '霞光楷体', ps: 'XiaKai-Regular' },
-      { file: c.font('Hei.ttf'), family: 'Hei Neue', style: 'Bold', ps: 'HeiNeue-Bold', weight: 700 },
-    ]);
-    const first = plain((await c.load()).fams);
-    await c.saved();
-    const text = fs.readFileSync(c.cacheFile, 'utf8');
+    const { first, text } = await twoFamiliesCached(c);
     const good = JSON.parse(text);
     const v4 = (await cacheFiles().read(text)).cache;
     const spoiled = (spoil) => {

@@ -11,6 +11,19 @@ function hostSources() {
   return joinParts(innerParts(repoDir, SCRIPT_ORDERS['host.js']));
 }
 
+// A `native` for loadHost answered by native-driver `driver`, failing with the driver's error text.
+// Folders outside `root` list as empty, so the machine's own fonts stay out. `answers`: method ->
+// (a, passOn) => value, in place of the driver (`passOn()` asks the driver after all).
+export function driverNative(driver, root, answers = {}) {
+  return (m, a) => {
+    if (m === 'list' && !String(a.dir).startsWith(root)) return [];
+    const passOn = () => driver.call(m, a).catch((e) => {
+      throw e.message;
+    });
+    return answers[m] ? answers[m](a, passOn) : passOn();
+  };
+}
+
 // `globals` adds page globals the host layer looks for (e.g. `matchMedia`) to the context.
 export function loadHost({ native = () => null, names = [], globals = {} } = {}) {
   const calls = [];
