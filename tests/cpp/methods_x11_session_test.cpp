@@ -8,28 +8,18 @@
 #include "native/context.h"
 #include "native/flags.h"
 #include "native/runtime.h"
-#include "native/shell.h"
 #include "platform/fake/fake_font_manager.h"
 #include "platform/fake/fake_volume_info.h"
 #include "platform/fake/scripted_workspace.h"
 #include "platform/platform_services.h"
+#include "quiet_shell.h"
 
 namespace glyphary {
 namespace {
 
 // A window system where nothing can grab keys or place windows (Wayland alone).
-class WaylandShell final : public Shell {
+class WaylandShell final : public QuietShell {
  public:
-  bool post_to_main(std::function<void()> task) override {
-    task();
-    return true;
-  }
-  void emit_native_event(const Json&) override {}
-  void request_exit(int) override {}
-  bool has_main_window() override { return true; }
-  std::expected<void, std::string> set_theme(ThemeChoice) override { return {}; }
-  void set_keep_above(bool) override {}
-  void run_dialog(const DialogRequest&, std::function<void(Json)> answer) override { answer(Json()); }
   std::expected<void, std::string> replace_hotkey(const std::string& accel) override {
     replaced.push_back(accel);
     return {};

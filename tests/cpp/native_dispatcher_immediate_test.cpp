@@ -14,12 +14,12 @@
 #include "native/context.h"
 #include "native/dispatcher.h"
 #include "native/flags.h"
-#include "native/shell.h"
 #include "native/unsupported.h"
 #include "platform/fake/fake_font_manager.h"
 #include "platform/fake/fake_volume_info.h"
 #include "platform/fake/scripted_workspace.h"
 #include "platform/platform_services.h"
+#include "quiet_shell.h"
 #include "scoped_env.h"
 
 namespace glyphary {
@@ -127,21 +127,13 @@ TEST(DispatcherImmediate, AFailureReadsAsOnAWorkerAndTakesTheNextTaskNumber) {
 
 // A window system whose main thread is the test's own: anything posted to it waits until the
 // test runs it, so a method that waited for it here would never answer.
-class CallerIsMainShell final : public Shell {
+class CallerIsMainShell final : public QuietShell {
  public:
   bool post_to_main(std::function<void()> task) override {
     std::lock_guard lock(mutex);
     posted.push_back(std::move(task));
     return true;
   }
-  void emit_native_event(const Json&) override {}
-  void request_exit(int) override {}
-  bool has_main_window() override { return true; }
-  std::expected<void, std::string> set_theme(ThemeChoice) override { return {}; }
-  void set_keep_above(bool) override {}
-  void run_dialog(const DialogRequest&, std::function<void(Json)> answer) override { answer(Json()); }
-  std::expected<void, std::string> replace_hotkey(const std::string&) override { return {}; }
-  bool x11_session() const override { return true; }
 
   std::mutex mutex;
   std::vector<std::function<void()>> posted;
