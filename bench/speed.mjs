@@ -109,10 +109,24 @@ function pssOfGroup(group) {
   return kb / 1024;
 }
 
+const webProcesses = (group) => groupProcesses(group).filter((p) => p.name.startsWith('WebKitWebProc'));
+
 // The peak resident size of the program's largest web process, in MB.
 function webPeakOfGroup(group) {
-  const peaks = groupProcesses(group).filter((p) => p.name.startsWith('WebKitWebProc')).map((p) => rssOf(p.pid, 'VmHWM'));
+  const peaks = webProcesses(group).map((p) => rssOf(p.pid, 'VmHWM'));
   return peaks.length ? Math.max(...peaks) : NaN;
+}
+
+// The processor time a process has used so far, all its threads (or its main thread alone), user
+// and system, in ms.
+function cpuOf(pid, mainThread = false) {
+  try {
+    const stat = fs.readFileSync(mainThread ? `/proc/${pid}/task/${pid}/stat` : `/proc/${pid}/stat`, 'utf8');
+    const [utime, stime] = stat.slice(stat.lastIndexOf(')') + 2).split(' ').slice(11, 13).map(Number);
+    return ((utime + stime) * 1000) / 100;
+  } catch {
+    return NaN;
+  }
 }
 
 // A sandbox whose settings enable `folder` as a user font folder.
@@ -167,9 +181,12 @@ async function paintedStart(display, sandbox, program_ = binary, settle = false,
     const report = JSON.parse(line.slice(line.indexOf('BENCH-PAINT ') + 12));
     const peak = rssOf(program.child.pid, 'VmHWM');
     const webPeak = webPeakOfGroup(program.child.pid);
+    const web = webProcesses(program.child.pid);
+    const cpu = [cpuOf(program.child.pid), cpuOf(program.child.pid, true)];
+    const webCpu = [0, 1].map((k) => web.reduce((sum, p) => sum + cpuOf(p.pid, k === 1), 0));
     const pss = pssOfGroup(program.child.pid);
     if (settle) await linger();
-    return { wall, page: report.page, report, loadedFirst, total, parsed, families, load, parts, peak, webPeak, pss };
+    return { wall, page: report.page, report, loadedFirst, total, parsed, families, load, parts, peak, webPeak, cpu, webCpu, pss };
   } finally {
     await program.stop();
   }
@@ -332,20 +349,17 @@ async function installed15k(display) {
 
 // Before the paint probe in a cold start: how long the page's main thread was held until the
 // list's first row, seen as the longest gap between timer ticks 4 ms apart (less the 4 ms), and as
-// the longest "longtask" entry where the web view reports them (null where it does not); the time
-// the ticks came late in all (the thread busy) of the page's time so far; and the longest time the
-// progress line stood still, with the number of its changes.
+// the longest "longtask" entry where the web view reports them (null where it does not); and the
+// longest time the progress line stood still, with the number of its changes.
 const STALL_PROBE = `(() => {
   const TICK = 4;
   const now = () => performance.now();
   let last = now();
   let gap = 0;
-  let busy = 0;
   let stop = false;
   const tick = () => {
     const t = now();
     gap = Math.max(gap, t - last);
-    busy += Math.max(0, t - last - TICK);
     last = t;
     if (!stop) setTimeout(tick, TICK);
   };
@@ -371,7 +385,7 @@ const STALL_PROBE = `(() => {
   }).observe(text, { childList: true, characterData: true, subtree: true });
   window.benchPainted = () => {
     stop = true;
-    return { stall: Math.max(gap, now() - last) - TICK, busy, span: now(), longtask, still, moves };
+    return { stall: Math.max(gap, now() - last) - TICK, longtask, still, moves };
   };
 })();`;
 
@@ -409,8 +423,9 @@ async function cold15k(display) {
       const parts15 = [0, 1, 2, 3].map((k) => of(list, (r) => r.parts[k]));
       console.log(`  ${(build || 'glyphary-test').padEnd(28)} usable list ${fmt(wall)}, ratio to fc-cache ${(wall / fc).toFixed(2)} ` +
         `(load ${fmt(of(list, (r) => r.load))}: ${parts(parts15)}); longest main-thread task ${fmt(of(list, (r) => r.report.stall))} ` +
-        `(longtask ${fmt(ofMaybe(list, (r) => r.report.longtask))}; thread busy ${fmt(of(list, (r) => r.report.busy))} of the page's ${fmt(of(list, (r) => r.report.span))}); progress line still at most ${fmt(of(list, (r) => r.report.still))} ` +
-        `(${of(list, (r) => r.report.moves)} changes); peak memory: program ${fmt(of(list, (r) => r.peak), 'MB')}, web process ${fmt(of(list, (r) => r.webPeak), 'MB')}`);
+        `(longtask ${fmt(ofMaybe(list, (r) => r.report.longtask))}); progress line still at most ${fmt(of(list, (r) => r.report.still))} ` +
+        `(${of(list, (r) => r.report.moves)} changes); processor time until then (main thread): program ${fmt(of(list, (r) => r.cpu[0]))} ` +
+        `(${fmt(of(list, (r) => r.cpu[1]))}), web process ${fmt(of(list, (r) => r.webCpu[0]))} (${fmt(of(list, (r) => r.webCpu[1]))}); peak memory: program ${fmt(of(list, (r) => r.peak), 'MB')}, web process ${fmt(of(list, (r) => r.webPeak), 'MB')}`);
       if (builds.length > 1) return;
       Object.assign(results, {
         cold15k: wall,
