@@ -6,16 +6,11 @@
 #include <vector>
 
 #include "app/native_methods.h"
+#include "fake_native_context.h"
 #include "framework/headless_shell.h"
-#include "native/asset_scope.h"
-#include "native/context.h"
 #include "native/method_table.h"
 #include "native/runtime.h"
 #include "native/unsupported.h"
-#include "platform/fake/fake_font_manager.h"
-#include "platform/fake/fake_volume_info.h"
-#include "platform/fake/scripted_workspace.h"
-#include "platform/platform_services.h"
 
 namespace glyphary {
 
@@ -32,13 +27,8 @@ inline MethodTable program_table_with(
     const std::function<NativeMethod(std::string_view name, MethodHome home)>& handler) {
   static Runtime runtime(1);
   static HeadlessShell shell([](const Json&) {}, [](int) {});
-  static AssetScope scope;
-  static FakeFontManager fonts;
-  static FakeVolumeInfo volumes;
-  static ScriptedWorkspace workspace("");
-  static PlatformServices platform{fonts, volumes, workspace};
-  static NativeContext context{runtime, shell, scope, platform};
-  const MethodTable program = make_native_methods(context);
+  static FakeNativeContext fakes(runtime, shell);
+  const MethodTable program = make_native_methods(fakes.context);
   std::vector<NativeMethod> rows;
   for (const NativeMethod& row : program.rows()) rows.push_back(handler(row.name, row.home));
   return MethodTable(std::move(rows));

@@ -2,16 +2,12 @@
 // turning either off still works.
 #include <gtest/gtest.h>
 
+#include "fake_native_context.h"
 #include "method_rows.h"
 #include "methods/inline_methods.h"
-#include "native/asset_scope.h"
 #include "native/context.h"
 #include "native/flags.h"
 #include "native/runtime.h"
-#include "platform/fake/fake_font_manager.h"
-#include "platform/fake/fake_volume_info.h"
-#include "platform/fake/scripted_workspace.h"
-#include "platform/platform_services.h"
 #include "quiet_shell.h"
 
 namespace glyphary {
@@ -31,12 +27,8 @@ class WaylandShell final : public QuietShell {
 TEST(X11Session, DockingAndTheHotkeyAreRefusedOffX11AndCanStillBeTurnedOff) {
   Runtime runtime(1);
   WaylandShell shell;
-  AssetScope scope;
-  FakeFontManager fonts;
-  FakeVolumeInfo volumes;
-  ScriptedWorkspace workspace("");
-  PlatformServices platform{fonts, volumes, workspace};
-  NativeContext context{runtime, shell, scope, platform};
+  FakeNativeContext fakes(runtime, shell);
+  NativeContext& context = fakes.context;
   const std::string refusal = "这个功能需要 X11 桌面会话，当前是 Wayland。";
 
   DOCK_ENABLED = false;

@@ -9,16 +9,12 @@
 #include <thread>
 
 #include "app/native_methods.h"
+#include "fake_native_context.h"
 #include "method_rows.h"
-#include "native/asset_scope.h"
 #include "native/context.h"
 #include "native/dispatcher.h"
 #include "native/flags.h"
 #include "native/unsupported.h"
-#include "platform/fake/fake_font_manager.h"
-#include "platform/fake/fake_volume_info.h"
-#include "platform/fake/scripted_workspace.h"
-#include "platform/platform_services.h"
 #include "quiet_shell.h"
 #include "scoped_env.h"
 
@@ -148,12 +144,8 @@ TEST(DispatcherImmediate, TheProgramsImmediateMethodsAnswerWithoutTheMainThread)
 
   Runtime runtime(1);
   CallerIsMainShell shell;
-  AssetScope scope;
-  FakeFontManager fonts;
-  FakeVolumeInfo volumes;
-  ScriptedWorkspace workspace("");
-  PlatformServices platform{fonts, volumes, workspace};
-  NativeContext context{runtime, shell, scope, platform};
+  FakeNativeContext fakes(runtime, shell);
+  NativeContext& context = fakes.context;
   Dispatcher dispatcher(runtime, make_native_methods(context));
 
   struct Case {

@@ -1,0 +1,26 @@
+#pragma once
+// A native context over a test's own runtime and shell: fake fonts and volumes, a workspace with
+// no application running, and nothing granted in the asset scope.
+#include "native/asset_scope.h"
+#include "native/context.h"
+#include "platform/fake/fake_font_manager.h"
+#include "platform/fake/fake_volume_info.h"
+#include "platform/fake/scripted_workspace.h"
+#include "platform/platform_services.h"
+
+namespace glyphary {
+
+struct FakeNativeContext {
+  FakeNativeContext(Runtime& runtime, Shell& shell) : context{runtime, shell, scope, platform} {}
+  FakeNativeContext(const FakeNativeContext&) = delete;
+  FakeNativeContext& operator=(const FakeNativeContext&) = delete;
+
+  AssetScope scope;
+  FakeFontManager fonts;
+  FakeVolumeInfo volumes;
+  ScriptedWorkspace workspace{""};
+  PlatformServices platform{fonts, volumes, workspace};
+  NativeContext context;
+};
+
+}  // namespace glyphary
