@@ -3,7 +3,7 @@
 // font packages (the system folders of an empty HOME): the time of the catalogue's load from the
 // page-log line "字体：文件 …", the page's time from navigation to the `init` answer, and the wall
 // time from starting the program to that answer; warm (the scan cache present) and cold (removed),
-// beside fontconfig's fc-scan over the same files in the same go.
+// beside fontconfig's fc-scan over the same files in the same go (run cold: it parses every file).
 //   node bench/catalogue_startup.mjs [runs]        (default 5; medians are printed)
 // GLYPHARY_BENCH_PROGRAM=../speed/glyphary-test (relative to build/bin) runs another build. With
 // GLYPHARY_BENCH_AB="../speed/old,glyphary-test" the builds' cold and warm starts alternate within
@@ -11,12 +11,12 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { spawnSync } from 'node:child_process';
 
 import { startProgram, startXvfb } from '../tests/support/program.mjs';
 import { makeSandbox } from '../tests/support/sandbox.mjs';
 import { loadCore } from '../tests/support/core/load-core.mjs';
 import { fsScanIo } from '../tests/support/scan_io.mjs';
+import { timeColdFontconfig } from './speed/cold_fontconfig.mjs';
 
 const runs = Number(process.argv[2]) || 5;
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -70,10 +70,7 @@ try {
   // One start each to settle the machine's own caches (program, page, font files) before measuring.
   for (let b = 0; b < builds.length; b++) await once(x.display, sandboxes[b], builds[b]);
   for (let round = 0; round < runs; round++) {
-    const fcStart = performance.now();
-    const fc = spawnSync('fc-scan', files, { stdio: 'ignore' });
-    if (fc.error) throw fc.error;
-    fcTimes.push(performance.now() - fcStart);
+    fcTimes.push(timeColdFontconfig(sandboxes[0].tmp, 'fc-scan', files));
     for (let b = 0; b < builds.length; b++) {
       fs.rmSync(cacheFiles[b], { force: true });
       const cold = await once(x.display, sandboxes[b], builds[b], cacheFiles[b]);
