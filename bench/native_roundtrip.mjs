@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // Round trip of `native` "info": from the page in the real program under Xvfb, and through
 // native-driver. Prints the median and the 90th percentile of each, in milliseconds (the page's
-// figures are per call within batches of 50).
+// figures are per call within batches of 50). Beside it, in batches taking turns with the calls,
+// the web view's own floor: a bare script message that the channel refuses at once, which crosses
+// between the web process and the program as every call does but runs no command.
 //   node bench/native_roundtrip.mjs [calls]
 import { startDriver } from '../tests/support/driver.mjs';
 import { startProgram, startXvfb } from '../tests/support/program.mjs';
@@ -38,20 +40,29 @@ async function fromPage(env) {
       const booted = () => document.getElementById('loading')?.classList.contains('hide');
       for (let k = 0; k < 600 && !booted(); k++) await sleep(100);
       await sleep(1000);
-      for (let i = 0; i < 50; i++) await shell.invoke('native', { m: 'info', a: {} }).catch(() => {});
+      const info = () => shell.invoke('native', { m: 'info', a: {} }).catch(() => {});
+      const bare = () => window.webkit.messageHandlers.shell.postMessage(0).catch(() => {});
+      for (let i = 0; i < 50; i++) await info();
+      for (let i = 0; i < 50; i++) await bare();
       // The page's clock is coarse (about 1 ms), so time batches of 50 sequential calls.
-      const times = [];
-      for (let b = 0; b < Math.ceil(${calls} / 50); b++) {
+      const batch = async (call) => {
         const start = performance.now();
-        for (let i = 0; i < 50; i++) await shell.invoke('native', { m: 'info', a: {} }).catch(() => {});
-        times.push((performance.now() - start) / 50);
+        for (let i = 0; i < 50; i++) await call();
+        return (performance.now() - start) / 50;
+      };
+      const times = [];
+      const floor = [];
+      for (let b = 0; b < Math.ceil(${calls} / 50); b++) {
+        times.push(await batch(info));
+        floor.push(await batch(bare));
       }
-      console.log('BENCH ' + JSON.stringify(times));
+      console.log('BENCH ' + JSON.stringify({ times, floor }));
     })();`;
   const program = startProgram({ binary: process.env.GLYPHARY_BENCH_PROGRAM, display: x.display, env, probe });
   try {
     const line = await program.waitForLine(/BENCH /, 120000);
-    return stats(JSON.parse(line.slice(line.indexOf('BENCH ') + 6)));
+    const { times, floor } = JSON.parse(line.slice(line.indexOf('BENCH ') + 6));
+    return { call: stats(times), floor: stats(floor) };
   } finally {
     await program.stop();
     x.stop();
@@ -61,7 +72,9 @@ async function fromPage(env) {
 const sandbox = makeSandbox();
 try {
   console.log(`native info round trip, ${calls} calls each`);
-  console.log(`  from the page (program under Xvfb): ${format(await fromPage(sandbox.env))}  (aim: median < 0.3 ms)`);
+  const page = await fromPage(sandbox.env);
+  console.log(`  from the page (program under Xvfb): ${format(page.call)}  (aim: median < 0.3 ms)`);
+  console.log(`  bare message, refused at once:      ${format(page.floor)}  (the web view's floor)`);
   console.log(`  through native-driver:              ${format(await throughDriver(sandbox.env))}`);
 } finally {
   sandbox.remove();

@@ -38,7 +38,9 @@ JSCValue* page_texts(JSCContext* js, const Json& value) {
 
 void handle_page_message(JSCValue* message, WebKitScriptMessageReply* reply, const PageCommands& commands) {
   GLYPHARY_MAIN_THREAD_ONLY();
-  char* text = jsc_value_to_json(message, 0);
+  // The framework's object posts each command as JSON text, which crosses from the page far
+  // cheaper than an object; a page that posts the object itself is still understood.
+  char* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : jsc_value_to_json(message, 0);
   Json parsed = text ? Json::parse(text, nullptr, false) : Json();
   g_free(text);
   JSCContext* js = jsc_value_get_context(message);

@@ -5,12 +5,13 @@
   var channel = window.webkit.messageHandlers.shell;
   var listeners = Object.create(null);
 
-  // Sends one command; the native side answers {ok, value} or {ok: false, error} as JSON text, or
-  // as that object itself when the value is a text.
+  // Sends one command as JSON text: a text crosses to the native side far cheaper than an object,
+  // which both processes would have to copy member by member. The native side answers {ok, value}
+  // or {ok: false, error} as JSON text, or as that object itself when the value is a text.
   function invoke(command, args) {
     var message;
     try {
-      message = JSON.parse(JSON.stringify({ cmd: String(command), args: args === undefined ? {} : args }));
+      message = JSON.stringify({ cmd: String(command), args: args === undefined ? {} : args });
     } catch (e) {
       return Promise.reject(String(e && e.message || e));
     }

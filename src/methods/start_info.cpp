@@ -1,6 +1,8 @@
 #include "methods/start_info.h"
 
 #include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -19,12 +21,17 @@ std::string valid_env(const char* name, const char* otherwise) {
 
 // The page keeps its log in "quillon-client" under this folder, so the folder is the program's
 // private one and the log's folder is made private here before the page first writes to it.
+// The page asks before every log write, so the usual case, the log's folder already there and
+// ours, costs one look: inside our private folder no one else can swap it between looks.
 std::string private_tmp() {
-  if (auto dir = private_dir()) {
-    (void)private_subdir("quillon-client");
-    return *dir;
-  }
-  return temp_dir();
+  auto dir = private_dir();
+  if (!dir) return temp_dir();
+  const std::string log_dir = join_path(*dir, "quillon-client");
+  struct stat seen {};
+  const bool ours = ::lstat(log_dir.c_str(), &seen) == 0 && S_ISDIR(seen.st_mode) && seen.st_uid == ::geteuid() &&
+                    (seen.st_mode & 077) == 0;
+  if (!ours) (void)private_subdir("quillon-client");
+  return *dir;
 }
 
 }  // namespace

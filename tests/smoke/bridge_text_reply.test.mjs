@@ -38,3 +38,27 @@ test('a text file of any characters and megabytes reads back exactly through the
     sandbox.remove();
   }
 });
+
+test('a text of any characters reaches the native side exactly; arguments JSON cannot hold are refused in the page', async () => {
+  const x = await startXvfb();
+  const sandbox = makeSandbox('bridge-text-in-');
+  const file = path.join(sandbox.root, 'written.txt');
+  const probe = `(async () => {
+    const call = (m, a) => window.__SHELL__.invoke('native', { m, a });
+    const written = await call('writeText', { path: ${JSON.stringify(file)}, text: ${JSON.stringify(TRICKY)} + 'x'.repeat(${LONG}) });
+    const cyclic = {};
+    cyclic.self = cyclic;
+    const refused = await call('writeText', { path: ${JSON.stringify(file)}, text: cyclic }).then(() => 'answered', (error) => typeof error);
+    console.log('REPLY ' + JSON.stringify({ written, refused }));
+  })();`;
+  const program = startProgram({ display: x.display, env: sandbox.env, probe });
+  try {
+    const line = await program.waitForLine(/REPLY /, 60000);
+    assert.deepEqual(JSON.parse(line.slice(line.indexOf('REPLY ') + 6)), { written: true, refused: 'string' });
+    assert.equal(fs.readFileSync(file, 'utf8'), TRICKY + 'x'.repeat(LONG));
+  } finally {
+    await program.stop();
+    x.stop();
+    sandbox.remove();
+  }
+});
