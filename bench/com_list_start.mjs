@@ -9,14 +9,10 @@
 //   node bench/com_list_start.mjs [runs]        (default 5; medians are printed)
 // GLYPHARY_BENCH_PROGRAM=<path relative to build/bin> runs another build.
 import fs from 'node:fs';
-import path from 'node:path';
 
-import { startProgram, startXvfb } from '../tests/support/program.mjs';
-import { makeSandbox } from '../tests/support/sandbox.mjs';
+import { median, ms, programBench } from './program_start.mjs';
 
 const runs = Number(process.argv[2]) || 5;
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const ms = (x) => x.toFixed(0).padStart(6) + ' ms';
 
 const KEY_LENGTH = 100000;
 const STRIP_TIMING = `
@@ -85,34 +81,18 @@ const STATES = [
   ['800 KB list, long rows', listRows(true)],
 ];
 
-async function once(display, sandbox, timeStrip = false) {
-  const begun = performance.now();
-  const program = startProgram({ binary: process.env.GLYPHARY_BENCH_PROGRAM, display, env: sandbox.env, probe: probe(timeStrip) });
-  try {
-    const line = await program.waitForLine(/BENCH /, 300000);
-    const report = JSON.parse(line.slice(line.indexOf('BENCH ') + 6));
-    return { wall: performance.now() - begun, page: report.page, strip: report.strip };
-  } finally {
-    await program.stop();
-  }
-}
-
-const sandbox = makeSandbox('com-list-bench-');
-const shared = path.join(sandbox.dataHome, 'Quillon');
-fs.mkdirSync(shared, { recursive: true });
-fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light', dock: false }));
-const libFile = path.join(shared, 'library.json');
-const x = await startXvfb();
+const bench = await programBench('com-list-bench-');
+const once = (timeStrip = false) => bench.start(probe(timeStrip), 300000);
 try {
   // One start to write the scan cache and settle the machine's own caches.
-  await once(x.display, sandbox);
+  await once();
   const times = STATES.map(() => ({ wall: [], page: [] }));
   for (let round = 0; round < runs; round++) {
     for (const [i, [, rows]] of STATES.entries()) {
       const library = { v: 1, tags: [], fonts: {}, first: { x: 1 }, settings: {} };
       if (rows) library.com = { updated: '', at: Date.now(), fonts: rows };
-      fs.writeFileSync(libFile, JSON.stringify(library));
-      const got = await once(x.display, sandbox);
+      fs.writeFileSync(bench.libFile, JSON.stringify(library));
+      const got = await once();
       times[i].wall.push(got.wall);
       times[i].page.push(got.page);
     }
@@ -122,10 +102,9 @@ try {
     console.log(`  ${name.padEnd(24)} wall ${ms(median(times[i].wall))}   page ${ms(median(times[i].page))}   ` +
       `(wall over no list ${ms(median(times[i].wall) - median(times[0].wall))})`);
   }
-  const { strip } = await once(x.display, sandbox, true);
+  const { strip } = await once(true);
   if (strip && strip.error) console.log(`stripping in the web view: ${strip.error}`);
   else console.log(`stripping one ${KEY_LENGTH}-character key in the web view: earlier form ${ms(strip.earlierMs)}, form in use ${ms(strip.nowMs)}`);
 } finally {
-  x.stop();
-  sandbox.remove();
+  bench.close();
 }

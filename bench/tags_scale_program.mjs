@@ -7,14 +7,10 @@
 //   node bench/tags_scale_program.mjs [runs]        (default 5; medians are printed)
 // GLYPHARY_BENCH_PROGRAM=<path relative to build/bin> runs another build.
 import fs from 'node:fs';
-import path from 'node:path';
 
-import { startProgram, startXvfb } from '../tests/support/program.mjs';
-import { makeSandbox } from '../tests/support/sandbox.mjs';
+import { median, ms, programBench } from './program_start.mjs';
 
 const runs = Number(process.argv[2]) || 5;
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const ms = (x) => x.toFixed(0).padStart(6) + ' ms';
 
 const BOOTED = `
   const $ = (s) => document.querySelector(s);
@@ -61,25 +57,10 @@ function tagged(ids, n) {
   return { v: 1, tags, fonts, first: Object.fromEntries(ids.map((id) => [id, 1])), settings: {} };
 }
 
-async function once(display, sandbox, probe) {
-  const begun = performance.now();
-  const program = startProgram({ binary: process.env.GLYPHARY_BENCH_PROGRAM, display, env: sandbox.env, probe });
-  try {
-    const line = await program.waitForLine(/BENCH /, 600000);
-    return { wall: performance.now() - begun, ...JSON.parse(line.slice(line.indexOf('BENCH ') + 6)) };
-  } finally {
-    await program.stop();
-  }
-}
-
-const sandbox = makeSandbox('tags-bench-');
-const shared = path.join(sandbox.dataHome, 'Quillon');
-fs.mkdirSync(shared, { recursive: true });
-fs.writeFileSync(path.join(shared, 'client.json'), JSON.stringify({ theme: 'light', dock: false }));
-const libFile = path.join(shared, 'library.json');
-const x = await startXvfb();
+const bench = await programBench('tags-bench-');
+const once = (probe) => bench.start(probe, 600000);
 try {
-  const { ids } = await once(x.display, sandbox, IDS);
+  const { ids } = await once(IDS);
   const states = [
     ['no tags', { v: 1, tags: [], fonts: {}, first: Object.fromEntries(ids.map((id) => [id, 1])), settings: {} }],
     ['30,000 tags', tagged(ids, 30000)],
@@ -87,17 +68,16 @@ try {
   const times = states.map(() => []);
   for (let round = 0; round < runs; round++) {
     for (const [i, [, library]] of states.entries()) {
-      fs.writeFileSync(libFile, JSON.stringify(library));
-      times[i].push((await once(x.display, sandbox, START)).wall);
+      fs.writeFileSync(bench.libFile, JSON.stringify(library));
+      times[i].push((await once(START)).wall);
     }
   }
   console.log(`start to booted panel, median of ${runs} (${ids.length} families, warm scan cache):`);
   for (const [i, [name]] of states.entries()) console.log(`  ${name.padEnd(12)} wall ${ms(median(times[i]))}`);
-  fs.writeFileSync(libFile, JSON.stringify(states[0][1]));
+  fs.writeFileSync(bench.libFile, JSON.stringify(states[0][1]));
   const backup = JSON.stringify({ app: 'Glyphary', type: 'library', exported: new Date().toISOString(), library: tagged(ids, 100000) });
-  const got = await once(x.display, sandbox, importing(backup));
+  const got = await once(importing(backup));
   console.log(`import (合并) of a backup of 100,000 tags: ${ms(got.import)} to 已导入 and the panel drawn (${got.tags} tag chips)`);
 } finally {
-  x.stop();
-  sandbox.remove();
+  bench.close();
 }
