@@ -17,6 +17,7 @@
 #include "framework/page_channel.h"
 #include "native/asset_scope.h"
 #include "native/shell.h"
+#include "preview/preview_service.h"
 #include "shell/hotkey_switch.h"
 #include "shell/window_host.h"
 
@@ -72,6 +73,9 @@ class GtkShell final : public Shell, public WindowHost {
   AppBuilder m_builder;
   PageCommands m_page_commands;
   AssetScope& m_scope;
+  // The window's previews, drawn in the scope of `m_scope`; stopped when the event loop ends. The
+  // `app` scheme holds it weakly.
+  std::shared_ptr<PreviewService> m_previews;
   bool m_x11 = false;
   GtkWindow* m_window = nullptr;
   WebKitWebView* m_view = nullptr;

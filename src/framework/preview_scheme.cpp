@@ -2,18 +2,8 @@
 
 #include <string>
 
-#include "platform/folders.h"
-#include "preview/preview_service.h"
-
 namespace glyphary {
 namespace {
-
-// The program's previews, for its whole run. Never destroyed: drawing threads may still be busy
-// when the process exits, and nothing of theirs needs saving.
-PreviewService& previews(const AssetScope& scope) {
-  static PreviewService* service = new PreviewService(scope, home_dir());
-  return *service;
-}
 
 struct Finished {
   WebKitURISchemeRequest* request;  // one reference, held since the request arrived
@@ -35,6 +25,7 @@ gboolean finish_on_main(gpointer data) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
   soup_message_headers_append(headers, "Content-Type", type);
+  if (drawn) soup_message_headers_append(headers, kPreviewWidthHeader, std::to_string(answer.width).c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(finished->request, response);
   g_object_unref(response);
@@ -49,15 +40,20 @@ gboolean finish_on_main(gpointer data) {
 
 bool is_preview_path(const std::string& path) { return path == "/preview" || path == "/web/preview"; }
 
-void serve_preview_request(WebKitURISchemeRequest* request, const AssetScope& scope) {
+void serve_preview_request(WebKitURISchemeRequest* request, const std::weak_ptr<PreviewService>& previews) {
   std::string uri = webkit_uri_scheme_request_get_uri(request);
   std::size_t mark = uri.find('?');
   std::string query = mark == std::string::npos ? std::string() : uri.substr(mark + 1);
   query = query.substr(0, query.find('#'));
   g_object_ref(request);
-  previews(scope).answer(std::move(query), [request](PreviewAnswer answer) {
+  // What runs on a drawing thread touches nothing but its own request and answer.
+  auto finish = [request](PreviewAnswer answer) {
     g_idle_add_full(G_PRIORITY_DEFAULT, finish_on_main, new Finished{request, std::move(answer)}, nullptr);
-  });
+  };
+  if (auto service = previews.lock())
+    service->answer(std::move(query), std::move(finish));
+  else
+    finish(PreviewAnswer{503, {}});
 }
 
 }  // namespace glyphary

@@ -2,9 +2,10 @@
 // Preview images on the page's own origin: app://localhost/preview?f=&p=&t=&s=&r=[&n=].
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
-#include "native/asset_scope.h"
+#include "preview/preview_service.h"
 
 namespace glyphary {
 
@@ -12,9 +13,13 @@ namespace glyphary {
 // "/web/preview" beside the page's own "/web/index.html".
 bool is_preview_path(const std::string& path);
 
+// The header that gives a drawn image's width in pixels, so the page never reads the PNG itself.
+inline constexpr const char* kPreviewWidthHeader = "Preview-Width";
+
 // Main thread. Answers `request` with the preview its query asks for (a PNG, or 400/403/404 with
-// nothing drawn). The drawing runs on the preview threads; the request is finished back on the
-// main thread, and kept alive until then even if its page has gone.
-void serve_preview_request(WebKitURISchemeRequest* request, const AssetScope& scope);
+// nothing drawn; 503 once the window's service is stopped or gone). The drawing runs on the
+// service's threads; the request is finished back on the main thread, and kept alive until then
+// even if its page has gone.
+void serve_preview_request(WebKitURISchemeRequest* request, const std::weak_ptr<PreviewService>& previews);
 
 }  // namespace glyphary

@@ -11,6 +11,17 @@
 #include "preview/preview_request.h"
 
 namespace glyphary {
+namespace {
+
+// A drawn image with its width, read back from the IHDR chunk that follows the PNG signature.
+PreviewAnswer drawn(std::string png) {
+  int width = 0;
+  if (png.size() >= 24)
+    for (int i = 16; i < 20; ++i) width = width << 8 | static_cast<unsigned char>(png[i]);
+  return PreviewAnswer{200, std::move(png), width};
+}
+
+}  // namespace
 
 PreviewService::PreviewService(const AssetScope& granted, const std::string& home, unsigned threads,
                                std::size_t cache_bytes)
@@ -18,21 +29,32 @@ PreviewService::PreviewService(const AssetScope& granted, const std::string& hom
   for (unsigned i = 0; i < std::max(1u, threads); ++i) m_threads.emplace_back([this] { run_thread(); });
 }
 
-PreviewService::~PreviewService() {
+PreviewService::~PreviewService() { stop(); }
+
+void PreviewService::stop() {
+  std::deque<Task> dropped;
   {
     std::lock_guard lock(m_mutex);
     m_stopping = true;
+    dropped.swap(m_tasks);
   }
   m_wake.notify_all();
-  m_threads.clear();  // joins, after the queue has run dry
+  // Nobody waits for these any more (the window is closing): answered, never drawn.
+  for (Task& task : dropped) task.done(PreviewAnswer{503, {}});
+  std::lock_guard join(m_join_mutex);
+  m_threads.clear();  // joins
 }
 
 void PreviewService::answer(std::string query, std::function<void(PreviewAnswer)> done) {
   {
     std::lock_guard lock(m_mutex);
-    m_tasks.push_back(Task{std::move(query), std::move(done)});
+    if (!m_stopping) {
+      m_tasks.push_back(Task{std::move(query), std::move(done)});
+      m_wake.notify_one();
+      return;
+    }
   }
-  m_wake.notify_one();
+  done(PreviewAnswer{503, {}});
 }
 
 PreviewAnswer PreviewService::answer_now(std::string query) {
@@ -50,7 +72,7 @@ void PreviewService::run_thread() {
     {
       std::unique_lock lock(m_mutex);
       m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
-      if (m_tasks.empty()) return;
+      if (m_stopping) return;
       task = std::move(m_tasks.front());
       m_tasks.pop_front();
     }
@@ -75,12 +97,12 @@ PreviewAnswer PreviewService::work(PreviewRenderer& renderer, const std::string&
   if (request->fallback_text) key += "\nn=" + *request->fallback_text;
   if (auto png = m_cache.find(key)) {
     ::close(*fd);
-    return PreviewAnswer{200, std::move(*png)};
+    return drawn(std::move(*png));
   }
   auto file = m_files.adopt(*fd, st, request->file);
   std::string png = encode_coverage_png(renderer.draw(*request, file));
   m_cache.store(key, png);
-  return PreviewAnswer{200, std::move(png)};
+  return drawn(std::move(png));
 }
 
 }  // namespace glyphary

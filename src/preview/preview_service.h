@@ -19,8 +19,9 @@
 namespace glyphary {
 
 struct PreviewAnswer {
-  int status = 200;  // 200 with a PNG; 400, 403 or 404 with nothing
+  int status = 200;  // 200 with a PNG; 400, 403 or 404 with nothing; 503 once the service stopped
   std::string png;
+  int width = 0;  // the PNG's width in pixels, with a 200
 };
 
 class PreviewService {
@@ -28,15 +29,20 @@ class PreviewService {
   // `granted`: the folders granted through `allowDir`; `home`: where the user's font folders are.
   PreviewService(const AssetScope& granted, const std::string& home, unsigned threads = 3,
                  std::size_t cache_bytes = std::size_t(16) << 20);
-  // Finishes the work already asked for, then stops the threads.
+  // Stops, as `stop` does.
   ~PreviewService();
   PreviewService(const PreviewService&) = delete;
   PreviewService& operator=(const PreviewService&) = delete;
 
-  // Any thread. Answers `query` (what follows "preview?") on a drawing thread; `done` runs there.
+  // Any thread. Answers `query` (what follows "preview?") on a drawing thread; `done` runs there,
+  // exactly once. Once stopped, it answers 503 at once, on the caller's thread.
   void answer(std::string query, std::function<void(PreviewAnswer)> done);
   // Any thread. The same, waited for.
   PreviewAnswer answer_now(std::string query);
+
+  // Any thread but a drawing thread (it waits for them): answers 503 to the work not yet started,
+  // lets the images being drawn finish, and joins the threads. Nothing runs on them afterwards.
+  void stop();
 
   // Any thread. Bytes held by drawn images.
   std::size_t cached_bytes() const { return m_cache.bytes(); }
@@ -57,6 +63,7 @@ class PreviewService {
   std::condition_variable m_wake;
   std::deque<Task> m_tasks;
   bool m_stopping = false;
+  std::mutex m_join_mutex;  // one `stop` joins, a second waits for it
   std::vector<std::jthread> m_threads;
 };
 

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <future>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "fonts_test_support.h"
 #include "native/asset_scope.h"
@@ -140,6 +143,7 @@ TEST_F(PreviewTest, TheBoxFollowsFromTheSizeAlone) {
   EXPECT_EQ(answer.png[24], 8);  // bit depth
   EXPECT_EQ(answer.png[25], 4);  // colour type: grey + alpha
   EXPECT_TRUE(test::decode_png(answer.png).grey_zero);
+  EXPECT_EQ(answer.width, test::decode_png(answer.png).width);  // what the page is told
 
   // Long texts are cut to 60 characters, wide runs to 4096 pixels.
   EXPECT_EQ(draw(kDejaVu, "DejaVuSans", std::string(200, 'I')), draw(kDejaVu, "DejaVuSans", std::string(60, 'I')));
@@ -240,6 +244,53 @@ TEST_F(PreviewTest, RefusalsDrawNothing) {
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.png.empty(), c.status != 200);
   }
+}
+
+TEST_F(PreviewTest, StoppingAnswersWhatWaitsAndDrawsNothingMore) {
+  PreviewService service(m_scope, m_root / "home", 1);
+  auto query = [](int i) {
+    return test::preview_query({{"f", kDejaVu}, {"p", "DejaVuSans"}, {"t", "I" + std::to_string(i)}, {"s", "20"}, {"r", "1"}});
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::map<int, PreviewAnswer> answers;
+  bool release = false;
+  auto keep = [&](int i) {
+    return [&, i](PreviewAnswer answer) {
+      std::unique_lock lock(mutex);
+      answers.emplace(i, std::move(answer));
+      changed.notify_all();
+      // The first image's thread is held here, so the others are still waiting when stop comes.
+      if (i == 0) changed.wait(lock, [&] { return release; });
+    };
+  };
+  service.answer(query(0), keep(0));
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return answers.contains(0); });
+  }
+  for (int i = 1; i <= 5; ++i) service.answer(query(i), keep(i));
+  auto stopped = std::async(std::launch::async, [&] { service.stop(); });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return answers.size() == 6; });
+    release = true;
+    changed.notify_all();
+  }
+  stopped.get();  // joined only after the image being drawn was answered
+  EXPECT_EQ(answers.at(0).status, 200);
+  EXPECT_GT(answers.at(0).width, 0);
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(answers.at(i).status, 503) << i;
+
+  // Stopped: refused at once, on the caller's thread.
+  const auto caller = std::this_thread::get_id();
+  bool answered = false;
+  service.answer(query(0), [&](PreviewAnswer answer) {
+    answered = true;
+    EXPECT_EQ(answer.status, 503);
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+  });
+  EXPECT_TRUE(answered);
 }
 
 TEST(PreviewCache, KeepsTheMostRecentWithinItsBytes) {
