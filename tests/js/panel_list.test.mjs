@@ -294,8 +294,8 @@ test('preview images: the exact image goes into the markup, else the nearest siz
   // Nothing cached: the element waits (pn) and shows nothing.
   assert.deepEqual(parse(previewAttrs('pv', q('直', 22), '"Alpha",sans-serif')), { cls: 'pv pi pn', pi: undefined, style: undefined, q: queryOf(' data-pv="' + q('直', 22) + '"') });
   const blob = { size: 100 };
-  const small = storePreview(q('直', 12), blob, { w: 10, h: 16 });
-  const big = storePreview(q('直', 40), blob, { w: 40, h: 52 });
+  const small = storePreview(q('直', 12), blob, 10);
+  const big = storePreview(q('直', 40), blob, 40);
   const cases = [
     ['exact', q('直', 40), { cls: 'pv pi pm', pi: String(big.id), style: '--pm:url(blob:img2)' }],
     ['nearest size meanwhile, still waiting', q('直', 30), { cls: 'pv pi pm pn', pi: String(big.id), style: '--pm:url(blob:img2)' }],
@@ -310,15 +310,21 @@ test('preview images: the exact image goes into the markup, else the nearest siz
     'without an image the text shows in the family stack');
   // 13 MB each (decoded) in a cache of 24 MB: the oldest images no element shows go first; the one
   // shown and the one just fetched stay.
-  const huge = { w: 3000, h: 1100 };
-  const one = storePreview(q('一', 22), blob, huge);
+  const hq = (text) => 'f=x&p=A&t=' + encodeURIComponent(text) + '&r=4&s=256';
+  const one = storePreview(hq('一'), blob, 2500);
   shownIds.push(one.id);
-  storePreview(q('二', 22), blob, huge);
+  storePreview(hq('二'), blob, 2500);
   assert.deepEqual(revoked, ['blob:img1', 'blob:img2'], 'the oldest not shown go first');
-  storePreview(q('三', 22), blob, huge);
+  storePreview(hq('三'), blob, 2500);
   assert.deepEqual(revoked, ['blob:img1', 'blob:img2', 'blob:img4'], 'the image shown in the page is kept');
-  assert.match(attrs(previewAttrs('pv', q('一', 22), 'x'), 'class')[0], /^pv pi pm$/);
+  assert.match(attrs(previewAttrs('pv', hq('一'), 'x'), 'class')[0], /^pv pi pm$/);
   assert.match(attrs(previewAttrs('pv', q('直', 40), 'x'), 'class')[0], /pn/, 'an evicted image is asked for again');
+  // An image counts its decoded bytes: the width its answer gave, the height its query implies
+  // (1.3 × size × ratio); an unknown or absurd width counts as the widest image drawn.
+  const widths = [[40, 40], [undefined, 4096], [NaN, 4096], [-3, 4096], [1e9, 4096]];
+  widths.forEach(([width, counted], k) => {
+    assert.equal(storePreview('f=y&p=B&t=w' + k + '&r=2&s=20', blob, width).bytes, counted * 52 * 4 + blob.size, String(width));
+  });
 });
 
 test('sampleFont: the most used Chinese family of the style, the earliest on a tie, cached until a new list', () => {

@@ -86,7 +86,8 @@ export async function openPage({ env, intercept = {}, page: pagePath = '/web/ind
       const id = `v${++previews}`;
       const answer = await driver.sendRaw(JSON.stringify({ id, preview: url.search.slice(1) }), id);
       if (!answer || !answer.ok) return route.fulfill({ status: (answer && answer.status) || 500, body: '' }).catch(() => {});
-      return route.fulfill({ body: Buffer.from(answer.png, 'base64'), contentType: 'image/png' }).catch(() => {});
+      const headers = { 'content-type': 'image/png', 'preview-width': String(answer.w) };
+      return route.fulfill({ body: Buffer.from(answer.png, 'base64'), headers }).catch(() => {});
     }
     if (url.pathname.startsWith('/__asset__/')) {
       const file = decodeURIComponent(url.pathname.slice('/__asset__/'.length));

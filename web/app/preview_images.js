@@ -8,7 +8,8 @@
 // into the markup, so a row that comes back never blinks; one not there yet marks the element
 // (class `pn`) and shows the nearest cached size of the same face and text meanwhile. A watcher on
 // the list and the style grid asks for the marked elements' images, those in view first, a few at a
-// time; a request whose elements all left the page is dropped or aborted.
+// time; a request whose elements all left the page is dropped or aborted. When the device pixel
+// ratio changes (the window moved to a screen of another scale), the panel is drawn again for it.
 
 const PREVIEW_CACHE_BYTES = 24 * 1024 * 1024; // object URLs kept, by decoded size
 const PREVIEW_FETCHES = 4; // requests in flight at once
@@ -25,6 +26,8 @@ let pvSeq = 0;
 let pvScans = 0;
 let pvFlying = 0;
 let pvWatch = null;
+// The widest image the native side draws: what an image of unknown width counts in the cache.
+const PREVIEW_WIDTH_MAX = 4096;
 
 // The device pixel ratio the images are drawn for, 1 to 4.
 function previewRatio() {
@@ -103,17 +106,18 @@ function previewRefused(el) {
   el.style.removeProperty('--pm');
 }
 
-// Width and height from the PNG header (the IHDR chunk follows the 8-byte signature).
-async function pngSize(blob) {
-  const head = new DataView(await blob.slice(0, 24).arrayBuffer());
-  if (head.byteLength < 24 || head.getUint32(12) !== 0x49484452) return null;
-  return { w: head.getUint32(16), h: head.getUint32(20) };
+// The image's height in device pixels, round(1.3 × size × ratio), from its own query.
+function previewPixelHeight(query) {
+  const ratio = Number(query.slice(query.lastIndexOf('&r=') + 3, query.lastIndexOf('&s=')));
+  return Math.round(previewSize(query) * 1.3 * (ratio > 0 ? ratio : 1));
 }
 
-// Keeps the image; then drops the oldest images until the cache fits its budget, except those shown
-// by an element in the page.
-function storePreview(query, blob, size) {
-  const entry = { id: ++pvSeq, url: URL.createObjectURL(blob), bytes: size.w * size.h * 4 + blob.size, group: previewGroup(query), s: previewSize(query) };
+// Keeps the image, `width` device pixels wide as its answer said; then drops the oldest images
+// until the cache fits its budget, except those shown by an element in the page.
+function storePreview(query, blob, width) {
+  const w = Number.isInteger(width) && width > 0 ? Math.min(width, PREVIEW_WIDTH_MAX) : PREVIEW_WIDTH_MAX;
+  const bytes = w * previewPixelHeight(query) * 4 + blob.size;
+  const entry = { id: ++pvSeq, url: URL.createObjectURL(blob), bytes, group: previewGroup(query), s: previewSize(query) };
   pvCache.set(query, entry);
   if (!pvGroups.has(entry.group)) pvGroups.set(entry.group, new Map());
   pvGroups.get(entry.group).set(entry.s, entry);
@@ -143,26 +147,28 @@ function jobWanted(job) {
   return false;
 }
 
-// Gathers the elements that still wait for their image, nearest to the view first: an element's
-// distance is how far it lies outside the list's visible part (the style grid's, outside the
-// window). Later gatherings come before earlier ones, since they follow the view.
+// Gathers the elements that still wait for their image, nearest to the view first: a list row's
+// distance is how many rows it lies outside those in view (the virtual list knows each painted
+// row's index, so nothing is measured); the style grid's glyphs sit above the list and count as in
+// view. Ties keep the page's order. Later gatherings come before earlier ones, since they follow
+// the view.
 function gatherPreviews() {
   const waiting = document.querySelectorAll('.pn');
   if (!waiting.length) return pumpPreviews();
   const list = pageEl('list');
-  const box = list ? list.getBoundingClientRect() : null;
+  const rows = list ? paintedIndex(list) : new Map();
   const scan = ++pvScans;
   const found = [];
+  let order = 0;
   for (const el of waiting) {
     const query = el.dataset.pv;
     if (!query) continue;
-    const r = el.getBoundingClientRect();
-    const view = box && list.contains(el) ? box : { top: 0, bottom: window.innerHeight };
-    const dist = r.bottom < view.top ? view.top - r.bottom : r.top > view.bottom ? r.top - view.bottom : 0;
-    found.push([dist, el, query]);
+    const row = rows.size ? el.closest('.row') : null;
+    const i = row ? rows.get(row) : undefined;
+    found.push([i === undefined ? 0 : rowsFromView(i), order++, el, query]);
   }
-  found.sort((a, b) => a[0] - b[0]);
-  found.forEach(([, el, query], k) => {
+  found.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+  found.forEach(([, , el, query], k) => {
     let job = pvJobs.get(query);
     if (!job) {
       job = { query, els: new Set(), rank: 0, ctrl: null };
@@ -198,8 +204,7 @@ async function fetchPreview(job) {
     const answer = await fetch('preview?' + job.query, { signal: job.ctrl.signal });
     if (answer.ok) {
       const blob = await answer.blob();
-      const size = await pngSize(blob);
-      if (size) entry = storePreview(job.query, blob, size);
+      entry = storePreview(job.query, blob, Number(answer.headers.get('Preview-Width')));
     } else {
       refused = answer.status >= 400 && answer.status < 500;
     }
@@ -222,7 +227,19 @@ async function fetchPreview(job) {
   pumpPreviews();
 }
 
-// Run once by the page's start: watches the list and the style grid for elements that wait.
+// Calls `changed` once the device pixel ratio differs from the one in force now, and keeps
+// following it: a media query matches one ratio only, so each change asks anew for the next.
+function watchPreviewRatio(changed) {
+  if (typeof window === 'undefined' || typeof window.matchMedia !== 'function') return;
+  const query = window.matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
+  query.addEventListener('change', () => {
+    watchPreviewRatio(changed);
+    changed();
+  }, { once: true });
+}
+
+// Run once by the page's start: watches the list and the style grid for elements that wait, and the
+// device pixel ratio, whose change redraws the panel (box heights and image queries follow it).
 function bindPreviewImages() {
   if (pvWatch || typeof MutationObserver !== 'function') return;
   pvWatch = new MutationObserver(gatherPreviews);
@@ -230,4 +247,5 @@ function bindPreviewImages() {
     const el = pageEl(id);
     if (el) pvWatch.observe(el, { childList: true, subtree: true });
   }
+  watchPreviewRatio(render);
 }

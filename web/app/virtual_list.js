@@ -19,6 +19,8 @@ const FILL_MS = 6; // no further row in a frame once its rows took this long
 let cur = []; // the filtered list in display order
 let winA = 0; // rows winA to winB - 1 of cur are in the page
 let winB = 0;
+let viewA = 0; // rows viewA to viewB - 1 were in view at the last paint
+let viewB = 0;
 const rowH = new Map(); // family id -> height when last painted
 let rowEst = 0; // mean height of the collapsed rows at the last paint; 0 = none yet
 let hKey = ''; // size and preview text the heights in rowH belong to
@@ -103,6 +105,18 @@ function paintedRows(list) {
   return rows.length === winB - winA ? rows : [];
 }
 
+// The painted rows' indices in the current list, by row element.
+function paintedIndex(list) {
+  const index = new Map();
+  paintedRows(list).forEach((el, k) => index.set(el, winA + k));
+  return index;
+}
+
+// How many rows row i lies outside those in view at the last paint; 0 for a row in view.
+function rowsFromView(i) {
+  return i < viewA ? viewA - i : i >= viewB ? i - viewB + 1 : 0;
+}
+
 // The row at the top of the view, read from the page as it is now: its family id and how far the
 // view starts into it. None at the very top of the list, which a redraw keeps anyway.
 function topAnchor(list) {
@@ -175,6 +189,8 @@ function paintAt(list, forced, anchor) {
   const vh = list.clientHeight || 600;
   const i = rowAt(t, top);
   const j = Math.max(i + 1, rowFrom(t, i, top + vh));
+  viewA = i;
+  viewB = j;
   listMoved = true;
   if (!forced && i >= winA && j <= winB && (i - winA > WIN_SLACK || winA === 0) && (winB - j > WIN_SLACK || winB === n)) return;
   wantA = Math.max(0, i - WIN_OVER);
