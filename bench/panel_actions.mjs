@@ -13,10 +13,10 @@
 // The `jsx` call is seen where it leaves the page: the framework object's `invoke` in Chromium, the
 // WebKit message handler in the program (the program's framework object is frozen).
 //   node bench/panel_actions.mjs [runs] [chromium|program]     (default 3 runs of both; medians)
-import { openPage } from '../tests/support/page.mjs';
 import { startProgram, startXvfb } from '../tests/support/program.mjs';
 import { makeSandbox } from '../tests/support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../tests/support/synthetic_catalogue.mjs';
+import { chromiumReport } from './page_report.mjs';
 
 const FAMILIES = 10000;
 const runs = Number(process.argv[2]) || 3;
@@ -212,27 +212,12 @@ function checked(report) {
 }
 
 async function chromiumRun(sandbox) {
-  let reportIt;
-  let timer;
-  const reported = new Promise((resolve, reject) => {
-    reportIt = resolve;
-    timer = setTimeout(() => reject(new Error('no report from the page')), REPORT_WAIT);
-  });
-  const session = await openPage({
+  return checked(await chromiumReport({
     env: sandbox.env,
+    viewport: VIEWPORT,
+    wait: REPORT_WAIT,
     beforeLoad: (context) => context.addInitScript(`(${probe})(${JSON.stringify(CONFIG)})`),
-  });
-  try {
-    session.page.on('console', (message) => {
-      const text = message.text();
-      if (text.startsWith('BENCH-RESULT ')) reportIt(JSON.parse(text.slice('BENCH-RESULT '.length)));
-    });
-    await session.page.setViewportSize(VIEWPORT);
-    return checked(await reported);
-  } finally {
-    clearTimeout(timer);
-    await session.close();
-  }
+  }));
 }
 
 async function programRun(sandbox, display) {

@@ -16,10 +16,10 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { openPage } from '../tests/support/page.mjs';
 import { startProgram, startXvfb } from '../tests/support/program.mjs';
 import { makeSandbox } from '../tests/support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../tests/support/synthetic_catalogue.mjs';
+import { chromiumReport } from './page_report.mjs';
 
 const FAMILIES = 10000;
 const runs = Number(process.argv[2]) || 5;
@@ -324,14 +324,10 @@ function webProcessRss(group) {
 
 async function chromiumRun(sandbox) {
   const memory = {};
-  let reportIt;
-  let timer;
-  const reported = new Promise((resolve, reject) => {
-    reportIt = resolve;
-    timer = setTimeout(() => reject(new Error('no report from the page')), REPORT_WAIT);
-  });
-  const session = await openPage({
+  const report = await chromiumReport({
     env: sandbox.env,
+    viewport: VIEWPORT,
+    wait: REPORT_WAIT,
     beforeLoad: async (context) => {
       await context.exposeBinding('__benchCheckpoint', (_source, name) => {
         memory[name] = rendererRss();
@@ -340,17 +336,7 @@ async function chromiumRun(sandbox) {
       await context.addInitScript(`(${probe})(${JSON.stringify({ go: '', keystrokes: KEYSTROKES })})`);
     },
   });
-  try {
-    session.page.on('console', (message) => {
-      const text = message.text();
-      if (text.startsWith('BENCH-RESULT ')) reportIt(JSON.parse(text.slice('BENCH-RESULT '.length)));
-    });
-    await session.page.setViewportSize(VIEWPORT);
-    return figures(await reported, memory);
-  } finally {
-    clearTimeout(timer);
-    await session.close();
-  }
+  return figures(report, memory);
 }
 
 async function programRun(sandbox, display, round) {
