@@ -11,27 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace glyphary::test {
-
-// A fresh folder, removed with everything in it when the object goes.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "glyphary-fonts-XXXXXX").string();
-    m_path = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return m_path; }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
 
 // A real font file from the system's fonts (fonts-dejavu-core).
 inline const char* system_font() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }

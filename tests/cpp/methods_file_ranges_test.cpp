@@ -13,29 +13,19 @@
 #include "method_rows.h"
 #include "methods/file_methods.h"
 #include "methods/file_reading.h"
+#include "temp_folder.h"
 
 namespace glyphary {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RangesDir {
- public:
-  RangesDir() {
-    std::string pattern = (fs::temp_directory_path() / "glyphary-ranges-XXXXXX").string();
-    m_path = mkdtemp(pattern.data());
-  }
-  ~RangesDir() { fs::remove_all(m_path); }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
+using test::TempFolder;
 
 Json ranges_of(const std::string& path, Json ranges) { return Json{{"path", path}, {"ranges", std::move(ranges)}}; }
 
 TEST(FileRanges, EachRangeAnswersAsTheSingleFormWould) {
-  RangesDir dir;
+  TempFolder dir;
   const std::string path = dir / "f";
   std::ofstream(path, std::ios::binary) << "0123456789";
   const Json ranges = Json::array({{2, 3}, {8, 1000}, {50, 4}, {0, 0}, {9, 18446744073709551615ull}, {2, 3}});
@@ -54,7 +44,7 @@ TEST(FileRanges, EachRangeAnswersAsTheSingleFormWould) {
 }
 
 TEST(FileRanges, RefusesWhatItCannotTakeInTheSystemsWords) {
-  RangesDir dir;
+  TempFolder dir;
   const std::string path = dir / "f";
   std::ofstream(path, std::ios::binary) << "0123456789";
   const std::string invalid = "Invalid argument (os error 22)";
@@ -84,7 +74,7 @@ TEST(FileRanges, RefusesWhatItCannotTakeInTheSystemsWords) {
 }
 
 TEST(FileRanges, AHugeCountIsRefusedBeforeAnythingIsRead) {
-  RangesDir dir;
+  TempFolder dir;
   const std::string path = dir / "sparse";
   {
     int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
@@ -108,7 +98,7 @@ Json files_of(Json files) { return Json{{"files", std::move(files)}}; }
 Json file_of(const std::string& path, Json ranges) { return Json{{"path", path}, {"ranges", std::move(ranges)}}; }
 
 TEST(FileRanges, SeveralFilesAnswerTheirRangesFileAfterFile) {
-  RangesDir dir;
+  TempFolder dir;
   std::ofstream(dir / "a", std::ios::binary) << "0123456789";
   std::ofstream(dir / "b", std::ios::binary) << "abcdef";
   std::ofstream(dir / "empty", std::ios::binary) << "";
@@ -139,7 +129,7 @@ TEST(FileRanges, SeveralFilesAnswerTheirRangesFileAfterFile) {
 }
 
 TEST(FileRanges, SeveralFilesAreCheckedWholeBeforeAnythingIsRead) {
-  RangesDir dir;
+  TempFolder dir;
   const std::string a = dir / "a";
   std::ofstream(a, std::ios::binary) << "0123456789";
   const std::string sparse = dir / "sparse";

@@ -20,25 +20,14 @@
 #include "methods/file_reading.h"
 #include "methods/file_writing.h"
 #include "platform/folders.h"
+#include "temp_folder.h"
 
 namespace glyphary {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "glyphary-methods-XXXXXX").string();
-    m_path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(m_path); }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-  const std::string& path() const { return m_path; }
-
- private:
-  std::string m_path;
-};
+using test::TempFolder;
 
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -80,7 +69,7 @@ TEST(FileMethods, Utf8CheckAndLossyPathText) {
 }
 
 TEST(FileMethods, ReadTakesOnlyPlainNonNegativeIntegers) {
-  TempDir dir;
+  TempFolder dir;
   write_file(dir / "f", "0123456789");
   const std::string path = dir / "f";
   struct Case {
@@ -118,7 +107,7 @@ TEST(FileMethods, ReadOfAFileWithoutSizeGrowsWithTheData) {
 
 // Paths that would make a method answer for another file, wait forever or read without end.
 TEST(FileMethods, HostilePathsGetTheirExactAnswers) {
-  TempDir dir;
+  TempFolder dir;
   write_file(dir / "a", "short name");
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
   write_file(dir / "file", "old");
@@ -158,7 +147,7 @@ TEST(FileMethods, HostilePathsGetTheirExactAnswers) {
 // A write killed between creating its temporary file and the rename leaves that file behind; the
 // next write into that folder takes away those of writers that are gone, and nothing else.
 TEST(FileMethods, TheNextWriteRemovesLeftoversOfWritersThatAreGone) {
-  TempDir dir;
+  TempFolder dir;
   // A pid that is certainly gone: a child that has ended and been waited for.
   pid_t gone = fork();
   if (gone == 0) _exit(0);
@@ -176,7 +165,7 @@ TEST(FileMethods, TheNextWriteRemovesLeftoversOfWritersThatAreGone) {
 }
 
 TEST(FileMethods, ReadTextGivesNullForWhatIsNotText) {
-  TempDir dir;
+  TempFolder dir;
   write_file(dir / "ok", "\xef\xbb\xbf{\"a\":1}");
   write_file(dir / "bad", "ab\xff");
   write_file(dir / "empty", "");
@@ -187,7 +176,7 @@ TEST(FileMethods, ReadTextGivesNullForWhatIsNotText) {
 }
 
 TEST(FileMethods, WriteTextCreatesFoldersAndLeavesNoTemporaryFile) {
-  TempDir dir;
+  TempFolder dir;
   const std::string target = dir / "a/b/client.json";
   ASSERT_EQ(run_row(file_methods(), "writeText", {{"path", target}, {"text", "one"}}), Json(true));
   ASSERT_EQ(run_row(file_methods(), "writeText", {{"path", target}, {"text", "two"}}), Json(true));
@@ -198,7 +187,7 @@ TEST(FileMethods, WriteTextCreatesFoldersAndLeavesNoTemporaryFile) {
 }
 
 TEST(FileMethods, WriteTextFailuresKeepTheOldFile) {
-  TempDir dir;
+  TempFolder dir;
   write_file(dir / "file", "old");
   fs::create_directory(dir / "folder");
   EXPECT_EQ(run_row(file_methods(), "writeText", {{"path", ""}, {"text", "x"}}), fail("No such file or directory (os error 2)"));
@@ -210,7 +199,7 @@ TEST(FileMethods, WriteTextFailuresKeepTheOldFile) {
 }
 
 TEST(FileMethods, OverlappingWritesLeaveOneCompleteText) {
-  TempDir dir;
+  TempFolder dir;
   // a.json and a.txt would share one temporary name under the plain naming rule.
   const std::string targets[] = {dir / "a.json", dir / "a.txt"};
   constexpr int kWriters = 16, kRounds = 40;
@@ -242,7 +231,7 @@ TEST(FileMethods, OverlappingWritesLeaveOneCompleteText) {
 }
 
 TEST(FileMethods, ListAndStatFollowLinksAndSkipBrokenOnes) {
-  TempDir dir;
+  TempFolder dir;
   write_file(dir / "f", "abc");
   fs::create_directory(dir / "sub");
   fs::create_symlink(dir / "sub", dir / "link-to-sub");
@@ -269,7 +258,7 @@ TEST(FileMethods, ListAndStatFollowLinksAndSkipBrokenOnes) {
 }
 
 TEST(FileMethods, TimesBefore1970CountAsZero) {
-  TempDir dir;
+  TempFolder dir;
   write_file(dir / "old", "");
   struct timespec times[2] = {{-100, 0}, {-100, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (dir / "old").c_str(), times, 0), 0);
@@ -279,7 +268,7 @@ TEST(FileMethods, TimesBefore1970CountAsZero) {
 }
 
 TEST(FileMethods, RemoveDeletesFilesOnlyAndAlwaysAnswersTrue) {
-  TempDir dir;
+  TempFolder dir;
   write_file(dir / "f", "x");
   fs::create_directory(dir / "d");
   for (const std::string& path : {dir / "f", dir / "d", dir / "missing", std::string()})
