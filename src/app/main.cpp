@@ -76,6 +76,10 @@ int main() {
     services.dispatcher().invoke(payload, std::move(done));
     return true;
   };
+  // The font bytes the page's scan worker fetches, beside the command.
+  builder.bytes_handler = [&services](std::string query, std::function<void(BytesAnswer)> done) {
+    services.byte_ranges().answer(std::move(query), std::move(done));
+  };
   // 4. The setup routine.
   builder.setup = [&services] { return setup_app(services.setup_steps()); };
   // 5. The window-event handler.

@@ -6,6 +6,7 @@
 
 #include "app/setup.h"
 #include "framework/app_builder.h"
+#include "methods/byte_ranges_path.h"
 #include "native/asset_scope.h"
 #include "native/context.h"
 #include "native/dispatcher.h"
@@ -25,6 +26,8 @@ class ProgramServices {
   explicit ProgramServices(Workspace* workspace) : m_platform(workspace) {}
 
   AssetScope& asset_scope() { return m_scope; }
+  // Reads the page's bytes path (the scan worker's font bytes) on threads of its own.
+  ByteRangesService& byte_ranges() { return m_byte_ranges; }
   // Called once the framework application exists, before its event loop runs.
   void attach(GtkShell& shell);
   Dispatcher& dispatcher() { return *m_dispatcher; }
@@ -36,6 +39,7 @@ class ProgramServices {
  private:
   Runtime m_runtime;
   AssetScope m_scope;
+  ByteRangesService m_byte_ranges;
   LinuxPlatform m_platform;
   GtkShell* m_shell = nullptr;
   std::optional<NativeContext> m_context;

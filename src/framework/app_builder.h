@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "native/bytes_answer.h"
 #include "native/json.h"
 #include "shell/window_host.h"
 
@@ -15,6 +16,8 @@ struct AppBuilder {
   std::function<std::expected<void, std::string>()> setup;
   // Returns true to prevent the event's default action (a close request hides instead).
   std::function<bool(WindowEvent)> window_event_handler;
+  // Answers the page's bytes path off the main thread; unset, the path is not served.
+  BytesHandler bytes_handler;
 };
 
 }  // namespace glyphary

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "config/asset_table.h"
+#include "framework/bytes_scheme.h"
 #include "framework/preview_scheme.h"
 #include "native/asset_file_type.h"
 #include "native/main_thread_host.h"
@@ -14,10 +15,11 @@
 namespace glyphary {
 namespace {
 
-// What the `app` scheme serves from: the page "/" stands for, and the window's previews.
+// What the `app` scheme serves from: the page "/" stands for, and the scope its previews keep to.
 struct SchemeSources {
   std::string page;
-  std::weak_ptr<PreviewService> previews;
+  AssetScope& scope;
+  BytesHandler bytes;
 };
 
 void finish_with_status(WebKitURISchemeRequest* request, int status, const char* reason) {
@@ -55,7 +57,8 @@ void finish_with_bytes(WebKitURISchemeRequest* request, GBytes* bytes, const std
 
 void serve_app_scheme(WebKitURISchemeRequest* request, const SchemeSources& sources) {
   std::string path = webkit_uri_scheme_request_get_path(request);
-  if (is_preview_path(path)) return serve_preview_request(request, sources.previews);
+  if (is_preview_path(path)) return serve_preview_request(request, sources.scope);
+  if (sources.bytes && is_bytes_path(path)) return serve_bytes_request(request, sources.bytes);
   if (path.empty() || path == "/") path = "/" + sources.page;
   auto asset = load_asset(path);
   if (!asset) {
@@ -95,13 +98,12 @@ void serve_asset_scheme(WebKitURISchemeRequest* request, const AssetScope& scope
 
 }  // namespace
 
-void register_app_schemes(WebKitWebContext* web_context, std::string_view page, AssetScope& scope,
-                          std::weak_ptr<PreviewService> previews) {
+void register_app_schemes(WebKitWebContext* web_context, std::string_view page, AssetScope& scope, BytesHandler bytes) {
   GLYPHARY_MAIN_THREAD_ONLY();
   webkit_web_context_register_uri_scheme(
       web_context, "app",
       [](WebKitURISchemeRequest* r, gpointer sources) { serve_app_scheme(r, *static_cast<SchemeSources*>(sources)); },
-      new SchemeSources{std::string(page), std::move(previews)}, [](gpointer sources) { delete static_cast<SchemeSources*>(sources); });
+      new SchemeSources{std::string(page), scope, std::move(bytes)}, [](gpointer sources) { delete static_cast<SchemeSources*>(sources); });
   webkit_web_context_register_uri_scheme(
       web_context, "asset",
       [](WebKitURISchemeRequest* r, gpointer scope) { serve_asset_scheme(r, *static_cast<AssetScope*>(scope)); }, &scope,

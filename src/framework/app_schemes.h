@@ -3,18 +3,17 @@
 // `asset://localhost/<percent-encoded absolute path>` serves files inside the granted folders.
 #include <webkit2/webkit2.h>
 
-#include <memory>
 #include <string_view>
 
 #include "native/asset_scope.h"
-#include "preview/preview_service.h"
+#include "native/bytes_answer.h"
 
 namespace glyphary {
 
 // Main thread. Registers both schemes on `web_context`, secure and CORS-enabled (`@font-face` and
 // CSS masks fetch across origins); `page` is what "/" serves. `scope` outlives the web context.
-// `previews` draws the previews, which are refused once it is gone.
+// `bytes`, when set, answers the bytes path (framework/bytes_scheme.h).
 void register_app_schemes(WebKitWebContext* web_context, std::string_view page, AssetScope& scope,
-                          std::weak_ptr<PreviewService> previews = {});
+                          BytesHandler bytes = {});
 
 }  // namespace glyphary

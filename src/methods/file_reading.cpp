@@ -180,22 +180,34 @@ Reply read_range(const std::string& path, std::uint64_t offset, std::uint64_t le
   return answered_with(Json::binary(std::move(bytes)), lease);
 }
 
-Reply read_ranges(const std::string& path, const std::vector<ByteRange>& ranges) {
-  if (ranges.size() > kMaxRanges) {
-    errno = E2BIG;
-    return fail_errno();
-  }
+std::expected<RangesRead, std::string> read_ranges_held(const std::string& path, const std::vector<ByteRange>& ranges) {
+  if (ranges.size() > kMaxRanges) return std::unexpected(os_error_text(E2BIG));
   UniqueFd fd = open_path(path);
-  if (!fd) return fail_errno();
+  if (!fd) return std::unexpected(os_error_text(errno));
   const std::uint64_t size = size_of(fd.get());
   std::uint64_t planned = 0;
-  if (!plan(size, ranges, planned)) return fail_read();
+  if (!plan(size, ranges, planned)) return std::unexpected(fail_read().error());
   auto lease = lease_for(planned);
-  if (!lease) return fail_read();
-  Json list = Json::array();
+  if (!lease) return std::unexpected(fail_read().error());
+  RangesRead read;
+  read.parts.reserve(ranges.size());
   std::uint64_t spent = 0;
-  if (!read_all(fd.get(), size, ranges, *lease, spent, list)) return fail_read();
-  return answered_with(std::move(list), lease);
+  for (const ByteRange& r : ranges) {
+    Json::binary_t bytes;
+    if (!read_at(fd.get(), r.offset, r.length, size, *lease, spent, bytes)) return std::unexpected(fail_read().error());
+    read.parts.push_back(std::move(bytes));
+  }
+  read.share = std::make_shared<ReadBudget::Lease>(std::move(*lease));
+  return read;
+}
+
+Reply read_ranges(const std::string& path, const std::vector<ByteRange>& ranges) {
+  auto read = read_ranges_held(path, ranges);
+  if (!read) return fail(std::move(read.error()));
+  Json list = Json::array();
+  for (Json::binary_t& bytes : read->parts) list.push_back(Json::binary(std::move(bytes)));
+  hold_until_answered(std::move(read->share));
+  return list;
 }
 
 Reply read_files(const std::vector<FileRanges>& files) {

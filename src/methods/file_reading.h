@@ -1,6 +1,8 @@
 #pragma once
 // `read` (byte ranges of one file or of several) and `readText` (a whole file as text, or null).
 #include <cstdint>
+#include <expected>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,16 @@ Reply read_range(const std::string& path, std::uint64_t offset, std::uint64_t le
 // order asked, each as `read_range` would answer it. Too many ranges, or more bytes in all than one
 // answer may carry, are refused before anything is read.
 Reply read_ranges(const std::string& path, const std::vector<ByteRange>& ranges);
+
+// The bytes of each range, and the share of the read budget they hold until `share` is dropped.
+struct RangesRead {
+  std::vector<Json::binary_t> parts;
+  std::shared_ptr<void> share;
+};
+
+// Runs on: any thread that may block. What `read_ranges` reads, with the same checks, limits and
+// error texts, for a caller that hands the bytes on in a form of its own.
+std::expected<RangesRead, std::string> read_ranges_held(const std::string& path, const std::vector<ByteRange>& ranges);
 
 struct FileRanges {
   std::string path;

@@ -9,8 +9,11 @@
 // A line {"id": any, "preview": "<query>"} asks for one preview image, the query being what the
 // page puts after "preview?" (f, p, t, s, r, n); it is drawn by the program's own renderer with
 // the program's scope (default font folders, and the folders granted by this driver's allowDir
-// calls), answered as {"id", "ok": true, "png": "<base64 of the PNG>", "w": <its width>} or
+// calls), answered as {"id", "ok": true, "png": "<base64 of the PNG>"} or
 // {"id", "ok": false, "status": 400|403|404}.
+// A line {"id": any, "bytes": "<query>"} reads what the program's bytes path answers for the query
+// (what follows "bytes?": p, r), with the same reading: {"id", "ok": true, "body": "<base64 of the
+// body>"} or {"id", "ok": false, "status": <status>, "error": "<the text>"}.
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include "automation/permission_marker.h"
 #include "automation/target.h"
 #include "framework/headless_shell.h"
+#include "methods/byte_ranges_path.h"
 #include "native/asset_scope.h"
 #include "native/bytes_reply.h"
 #include "native/context.h"
@@ -114,6 +118,7 @@ int main() {
                                      .settings_panes = services.settings_panes};
   NativeContext context{runtime, shell, scope, scripted_services};
   PreviewService previews(scope, home_dir());
+  ByteRangesService byte_ranges;
   Dispatcher dispatcher(runtime, make_native_methods(context));
   // As the setup routine does: a pending permission request first, then the watcher.
   replay_permission_marker(context);
@@ -133,9 +138,21 @@ int main() {
       previews.answer(request["preview"].get<std::string>(), [&out, &pending, id](PreviewAnswer answer) {
         const auto* png = reinterpret_cast<const unsigned char*>(answer.png.data());
         if (answer.status == 200)
-          out.line(Json{{"id", id}, {"ok", true}, {"png", base64_encode(png, answer.png.size())}, {"w", answer.width}});
+          out.line(Json{{"id", id}, {"ok", true}, {"png", base64_encode(png, answer.png.size())}});
         else
           out.line(Json{{"id", id}, {"ok", false}, {"status", answer.status}});
+        pending.done();
+      });
+      continue;
+    }
+    if (request.is_object() && request.contains("bytes") && request["bytes"].is_string()) {
+      byte_ranges.answer(request["bytes"].get<std::string>(), [&out, &pending, id](BytesAnswer answer) {
+        if (answer.status == 200) {
+          const auto* body = reinterpret_cast<const unsigned char*>(answer.body.data());
+          out.line(Json{{"id", id}, {"ok", true}, {"body", base64_encode(body, answer.body.size())}});
+        } else {
+          out.line(Json{{"id", id}, {"ok", false}, {"status", answer.status}, {"error", answer.body}});
+        }
         pending.done();
       });
       continue;

@@ -1,0 +1,50 @@
+#pragma once
+// The bytes path: the byte ranges of one file as bytes, for a page that parses fonts off its main
+// thread. "p=<percent-encoded path>&r=<offset>-<length>,<offset>-<length>,..." answers what `read`
+// with {path, ranges} reads, scoped and limited exactly as that, in a body of
+//   u32 count, count x u32 part length, then the parts one after the other (big-endian)
+// so the page reads each part's bytes without any text encoding. A refusal answers the text `read`
+// would fail with.
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "native/bytes_answer.h"
+
+namespace glyphary {
+
+// Runs on: any thread that may block (reads the file).
+BytesAnswer answer_byte_ranges(std::string_view query);
+
+// A few threads that answer bytes-path queries in the order asked, so the window's thread never
+// waits on a file.
+class ByteRangesService {
+ public:
+  explicit ByteRangesService(unsigned threads = 4);
+  // Finishes the queries already asked, then stops the threads.
+  ~ByteRangesService();
+  ByteRangesService(const ByteRangesService&) = delete;
+  ByteRangesService& operator=(const ByteRangesService&) = delete;
+
+  // Any thread. `done` runs on one of the service's threads.
+  void answer(std::string query, std::function<void(BytesAnswer)> done);
+
+ private:
+  struct Task {
+    std::string query;
+    std::function<void(BytesAnswer)> done;
+  };
+  void run_thread();
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<Task> m_tasks;
+  bool m_stopping = false;
+  std::vector<std::jthread> m_threads;
+};
+
+}  // namespace glyphary
