@@ -15,11 +15,12 @@
 namespace glyphary {
 namespace {
 
-// What the `app` scheme serves from: the page "/" stands for, and the scope its previews keep to.
+// What the `app` scheme serves from: the page "/" stands for, the bytes path's handler, and the
+// window's previews.
 struct SchemeSources {
   std::string page;
-  AssetScope& scope;
   BytesHandler bytes;
+  std::weak_ptr<PreviewService> previews;
 };
 
 void finish_with_status(WebKitURISchemeRequest* request, int status, const char* reason) {
@@ -57,7 +58,7 @@ void finish_with_bytes(WebKitURISchemeRequest* request, GBytes* bytes, const std
 
 void serve_app_scheme(WebKitURISchemeRequest* request, const SchemeSources& sources) {
   std::string path = webkit_uri_scheme_request_get_path(request);
-  if (is_preview_path(path)) return serve_preview_request(request, sources.scope);
+  if (is_preview_path(path)) return serve_preview_request(request, sources.previews);
   if (sources.bytes && is_bytes_path(path)) return serve_bytes_request(request, sources.bytes);
   if (path.empty() || path == "/") path = "/" + sources.page;
   auto asset = load_asset(path);
@@ -98,12 +99,13 @@ void serve_asset_scheme(WebKitURISchemeRequest* request, const AssetScope& scope
 
 }  // namespace
 
-void register_app_schemes(WebKitWebContext* web_context, std::string_view page, AssetScope& scope, BytesHandler bytes) {
+void register_app_schemes(WebKitWebContext* web_context, std::string_view page, AssetScope& scope, BytesHandler bytes,
+                          std::weak_ptr<PreviewService> previews) {
   GLYPHARY_MAIN_THREAD_ONLY();
   webkit_web_context_register_uri_scheme(
       web_context, "app",
       [](WebKitURISchemeRequest* r, gpointer sources) { serve_app_scheme(r, *static_cast<SchemeSources*>(sources)); },
-      new SchemeSources{std::string(page), scope, std::move(bytes)}, [](gpointer sources) { delete static_cast<SchemeSources*>(sources); });
+      new SchemeSources{std::string(page), std::move(bytes), std::move(previews)}, [](gpointer sources) { delete static_cast<SchemeSources*>(sources); });
   webkit_web_context_register_uri_scheme(
       web_context, "asset",
       [](WebKitURISchemeRequest* r, gpointer scope) { serve_asset_scheme(r, *static_cast<AssetScope*>(scope)); }, &scope,

@@ -11,6 +11,7 @@
 #include "framework/test_hooks.h"
 #include "framework/window_operations.h"
 #include "framework/x11_focus.h"
+#include "platform/folders.h"
 
 namespace glyphary {
 namespace {
@@ -60,7 +61,8 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(const AppC
 void GtkShell::build_window() {
   const MainWindowConfig& config = m_context.main_window;
   WebKitWebContext* web_context = webkit_web_context_get_default();
-  register_app_schemes(web_context, config.page, m_scope, m_builder.bytes_handler);
+  m_previews = std::make_shared<PreviewService>(m_scope, home_dir());
+  register_app_schemes(web_context, config.page, m_scope, m_builder.bytes_handler, m_previews);
   m_page_commands = PageCommands{
       .invoke = m_builder.invoke_handler,
       .framework = [this](const std::string& command) { return run_framework_command(command); },
@@ -142,6 +144,8 @@ int GtkShell::run(const std::function<void(RunEvent)>& on_run_event) {
     if (on_run_event) on_run_event(RunEvent::Ready);
   });
   gtk_main();
+  // The process ends right after: no drawing thread may outlive what it draws for.
+  m_previews->stop();
   if (m_setup_failed) return 1;
   if (on_run_event) on_run_event(RunEvent::ExitRequested);
   return m_exit_code;

@@ -9,7 +9,7 @@
 // A line {"id": any, "preview": "<query>"} asks for one preview image, the query being what the
 // page puts after "preview?" (f, p, t, s, r, n); it is drawn by the program's own renderer with
 // the program's scope (default font folders, and the folders granted by this driver's allowDir
-// calls), answered as {"id", "ok": true, "png": "<base64 of the PNG>"} or
+// calls), answered as {"id", "ok": true, "png": "<base64 of the PNG>", "w": <its width>} or
 // {"id", "ok": false, "status": 400|403|404}.
 // A line {"id": any, "bytes": "<query>"} reads what the program's bytes path answers for the query
 // (what follows "bytes?": p, r), with the same reading: {"id", "ok": true, "body": "<base64 of the
@@ -138,7 +138,7 @@ int main() {
       previews.answer(request["preview"].get<std::string>(), [&out, &pending, id](PreviewAnswer answer) {
         const auto* png = reinterpret_cast<const unsigned char*>(answer.png.data());
         if (answer.status == 200)
-          out.line(Json{{"id", id}, {"ok", true}, {"png", base64_encode(png, answer.png.size())}});
+          out.line(Json{{"id", id}, {"ok", true}, {"png", base64_encode(png, answer.png.size())}, {"w", answer.width}});
         else
           out.line(Json{{"id", id}, {"ok", false}, {"status", answer.status}});
         pending.done();
