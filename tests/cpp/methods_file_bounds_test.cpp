@@ -23,6 +23,7 @@
 #include "native/bytes_reply.h"
 #include "native/dispatcher.h"
 #include "native/runtime.h"
+#include "temp_folder.h"
 
 namespace glyphary {
 namespace {
@@ -34,16 +35,8 @@ constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
 const std::string kTooMuch = "要读取的内容太大（一次最多 128 MB），已拒绝。";
 const std::string kTextTooLarge = "文件太大（超过 64 MB），不能读取。";
 
-class BoundsDir {
+class BoundsDir : public test::TempFolder {
  public:
-  BoundsDir() {
-    std::string pattern = (fs::temp_directory_path() / "glyphary-bounds-XXXXXX").string();
-    m_path = mkdtemp(pattern.data());
-  }
-  ~BoundsDir() { fs::remove_all(m_path); }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-  const std::string& path() const { return m_path; }
-
   // A file of `size` bytes that takes no disk: all holes, all readable.
   std::string sparse(const std::string& name, std::uint64_t size) const {
     const std::string path = *this / name;
@@ -56,12 +49,9 @@ class BoundsDir {
 
   std::set<std::string> names() const {
     std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(m_path)) names.insert(entry.path().lexically_relative(m_path));
+    for (const auto& entry : fs::recursive_directory_iterator(path())) names.insert(entry.path().lexically_relative(path()));
     return names;
   }
-
- private:
-  std::string m_path;
 };
 
 Json files_of(std::initializer_list<std::pair<std::string, Json>> files) {
