@@ -10,10 +10,13 @@
 namespace glyphary {
 namespace {
 
-// The reply the page's `invoke` expects: JSON text {ok, value} or {ok: false, error}.
+// The reply the page's `invoke` expects: JSON text {ok, value} or {ok: false, error}. Written
+// around the value's own text: wrapping the value in an object first would copy all of it (a
+// listing of thousands of files).
 std::string reply_text(const Reply& reply) {
-  Json out = reply ? Json{{"ok", true}, {"value", *reply}} : Json{{"ok", false}, {"error", reply.error()}};
-  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+  const auto text = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
+  if (!reply) return R"({"ok":false,"error":)" + text(Json(reply.error())) + "}";
+  return R"({"ok":true,"value":)" + text(*reply) + "}";
 }
 
 // The page's string for UTF-8 `text`, copied: the text need not outlive this call.
@@ -86,7 +89,9 @@ void handle_page_message(JSCValue* message, WebKitScriptMessageReply* reply, con
     return;
   }
   std::string command = cmd->get<std::string>();
-  const Json& args = parsed.contains("args") ? parsed["args"] : Json::object();
+  // Moved out, not copied: a written file's text may run to megabytes.
+  Json args = Json::object();
+  if (auto found = parsed.find("args"); found != parsed.end()) args = std::move(*found);
   if (command == "native") {
     if (!commands.invoke || !commands.invoke(command, args, answer)) answer(fail("command " + command + " not found"));
     return;

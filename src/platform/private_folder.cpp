@@ -18,12 +18,16 @@ namespace glyphary {
 namespace {
 
 // Only a folder no one else can enter keeps others from planting, swapping or reading entries.
-int check_private(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return errno;
+int check_private(const struct stat& info) {
   if (!S_ISDIR(info.st_mode)) return ENOTDIR;
   if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) return EACCES;
   return 0;
+}
+
+int check_private(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return errno;
+  return check_private(info);
 }
 
 std::string without_trailing_slashes(std::string path) {
@@ -31,9 +35,11 @@ std::string without_trailing_slashes(std::string path) {
   return path;
 }
 
+// One look rather than open, fstat and close, since the page's `info` asks on every call; a link
+// in the last place is looked at itself, never followed.
 bool usable_runtime_dir(const std::string& dir) {
-  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  return fd && check_private(fd.get()) == 0;
+  struct stat info {};
+  return ::lstat(dir.c_str(), &info) == 0 && check_private(info) == 0;
 }
 
 std::mutex fallback_mutex;
