@@ -24,25 +24,12 @@
 #include "platform/platform_services.h"
 #include "platform/settings_panes.h"
 #include "scoped_env.h"
+#include "temp_folder.h"
 
 namespace glyphary {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A private runtime folder for the marker, removed afterwards.
-class PrivateRuntime {
- public:
-  PrivateRuntime() {
-    std::string pattern = (fs::temp_directory_path() / "glyphary-perm-XXXXXX").string();
-    m_dir = ::mkdtemp(pattern.data());
-  }
-  ~PrivateRuntime() { fs::remove_all(m_dir); }
-  const fs::path& dir() const { return m_dir; }
-
- private:
-  fs::path m_dir;
-};
 
 // The current target is process-wide: a record whose process is gone lets the next test choose afresh.
 struct ForgetTarget {
@@ -61,9 +48,9 @@ class RecordingPanes final : public SettingsPanes {
 };
 
 TEST(PermMethod, SettingsPanesAreTheTargetsAndOnlyAnOpenerThatCannotRunFails) {
-  PrivateRuntime runtime_dir;
+  test::TempFolder runtime_dir;
   ForgetTarget forget;
-  const fs::path file = runtime_dir.dir() / "workspace.json";
+  const fs::path file = runtime_dir / "workspace.json";
   const std::string pid = std::to_string(::getpid());
   std::ofstream(file) << R"({"axTrusted": false, "apps": [
       {"name": "PS", "path": "/a/PS.app", "bundle": "com.adobe.Photoshop", "pid": )" << pid << R"(},
@@ -130,11 +117,11 @@ TEST(PermMethod, ProbeStatusesNameTheirStates) {
 }
 
 TEST(PermissionMarker, IsWrittenAsAFreshPrivateFileOverWhateverLiesUnderItsName) {
-  PrivateRuntime runtime_dir;
-  ScopedEnv runtime("XDG_RUNTIME_DIR", runtime_dir.dir().c_str());
+  test::TempFolder runtime_dir;
+  ScopedEnv runtime("XDG_RUNTIME_DIR", runtime_dir.path().c_str());
   const fs::path marker = permission_marker_path();
-  ASSERT_EQ(marker, runtime_dir.dir() / "quillon-client-ask-permission");
-  const fs::path victim = runtime_dir.dir() / "victim";
+  ASSERT_EQ(marker, fs::path(runtime_dir / "quillon-client-ask-permission"));
+  const fs::path victim = runtime_dir / "victim";
   std::ofstream(victim) << "keep me";
   fs::create_symlink(victim, marker);
 
@@ -155,7 +142,7 @@ TEST(PermissionMarker, IsWrittenAsAFreshPrivateFileOverWhateverLiesUnderItsName)
   fs::create_directory(marker);
   EXPECT_FALSE(write_permission_marker("com.adobe.Photoshop"));
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(runtime_dir.dir())) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(runtime_dir.path())) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"quillon-client-ask-permission", "victim"}));
 }
