@@ -210,18 +210,20 @@ async function roundtrip() {
       const out = await runScript('native_roundtrip.mjs', ['2000'], env);
       const page = out.match(/from the page[^:]*: median ([\d.]+) ms, p90 ([\d.]+) ms/);
       const driver = out.match(/through native-driver: *median ([\d.]+) ms, p90 ([\d.]+) ms/);
-      got[b].push({ median: Number(page[1]), p90: Number(page[2]), driver: Number(driver[1]), driverP90: Number(driver[2]) });
+      // The web view's own floor: a bare message crossing to the program and back, no command run.
+      const floor = out.match(/bare message[^:]*: *median ([\d.]+) ms, p90 ([\d.]+) ms/) || [];
+      got[b].push({ median: Number(page[1]), p90: Number(page[2]), driver: Number(driver[1]), driverP90: Number(driver[2]), floor: Number(floor[1]), floorP90: Number(floor[2]) });
     }
   }
   const of = (list, key) => median(list.map((r) => r[key]));
   if (builds.length === 1) {
     const [only] = got;
-    Object.assign(results, { rtMedian: of(only, 'median'), rtP90: of(only, 'p90'), rtDriver: of(only, 'driver'), rtDriverP90: of(only, 'driverP90') });
+    Object.assign(results, { rtMedian: of(only, 'median'), rtP90: of(only, 'p90'), rtDriver: of(only, 'driver'), rtDriverP90: of(only, 'driverP90'), rtFloor: of(only, 'floor'), rtFloorP90: of(only, 'floorP90') });
     return;
   }
   console.log(`info round trip from the page, builds alternating, medians of ${runs} runs of 2,000 calls:`);
   builds.forEach((build, b) => {
-    console.log(`  ${build.padEnd(28)} median ${fmt(of(got[b], 'median'))}, p90 ${fmt(of(got[b], 'p90'))}; native-driver median ${fmt(of(got[b], 'driver'))}, p90 ${fmt(of(got[b], 'driverP90'))}`);
+    console.log(`  ${build.padEnd(28)} median ${fmt(of(got[b], 'median'))}, p90 ${fmt(of(got[b], 'p90'))}; native-driver median ${fmt(of(got[b], 'driver'))}, p90 ${fmt(of(got[b], 'driverP90'))}; bare message median ${fmt(of(got[b], 'floor'))}, p90 ${fmt(of(got[b], 'floorP90'))}`);
   });
 }
 
@@ -575,8 +577,8 @@ try {
 const r = results;
 const rows = [
   // [figure, measured, peer or limit, goal text, met]
-  ['info round trip from the page (median)', fmt(r.rtMedian), `native-driver ${fmt(r.rtDriver)}; ratio ${(r.rtMedian / r.rtDriver).toFixed(1)}`, '≤ 0.3 ms', r.rtMedian <= 0.3],
-  ['info round trip from the page (p90)', fmt(r.rtP90), `native-driver ${fmt(r.rtDriverP90)}`, '≤ 0.5 ms', r.rtP90 <= 0.5],
+  ['info round trip from the page (median)', fmt(r.rtMedian), `native-driver ${fmt(r.rtDriver)}; ratio ${(r.rtMedian / r.rtDriver).toFixed(1)}; bare message ${fmt(r.rtFloor)}`, '≤ 0.3 ms', r.rtMedian <= 0.3],
+  ['info round trip from the page (p90)', fmt(r.rtP90), `native-driver ${fmt(r.rtDriverP90)}; bare message ${fmt(r.rtFloorP90)}`, '≤ 0.5 ms', r.rtP90 <= 0.5],
   [`cold catalogue, ${r.debianFiles} Debian files`, fmt(r.coldLoad), `fc-scan ${fmt(r.fc)}; ratio ${Number.isFinite(r.coldRatio) ? r.coldRatio.toFixed(2) : '—'}`, 'ratio ≤ 1.0', r.coldRatio <= 1],
   [`warm start, 15,000 files: start to first painted row`, fmt(r.warm15k), `${r.warm15kFiles} files, ${r.warm15kFamilies} families`, '≤ 1000 ms', r.warm15k <= 1000],
   ['warm start, 15,000 installed: first painted row', fmt(r.installed15k), `${r.installed15kFiles} files in ~/.local/share/fonts`, '≤ 1000 ms', r.installed15k <= 1000],
