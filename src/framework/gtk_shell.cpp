@@ -104,6 +104,16 @@ void GtkShell::build_window() {
     gtk_widget_set_size_request(empty_bar, -1, 0);
     gtk_widget_set_no_show_all(empty_bar, TRUE);
     gtk_window_set_titlebar(m_window, empty_bar);
+    // Without a compositor GTK draws that frame solid, its resize border in the title bar's colours,
+    // on every side: on top it is a strip above the page's own bar. The top side goes, so the page
+    // meets the window's top edge as it does composited; the others keep their resize border.
+    gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(m_window)), "page-title-bar");
+    GtkCssProvider* frame = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(
+        frame, "window.page-title-bar.solid-csd decoration { padding-top: 0; border-top-width: 0; }", -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gtk_window_get_screen(m_window), GTK_STYLE_PROVIDER(frame),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(frame);
   }
   gtk_window_set_title(m_window, std::string(config.title).c_str());
   GdkPixbuf* icon = gdk_pixbuf_new_from_data(m_context.window_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32,
