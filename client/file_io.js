@@ -115,6 +115,8 @@ const io = {
     if (stat === null) throw new Error('没有这个文件');
     return stat;
   },
+  // The faces of a file parsed by the scan worker, or null to parse it through `reader`.
+  parseFaces: parseElsewhere,
   // The stat the latest listing gave, without a round trip; undefined when there is none.
   knownStat(path) {
     return statCache.get(path);

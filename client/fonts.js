@@ -98,6 +98,8 @@ async function runLoad(force) {
     return got.cache;
   });
   const { scanner, families } = QLCore;
+  // The scan worker loads while the folders are listed.
+  parseWorker();
   const dirs = scanner.fontDirs(info.platform, info.home).concat(enabledFolders().map((folder) => folder.path));
   const result = await scanner.scan(io, dirs, cache, (i, n) => {
     event('progress', { i, n, text: '正在读取字体文件 ' + i + ' / ' + n });

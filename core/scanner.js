@@ -1,6 +1,7 @@
 // The scanner: walks font folders, parses only files that are new or changed since the last scan
 // and reuses the stored faces of all others. Files are reached only through the `io` interface
-// its host hands it: {sep, readdir(dir), stat(path), reader(path, size)}.
+// its host hands it: {sep, readdir(dir), stat(path), reader(path, size)}, and optionally
+// parseFaces(path, size) where the host parses elsewhere.
 const scanner = (() => {
   const CACHE_VERSION = 4;
   const MAX_DEPTH = 6;
@@ -62,23 +63,6 @@ const scanner = (() => {
     const found = [];
     for (const list of await Promise.all(dirs.map((dir) => walk(dir, 0)))) for (const path of list) found.push(path);
     return found;
-  }
-
-  function toFontFace(p) {
-    return {
-      ps: p.ps,
-      family: p.family,
-      familyZh: p.familyZh,
-      style: p.style,
-      styleZh: p.styleZh,
-      weight: p.weight,
-      italic: p.italic,
-      mono: p.mono,
-      variable: p.variable,
-      chars: p.chars,
-      langs: p.langs,
-      open: classify.OPEN_RE.test(p.licenceText),
-    };
   }
 
   // The reader's several-ranges read, when it has one.
@@ -150,14 +134,19 @@ const scanner = (() => {
     return cache !== null && typeof cache === 'object' && cache.v === CACHE_VERSION && cache.files !== null && typeof cache.files === 'object';
   }
 
-  // Stats, then parses a file that is new or changed; keeps the reader open so the scan closes the
-  // readers in listing order. Never fails.
+  // Parses a file that is new or changed; keeps the reader open so the scan closes the readers in
+  // listing order. A host whose `io.parseFaces` parses off its script thread answers the faces
+  // itself, or null to leave the parse here. Never fails.
   async function parseEntry(io, path, st) {
     let reader = null;
     let faces = [];
     try {
-      reader = await io.reader(path, st.size);
-      faces = (await fontscan.parseFontFile((offset, length) => reader.read(offset, length), st.size, rangesOf(reader))).map(toFontFace);
+      const elsewhere = typeof io.parseFaces === 'function' ? await io.parseFaces(path, st.size) : null;
+      if (elsewhere) faces = elsewhere;
+      else {
+        reader = await io.reader(path, st.size);
+        faces = await fontFaces.parseFaces((offset, length) => reader.read(offset, length), st.size, rangesOf(reader));
+      }
     } catch {
       faces = [];
     }

@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Builds the six page assets from their sources and the C++ table that embeds them.
+// Builds the page assets from their sources and the C++ table that embeds them.
 //   node tools/assemble-assets.mjs <repo> <assets-out-dir> <generated-cpp>
 // Writes every asset uncompressed under its key in <assets-out-dir> (for tests and people to read)
 // and a C++ source with each asset Brotli-compressed, plus the 32 x 32 window icon as raw RGBA.
@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-import { assembleScript, SCRIPT_ORDERS } from './script_order.mjs';
+import { assembleScript, joinParts, scanWorkerParts, SCRIPT_ORDERS } from './script_order.mjs';
 
 const [repo, outDir, generated] = process.argv.slice(2);
 if (!repo || !outDir || !generated) {
@@ -24,6 +24,8 @@ const assets = [
   ['/web/bridge.js', () => read('web/bridge.js')],
   ['/host.js', () => assembleScript(repo, SCRIPT_ORDERS['host.js'])],
   ['/ql-core.js', () => assembleScript(repo, SCRIPT_ORDERS['ql-core.js'])],
+  // The page's font scan runs in a worker of this script.
+  ['/scan-worker.js', () => joinParts(scanWorkerParts(repo))],
 ];
 
 // Decodes an 8-bit, non-interlaced RGBA or RGB PNG into raw RGBA.

@@ -55,6 +55,17 @@ export function scriptParts(repo, orderFile) {
     }));
 }
 
+// The scan worker's script: the font core with the worker's loop inside its scope, just before the
+// scope closes.
+export const SCAN_WORKER = 'core/scan_worker.js';
+
+export function scanWorkerParts(repo) {
+  const parts = scriptParts(repo, SCRIPT_ORDERS['ql-core.js']);
+  const loop = { name: SCAN_WORKER, text: fs.readFileSync(path.join(repo, SCAN_WORKER), 'utf8').replace(/\n*$/, '') };
+  parts.splice(parts.length - 1, 0, loop);
+  return parts;
+}
+
 // The whole script as the page loads it.
 export function joinParts(parts) {
   return parts.length ? parts.map((part) => part.text).join('\n') + '\n' : '';

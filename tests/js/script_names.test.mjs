@@ -8,7 +8,7 @@ import { createRequire } from 'node:module';
 import test from 'node:test';
 import vm from 'node:vm';
 
-import { assembleScript, SCRIPT_ORDERS } from '../../tools/script_order.mjs';
+import { assembleScript, joinParts, scanWorkerParts, SCRIPT_ORDERS } from '../../tools/script_order.mjs';
 import { repoDir } from '../support/paths.mjs';
 
 // Debian's node-acorn ships acorn-globals as a CommonJS file that asks for its two siblings by
@@ -32,7 +32,10 @@ const LANGUAGE = vm.runInNewContext('Object.getOwnPropertyNames(globalThis)');
 // The browser's globals the page scripts use.
 const BROWSER = ['window', 'document', 'setTimeout', 'clearTimeout', 'setInterval', 'clearInterval',
   'requestAnimationFrame', 'cancelAnimationFrame', 'MutationObserver', 'matchMedia', 'atob', 'btoa', 'fetch',
-  'AbortController', 'URL', 'Element', 'performance'];
+  'AbortController', 'URL', 'Element', 'performance', 'Worker'];
+
+// What the scan worker's script uses of a dedicated worker's scope.
+const WORKER = ['self', 'fetch', 'setTimeout', 'DataView'];
 
 // Each script with the globals it may use besides the language's: the font core runs in a bare
 // context too; the host layer reads the font core's `QLCore`, the panel the bridge's `Host`.
@@ -40,6 +43,7 @@ const SCRIPTS = [
   { script: 'ql-core.js', given: [] },
   { script: 'host.js', given: [...BROWSER, 'QLCore'] },
   { script: 'app.js', given: [...BROWSER, 'Host'] },
+  { script: 'scan-worker.js', given: WORKER, source: () => joinParts(scanWorkerParts(repoDir)) },
 ];
 
 // Names used but declared nowhere in the source and not in `given`, each with its first line.
@@ -105,9 +109,9 @@ test('the checks find a name nothing declares and a top-level name declared twic
 });
 
 test('each assembled page script names only what it declares or is given, once', async (t) => {
-  for (const { script, given } of SCRIPTS) {
+  for (const { script, given, source: assemble } of SCRIPTS) {
     await t.test(script, () => {
-      const source = assembleScript(repoDir, SCRIPT_ORDERS[script]);
+      const source = assemble ? assemble() : assembleScript(repoDir, SCRIPT_ORDERS[script]);
       assert.ok(source.length > 0, `${script} assembled empty`);
       assert.deepEqual(undeclared(source, given), [], `${script} uses names nothing declares`);
       assert.deepEqual(declaredTwice(source), [], `${script} declares top-level names twice`);

@@ -79,6 +79,7 @@ export async function openPage({ env, intercept = {}, page: pagePath = '/web/ind
   const console = [];
 
   let previews = 0;
+  let byteReads = 0;
   await context.route(`${ORIGIN}/**`, async (route) => {
     const url = new URL(route.request().url());
     // Preview images, drawn by native-driver as the program's "preview" path draws them.
@@ -88,6 +89,16 @@ export async function openPage({ env, intercept = {}, page: pagePath = '/web/ind
       if (!answer || !answer.ok) return route.fulfill({ status: (answer && answer.status) || 500, body: '' }).catch(() => {});
       const headers = { 'content-type': 'image/png', 'preview-width': String(answer.w) };
       return route.fulfill({ body: Buffer.from(answer.png, 'base64'), headers }).catch(() => {});
+    }
+    // Font bytes for the page's scan worker, read by native-driver as the program's "bytes" path reads them.
+    if (url.pathname.endsWith('/bytes')) {
+      const id = `b${++byteReads}`;
+      const answer = await driver.sendRaw(JSON.stringify({ id, bytes: url.search.slice(1) }), id);
+      if (!answer || !answer.ok) {
+        const body = answer && typeof answer.error === 'string' ? answer.error : '';
+        return route.fulfill({ status: (answer && answer.status) || 500, body, contentType: 'text/plain; charset=utf-8' }).catch(() => {});
+      }
+      return route.fulfill({ body: Buffer.from(answer.body, 'base64'), contentType: 'application/octet-stream' }).catch(() => {});
     }
     if (url.pathname.startsWith('/__asset__/')) {
       const file = decodeURIComponent(url.pathname.slice('/__asset__/'.length));

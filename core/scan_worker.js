@@ -1,0 +1,119 @@
+// The scan worker's loop (scan-worker.js only: the font core with this file inside its scope). The
+// page names files, {parse: [{id, path, size}, ...]}; each file is parsed here, its bytes fetched
+// over the host's bytes path ("bytes?p=&r=", an ArrayBuffer of the ranges, no text encoding), and
+// answered as {id, faces}, {id, error} (the file cannot be parsed: the text `read` fails with), or
+// {id, lost: true} (the bytes path itself failed: the page parses that file the old way). Answers
+// finished close together go in one message. {probe: true} asks whether the host serves the path:
+// answered {ready: bool}.
+(() => {
+  // What the host answers when a read fails, its body the error text.
+  const REFUSED = 500;
+  // A file this small is fetched whole in one request: a second round trip costs more than the
+  // bytes the parser would have skipped. Larger ones are not: the host hands an answer's body to
+  // the page a few KiB at a time, so bytes the parser skips would cost as much as those it reads.
+  const WHOLE_FILE = 32 * 1024;
+
+  class Lost extends Error {}
+
+  const rangeText = (ranges) => ranges.map(([offset, length]) => offset + '-' + length).join(',');
+
+  // The parts of one answer: u32 count, count x u32 length, then the bytes (big-endian).
+  function partsOf(buffer, expected) {
+    const view = new DataView(buffer);
+    if (buffer.byteLength < 4 || view.getUint32(0) !== expected || buffer.byteLength < 4 + 4 * expected) throw new Lost();
+    const parts = new Array(expected);
+    let at = 4 + 4 * expected;
+    for (let i = 0; i < expected; i++) {
+      const length = view.getUint32(4 + 4 * i);
+      if (at + length > buffer.byteLength) throw new Lost();
+      parts[i] = new Uint8Array(buffer, at, length);
+      at += length;
+    }
+    return parts;
+  }
+
+  async function fetchRanges(path, ranges) {
+    let response;
+    let buffer;
+    try {
+      response = await fetch('bytes?p=' + encodeURIComponent(path) + '&r=' + rangeText(ranges), { cache: 'no-store' });
+      if (response.status === REFUSED) {
+        // The same value the native `read` rejects with: its error text.
+        throw { refused: await response.text() };
+      }
+      if (!response.ok) throw new Lost();
+      buffer = await response.arrayBuffer();
+    } catch (error) {
+      if (error && typeof error.refused === 'string') throw error.refused;
+      throw new Lost();
+    }
+    return partsOf(buffer, ranges.length);
+  }
+
+  function slice(bytes, offset, length) {
+    return bytes.subarray(Math.min(offset, bytes.length), Math.min(offset + length, bytes.length));
+  }
+
+  // The reads the parser asks for: a small file in one request, kept; a larger one range by range.
+  function readerOf(path, size, job) {
+    const fetched = (ranges) =>
+      fetchRanges(path, ranges).catch((error) => {
+        if (error instanceof Lost) job.lost = true;
+        throw error;
+      });
+    if (size > 0 && size <= WHOLE_FILE) {
+      let whole = null;
+      const all = () => whole || (whole = fetched([[0, size]]).then((parts) => parts[0]));
+      return {
+        read: (offset, length) => all().then((bytes) => slice(bytes, offset, length)),
+        readRanges: (ranges) => all().then((bytes) => ranges.map(([offset, length]) => slice(bytes, offset, length))),
+      };
+    }
+    return {
+      read: (offset, length) => fetched([[offset, length]]).then((parts) => parts[0]),
+      readRanges: (ranges) => fetched(ranges),
+    };
+  }
+
+  let outbox = [];
+  function send(answer) {
+    if (!outbox.length) {
+      setTimeout(() => {
+        const batch = outbox;
+        outbox = [];
+        self.postMessage({ parsed: batch });
+      }, 0);
+    }
+    outbox.push(answer);
+  }
+
+  async function parse({ id, path, size }) {
+    const job = { lost: false };
+    let answer;
+    try {
+      const reader = readerOf(path, size, job);
+      answer = { id, faces: await fontFaces.parseFaces(reader.read, size, reader.readRanges) };
+    } catch (error) {
+      answer = { id, error: typeof error === 'string' ? error : String((error && error.message) || error) };
+    }
+    // A face whose bytes never came may be missing from a list that looks whole.
+    send(job.lost ? { id, lost: true } : answer);
+  }
+
+  async function probe() {
+    let ready = false;
+    try {
+      const response = await fetch('bytes?r=', { cache: 'no-store' });
+      ready = response.status === REFUSED;
+    } catch {
+      ready = false;
+    }
+    self.postMessage({ ready });
+  }
+
+  self.onmessage = (event) => {
+    const message = event.data || {};
+    if (message.probe) probe();
+    if (Array.isArray(message.parse)) for (const item of message.parse) parse(item);
+  };
+})();
