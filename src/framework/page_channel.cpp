@@ -1,5 +1,7 @@
 #include "framework/page_channel.h"
 
+#include <cstring>
+#include <memory>
 #include <utility>
 
 #include "config/page_permissions.h"
@@ -37,6 +39,58 @@ JSCValue* page_texts(JSCContext* js, const Json& value) {
   return list;
 }
 
+// Main thread. Sends one parsed command where it goes and answers it through `answer`.
+void route(Json parsed, const Done& answer, const PageCommands& commands) {
+  GLYPHARY_MAIN_THREAD_ONLY();
+  const Json* cmd = parsed.is_object() ? &parsed["cmd"] : nullptr;
+  if (!cmd || !cmd->is_string()) {
+    answer(fail("invalid command message"));
+    return;
+  }
+  std::string command = cmd->get<std::string>();
+  // Moved out, not copied: a written file's text may run to megabytes.
+  Json args = Json::object();
+  if (auto found = parsed.find("args"); found != parsed.end()) args = std::move(*found);
+  if (command == "native") {
+    if (!commands.invoke || !commands.invoke(command, args, answer)) answer(fail("command " + command + " not found"));
+    return;
+  }
+  if (!page_may_call(command)) {
+    answer(fail(command + " not allowed. Command not found"));
+    return;
+  }
+  answer(commands.framework(command));
+}
+
+// Parsing a message of megabytes (a scan cache or a library being written) takes the main thread
+// a tenth of a second, during which the window neither draws nor answers. Such messages are
+// parsed on a thread of their own, one at a time in the order they came; the command is still
+// routed on the main thread.
+constexpr std::size_t kParseAsideFrom = 64 * 1024;
+
+struct ParseAside {
+  char* text;  // g_free
+  Done answer;
+  const PageCommands* commands;
+};
+
+void parse_aside(gpointer data, gpointer) {
+  std::unique_ptr<ParseAside> job(static_cast<ParseAside*>(data));
+  Json parsed = Json::parse(job->text, nullptr, false);
+  g_free(job->text);
+  const PageCommands* commands = job->commands;
+  commands->post_to_main([parsed = std::move(parsed), answer = std::move(job->answer), commands]() mutable {
+    route(std::move(parsed), answer, *commands);
+  });
+}
+
+// Its one thread is started with it and kept, so a push never has to start one (and never fails);
+// null when the thread cannot be had, and such messages are parsed where they arrive.
+GThreadPool* parse_aside_pool() {
+  static GThreadPool* pool = g_thread_pool_new(parse_aside, nullptr, 1, TRUE, nullptr);
+  return pool;
+}
+
 }  // namespace
 
 void handle_page_message(JSCValue* message, WebKitScriptMessageReply* reply, const PageCommands& commands) {
@@ -44,8 +98,6 @@ void handle_page_message(JSCValue* message, WebKitScriptMessageReply* reply, con
   // The framework's object posts each command as JSON text, which crosses from the page far
   // cheaper than an object; a page that posts the object itself is still understood.
   char* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : jsc_value_to_json(message, 0);
-  Json parsed = text ? Json::parse(text, nullptr, false) : Json();
-  g_free(text);
   JSCContext* js = jsc_value_get_context(message);
   g_object_ref(js);
   webkit_script_message_reply_ref(reply);
@@ -83,24 +135,16 @@ void handle_page_message(JSCValue* message, WebKitScriptMessageReply* reply, con
     else
       post_to_main(std::move(send));
   };
-  const Json* cmd = parsed.is_object() ? &parsed["cmd"] : nullptr;
-  if (!cmd || !cmd->is_string()) {
-    answer(fail("invalid command message"));
-    return;
+  if (text && std::strlen(text) >= kParseAsideFrom) {
+    GThreadPool* pool = parse_aside_pool();
+    if (pool) {
+      g_thread_pool_push(pool, new ParseAside{text, answer, &commands}, nullptr);
+      return;
+    }
   }
-  std::string command = cmd->get<std::string>();
-  // Moved out, not copied: a written file's text may run to megabytes.
-  Json args = Json::object();
-  if (auto found = parsed.find("args"); found != parsed.end()) args = std::move(*found);
-  if (command == "native") {
-    if (!commands.invoke || !commands.invoke(command, args, answer)) answer(fail("command " + command + " not found"));
-    return;
-  }
-  if (!page_may_call(command)) {
-    answer(fail(command + " not allowed. Command not found"));
-    return;
-  }
-  answer(commands.framework(command));
+  Json parsed = text ? Json::parse(text, nullptr, false) : Json();
+  g_free(text);
+  route(std::move(parsed), answer, commands);
 }
 
 }  // namespace glyphary

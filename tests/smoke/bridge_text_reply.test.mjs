@@ -39,7 +39,7 @@ test('a text file of any characters and megabytes reads back exactly through the
   }
 });
 
-test('a text of any characters reaches the native side exactly; arguments JSON cannot hold are refused in the page', async () => {
+test('a text of any characters reaches the native side exactly; a long message of any kind is answered as a short one; arguments JSON cannot hold are refused in the page', async () => {
   const x = await startXvfb();
   const sandbox = makeSandbox('bridge-text-in-');
   const file = path.join(sandbox.root, 'written.txt');
@@ -49,12 +49,23 @@ test('a text of any characters reaches the native side exactly; arguments JSON c
     const cyclic = {};
     cyclic.self = cyclic;
     const refused = await call('writeText', { path: ${JSON.stringify(file)}, text: cyclic }).then(() => 'answered', (error) => typeof error);
-    console.log('REPLY ' + JSON.stringify({ written, refused }));
+    const long = 'x'.repeat(${LONG});
+    const title = await window.__SHELL__.invoke('plugin:window|title', {});
+    const longTitle = await window.__SHELL__.invoke('plugin:window|title', { long });
+    const longUnknown = await call('noSuchMethod', { long }).then(() => 'answered', (error) => error);
+    const junk = JSON.parse(await window.webkit.messageHandlers.shell.postMessage('{' + long));
+    console.log('REPLY ' + JSON.stringify({ written, refused, sameTitle: typeof title === 'string' && longTitle === title, longUnknown, junk }));
   })();`;
   const program = startProgram({ display: x.display, env: sandbox.env, probe });
   try {
     const line = await program.waitForLine(/REPLY /, 60000);
-    assert.deepEqual(JSON.parse(line.slice(line.indexOf('REPLY ') + 6)), { written: true, refused: 'string' });
+    assert.deepEqual(JSON.parse(line.slice(line.indexOf('REPLY ') + 6)), {
+      written: true,
+      refused: 'string',
+      sameTitle: true,
+      longUnknown: '不支持的操作：noSuchMethod',
+      junk: { ok: false, error: 'invalid command message' },
+    });
     assert.equal(fs.readFileSync(file, 'utf8'), TRICKY + 'x'.repeat(LONG));
   } finally {
     await program.stop();
