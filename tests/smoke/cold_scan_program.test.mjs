@@ -1,0 +1,94 @@
+// A cold start over 15,000 font files in an enabled folder, in the real program: the loading
+// overlay's progress line moves while the files are parsed (a screenshot mid-way), and at the end
+// the list is there and answers a search (a second screenshot). The page's frames keep coming while
+// the scan runs; the longest gap between two is printed, not asserted.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { buildDir, repoDir } from '../support/paths.mjs';
+import { startProgram, startXvfb, windowShot } from '../support/program.mjs';
+import { makeSandbox } from '../support/sandbox.mjs';
+
+const COUNT = 15000;
+const LOAD_LINE = /字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+) 个/;
+
+// Progress as the panel shows it: the first event past half way, then, after the load, the list
+// and a search for one family. Frames are watched from the first progress event to the last.
+function probe(family) {
+  return `(async () => {
+    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+    let midway = false;
+    let last = 0;
+    let longest = 0;
+    let watching = true;
+    let duringScan = 0;
+    const frame = (now) => {
+      if (last) longest = Math.max(longest, now - last);
+      last = now;
+      if (watching) requestAnimationFrame(frame);
+    };
+    Host.on('progress', (data) => {
+      if (!last) requestAnimationFrame(frame);
+      duringScan = longest;
+      if (midway || !data.n || data.i < data.n / 2) return;
+      midway = true;
+      // After the panel has painted the text it just set.
+      requestAnimationFrame(() => setTimeout(() => {
+        const overlay = document.getElementById('loading');
+        console.log('MIDWAY ' + JSON.stringify({
+          text: document.getElementById('loadText').textContent,
+          bar: document.getElementById('loadBar').style.width,
+          shown: getComputedStyle(overlay).display !== 'none',
+        }));
+      }, 0));
+    });
+    while (!document.querySelector('#list .row')) await sleep(50);
+    watching = false;
+    console.log('FRAMES ' + JSON.stringify({ longest: Math.round(duringScan) }));
+    // A first start opens the welcome tour over the list.
+    await sleep(300);
+    if (document.getElementById('tour').classList.contains('show')) document.getElementById('tourSkip').click();
+    const q = document.getElementById('q');
+    q.value = ${JSON.stringify(family)};
+    q.dispatchEvent(new Event('input', { bubbles: true }));
+    await sleep(1000);
+    const ids = Array.from(document.querySelectorAll('#list .row')).map((row) => row.dataset.id);
+    console.log('FOUND ' + JSON.stringify(ids));
+  })();`;
+}
+
+test('a cold start over 15,000 files shows its progress mid-way and ends with a usable list', async () => {
+  // Small valid fonts made by the bench's generator, once; later runs find the folder complete.
+  const folder = path.join(buildDir, 'speed', `fonts-${COUNT}`);
+  execFileSync('/usr/bin/python3', [path.join(repoDir, 'bench', 'speed', 'make_fonts.py'), folder, String(COUNT)], { stdio: 'ignore' });
+  const [[, family]] = JSON.parse(fs.readFileSync(path.join(folder, 'families.json'), 'utf8')).manifest.slice(-1);
+  const x = await startXvfb();
+  const sandbox = makeSandbox('cold-scan-');
+  sandbox.writeSettings({ folders: [{ path: folder, on: true }], theme: 'light', dock: false });
+  const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(family) });
+  try {
+    const midway = await program.waitForLine(/MIDWAY /, 90000);
+    windowShot(x.display, 'cold-scan-progress');
+    const shown = JSON.parse(midway.slice(midway.indexOf('MIDWAY ') + 7));
+    assert.ok(shown.shown, 'the loading overlay is up during the scan');
+    const [, i, n] = shown.text.match(/^正在读取字体文件 (\d+) \/ (\d+)$/).map(Number);
+    assert.ok(n >= COUNT && i >= n / 2 && i < n, shown.text);
+    assert.match(shown.bar, /^\d+%$/);
+
+    const line = await program.waitForLine(LOAD_LINE, 90000);
+    const [, total, parsed] = line.match(LOAD_LINE).map(Number);
+    assert.equal(parsed, total, 'a cold start parses every file');
+    const found = await program.waitForLine(/FOUND /, 60000);
+    windowShot(x.display, 'cold-scan-done');
+    assert.ok(JSON.parse(found.slice(found.indexOf('FOUND ') + 6)).includes(family), `${family} is found by its name`);
+    const frames = program.lines.find((l) => l.includes('FRAMES '));
+    if (frames) console.log(`longest gap between frames during the scan: ${frames.slice(frames.indexOf('FRAMES ') + 7)}`);
+  } finally {
+    await program.stop();
+    x.stop();
+    sandbox.remove();
+  }
+});
