@@ -1,6 +1,7 @@
 // The font list in Chromium against the real host layer: hostile family, face, alias and tag texts
 // stay text (no element, no script, no request, no colour but #rrggbb), every preview (style lines of
-// an expanded family included) shows its own face's image drawn by native-driver, the empty-list messages, the collapsed style group's note of
+// an expanded family included) shows its own face's image drawn by native-driver, and is drawn
+// again when the device pixel ratio changes, the empty-list messages, the collapsed style group's note of
 // hidden choices, and the filter area redrawn after a width change only. The virtual list at scale
 // is tests/e2e/panel_scale.test.mjs.
 import assert from 'node:assert/strict';
@@ -79,6 +80,41 @@ function emptyState() {
   };
 }
 
+// In the page, once every preview of the list and the style grid asks for the ratio in force and
+// has its image: what each shows.
+async function shownPreviews() {
+  const all = () => [...document.querySelectorAll('#list .pv, #list .styles .sv, #styles .g.pi')];
+  const ready = () => all().every((el) => !el.classList.contains('pn') && Number(new URLSearchParams(el.dataset.pv || '').get('r')) === devicePixelRatio);
+  for (let i = 0; i < 200 && !ready(); i++) await new Promise((resolve) => setTimeout(resolve, 25));
+  const fs = Number(getComputedStyle(document.body).getPropertyValue('--fs').replace('px', ''));
+  return Promise.all(all().map(async (el) => {
+    const mask = getComputedStyle(el).webkitMaskImage || getComputedStyle(el).maskImage;
+    const url = (mask.match(/url\("?([^")]*)"?\)/) || [])[1] || '';
+    const img = new Image();
+    img.src = url;
+    await img.decode().catch(() => {});
+    const q = new URLSearchParams(el.dataset.pv || '');
+    return {
+      cls: el.className, url, natural: img.naturalHeight, box: el.getBoundingClientRect().height, color: getComputedStyle(el).color,
+      s: Number(q.get('s')), r: Number(q.get('r')), p: q.get('p'), text: el.textContent, t: q.get('t'), fs, dpr: devicePixelRatio,
+    };
+  }));
+}
+
+// Each preview shows its own image, drawn for the ratio in force, in a box exactly as high.
+function checkPreviews(previews) {
+  assert.ok(previews.length > 10, `${previews.length} previews`);
+  for (const p of previews) {
+    assert.match(p.url, /^blob:/, JSON.stringify(p));
+    assert.equal(p.natural, Math.round(p.s * 1.3 * p.dpr), JSON.stringify(p));
+    assert.equal(p.r, p.dpr);
+    assert.ok(Math.abs(p.box - p.s * 1.3) < 1, `the box is 1.3 × the size before the image: ${JSON.stringify(p)}`);
+    assert.equal(p.box * p.dpr, p.natural, `and exactly as high as the image in device pixels, neither scaled nor blurred: ${JSON.stringify(p)}`);
+    assert.equal(p.t, p.text, 'the text stays in the element');
+    assert.equal(p.color, 'rgba(0, 0, 0, 0)', 'and is not drawn');
+  }
+}
+
 test('the font list in the page', async (t) => {
   await withPanel(async ({ page, requests }) => {
     await t.test('hostile names, aliases and tags stay text and load nothing', async () => {
@@ -123,37 +159,10 @@ test('the font list in the page', async (t) => {
     });
 
     await t.test('every preview shows the image of its own face, as high as the size says', async () => {
-      const previews = await page.evaluate(async () => {
-        const els = [...document.querySelectorAll('#list .pv, #list .styles .sv, #styles .g.pi')];
-        for (let i = 0; i < 200 && els.some((el) => el.classList.contains('pn')); i++) await new Promise((resolve) => setTimeout(resolve, 25));
-        const fs = Number(getComputedStyle(document.body).getPropertyValue('--fs').replace('px', ''));
-        return Promise.all(els.map(async (el) => {
-          const mask = getComputedStyle(el).webkitMaskImage || getComputedStyle(el).maskImage;
-          const url = (mask.match(/url\("?([^")]*)"?\)/) || [])[1] || '';
-          const img = new Image();
-          img.src = url;
-          await img.decode().catch(() => {});
-          const q = new URLSearchParams(el.dataset.pv || '');
-          return {
-            cls: el.className, url, natural: img.naturalHeight, box: el.getBoundingClientRect().height, color: getComputedStyle(el).color,
-            s: Number(q.get('s')), r: Number(q.get('r')), p: q.get('p'), text: el.textContent, t: q.get('t'), fs, dpr: devicePixelRatio,
-          };
-        }));
-      });
-      assert.ok(previews.length > 10, `${previews.length} previews`);
-      const faces = new Set();
-      for (const p of previews) {
-        assert.match(p.url, /^blob:/, JSON.stringify(p));
-        assert.equal(p.natural, Math.round(p.s * 1.3 * p.dpr), JSON.stringify(p));
-        assert.equal(p.r, p.dpr);
-        assert.ok(Math.abs(p.box - p.s * 1.3) < 1, `the box is 1.3 × the size before the image: ${JSON.stringify(p)}`);
-        assert.equal(p.box * p.dpr, p.natural, `and exactly as high as the image in device pixels, neither scaled nor blurred: ${JSON.stringify(p)}`);
-        assert.equal(p.t, p.text, 'the text stays in the element');
-        assert.equal(p.color, 'rgba(0, 0, 0, 0)', 'and is not drawn');
-        faces.add(p.p);
-      }
+      const previews = await page.evaluate(shownPreviews);
+      checkPreviews(previews);
       assert.ok(previews.some((p) => p.cls.startsWith('pv') && p.s === p.fs));
-      assert.ok(faces.size > 10, 'each row asks for its own face');
+      assert.ok(new Set(previews.map((p) => p.p)).size > 10, 'each row asks for its own face');
       await search(page, '');
     });
 
@@ -213,3 +222,25 @@ test('the font list in the page', async (t) => {
     });
   });
 });
+
+test('a change of the device pixel ratio draws every preview again for the new ratio', async () => {
+  await withPanel(async ({ page }) => {
+    const cdp = await page.context().newCDPSession(page);
+    // Headless Chromium tells an emulated ratio's media query change only now and then; the page
+    // looks at the ratio on a resize too, so each step also moves the height by a pixel. The last
+    // step is the page's own 400 × 780 at 1 again.
+    const step = (ratio, height) => cdp.send('Emulation.setDeviceMetricsOverride', { width: 400, height, deviceScaleFactor: ratio, mobile: false });
+    try {
+      for (const [ratio, height] of [[2, 779], [4, 778], [1, 780]]) {
+        await step(ratio, height);
+        const previews = await page.evaluate(shownPreviews);
+        assert.ok(previews.every((p) => p.dpr === ratio), `ratio ${ratio}`);
+        checkPreviews(previews);
+      }
+    } finally {
+      await step(1, 780);
+      await cdp.detach();
+    }
+  });
+});
+

@@ -28,6 +28,8 @@ let pvFlying = 0;
 let pvWatch = null;
 // The widest image the native side draws: what an image of unknown width counts in the cache.
 const PREVIEW_WIDTH_MAX = 4096;
+let pvRatioQuery = null; // the media query that notices the next change of the device pixel ratio
+let pvRatioDrawn = 1; // the device pixel ratio the panel was last drawn for
 
 // The device pixel ratio the images are drawn for, 1 to 4.
 function previewRatio() {
@@ -232,14 +234,26 @@ async function fetchPreview(job) {
 function watchPreviewRatio(changed) {
   if (typeof window === 'undefined' || typeof window.matchMedia !== 'function') return;
   const query = window.matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
+  // Held here: a query list nothing holds may be collected, its listener with it.
+  pvRatioQuery = query;
   query.addEventListener('change', () => {
     watchPreviewRatio(changed);
     changed();
   }, { once: true });
 }
 
+// The panel drawn again when the device pixel ratio is no longer the one it was drawn for: box
+// heights and image queries follow it.
+function followPreviewRatio() {
+  const ratio = previewRatio();
+  if (ratio === pvRatioDrawn) return;
+  pvRatioDrawn = ratio;
+  render();
+}
+
 // Run once by the page's start: watches the list and the style grid for elements that wait, and the
-// device pixel ratio, whose change redraws the panel (box heights and image queries follow it).
+// device pixel ratio. A resize looks at the ratio too: a window moved to another screen may change
+// both at once, and an engine may tell the size before the media query.
 function bindPreviewImages() {
   if (pvWatch || typeof MutationObserver !== 'function') return;
   pvWatch = new MutationObserver(gatherPreviews);
@@ -247,5 +261,7 @@ function bindPreviewImages() {
     const el = pageEl(id);
     if (el) pvWatch.observe(el, { childList: true, subtree: true });
   }
-  watchPreviewRatio(render);
+  pvRatioDrawn = previewRatio();
+  watchPreviewRatio(followPreviewRatio);
+  window.addEventListener('resize', followPreviewRatio);
 }
