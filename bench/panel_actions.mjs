@@ -72,7 +72,8 @@ function probe(config) {
     const proto = Object.getPrototypeOf(handler);
     const real = proto.postMessage;
     proto.postMessage = function (message) {
-      const mine = message && isJsx(message.cmd, message.args);
+      const sent = typeof message === 'string' ? JSON.parse(message) : message;
+      const mine = sent && isJsx(sent.cmd, sent.args);
       const promise = real.call(this, message);
       if (mine) watch(promise);
       return promise;

@@ -23,8 +23,9 @@ function probe(goDir, settingsFile) {
     const post = proto.postMessage;
     proto.postMessage = function (message) {
       const reply = post.call(this, message);
-      if (message && message.cmd === 'native' && message.args && message.args.m === 'hotkey') {
-        const call = { accel: message.args.a.accel, done: false };
+      const sent = typeof message === 'string' ? JSON.parse(message) : message;
+      if (sent && sent.cmd === 'native' && sent.args && sent.args.m === 'hotkey') {
+        const call = { accel: sent.args.a.accel, done: false };
         hotkeyCalls.push(call);
         Promise.resolve(reply).then(() => (call.done = true), () => (call.done = true));
       }

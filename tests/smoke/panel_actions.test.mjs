@@ -124,7 +124,8 @@ function probe(goDir) {
     const real = proto.postMessage;
     let jsx = 0;
     proto.postMessage = function (message) {
-      if (message && message.cmd === 'native' && message.args && message.args.m === 'jsx') {
+      const sent = typeof message === 'string' ? JSON.parse(message) : message;
+      if (sent && sent.cmd === 'native' && sent.args && sent.args.m === 'jsx') {
         jsx++;
         return Promise.resolve(JSON.stringify({ ok: true, value: { kind: 'ps', text: JSON.stringify({ ok: true, data: { count: 1 } }) } }));
       }

@@ -52,7 +52,8 @@ ${pinyinSource}
     const proto = Object.getPrototypeOf(handler);
     const real = proto.postMessage;
     proto.postMessage = function (message) {
-      if (message && message.cmd === 'native' && message.args && message.args.m === 'jsx')
+      const sent = typeof message === 'string' ? JSON.parse(message) : message;
+      if (sent && sent.cmd === 'native' && sent.args && sent.args.m === 'jsx')
         return Promise.resolve(JSON.stringify({ ok: true, value: { kind: 'ps', text: JSON.stringify({ ok: true, data: { count: 1 } }) } }));
       return real.call(this, message);
     };
