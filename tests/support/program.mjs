@@ -101,7 +101,11 @@ export function startProgram({ display, env, probe, binary = 'glyphary-test', ex
   };
   readline.createInterface({ input: child.stdout }).on('line', onLine);
   readline.createInterface({ input: child.stderr }).on('line', onLine);
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  // A program that could not be started never exits: it ends with the error instead.
+  const exited = new Promise((resolve) => {
+    child.on('exit', (code, signal) => resolve({ code, signal }));
+    child.on('error', (error) => resolve({ code: null, signal: null, error }));
+  });
   return {
     child,
     lines,
@@ -125,15 +129,21 @@ export function startProgram({ display, env, probe, binary = 'glyphary-test', ex
         check();
       });
     },
-    stop() {
-      if (child.exitCode === null && child.signalCode === null) {
+    // Ends the program's process group; one that ignores the request for 10 s is killed.
+    async stop() {
+      if (child.pid === undefined) return exited;
+      const signal = (name) => {
         try {
-          process.kill(-child.pid, 'SIGTERM');
+          process.kill(-child.pid, name);
         } catch {
-          child.kill();
+          child.kill(name);
         }
-      }
-      return exited;
+      };
+      if (child.exitCode === null && child.signalCode === null) signal('SIGTERM');
+      const timer = setTimeout(() => signal('SIGKILL'), 10000);
+      const result = await exited;
+      clearTimeout(timer);
+      return result;
     },
   };
 }
