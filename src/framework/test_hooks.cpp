@@ -1,10 +1,31 @@
 #include "framework/test_hooks.h"
 
+#include <gdk/gdkx.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 namespace glyphary {
+namespace {
+
+// The probe's `webkit.messageHandlers.glypharyTest.postMessage({scale})` sets the window scale of
+// the whole display while the program runs, as moving the window to a screen of another scale
+// does; `{zoom}` sets the web view's zoom level.
+void on_test_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
+  JSCValue* message = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_object(message)) return;
+  JSCValue* scale = jsc_value_object_get_property(message, "scale");
+  GdkDisplay* display = gdk_display_get_default();
+  if (jsc_value_is_number(scale) && GDK_IS_X11_DISPLAY(display))
+    gdk_x11_display_set_window_scale(display, jsc_value_to_int32(scale));
+  g_object_unref(scale);
+  JSCValue* zoom = jsc_value_object_get_property(message, "zoom");
+  if (jsc_value_is_number(zoom)) webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), jsc_value_to_double(zoom));
+  g_object_unref(zoom);
+}
+
+}  // namespace
 
 void add_test_hooks(WebKitWebView* view) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
@@ -18,6 +39,8 @@ void add_test_hooks(WebKitWebView* view) {
     webkit_user_script_unref(script);
   }
   webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view), TRUE);
+  g_signal_connect(content, "script-message-received::glypharyTest", G_CALLBACK(on_test_message), view);
+  webkit_user_content_manager_register_script_message_handler(content, "glypharyTest");
 }
 
 }  // namespace glyphary
