@@ -3,7 +3,7 @@
 // over the host's bytes path ("bytes?p=&r=", an ArrayBuffer of the ranges, no text encoding), and
 // answered as {id, faces}, {id, error} (the file cannot be parsed: the text `read` fails with), or
 // {id, lost: true} (the bytes path itself failed: the page parses that file the old way). Answers
-// finished close together go in one message. {probe: true} asks whether the host serves the path:
+// finished in one task go in one message. {probe: true} asks whether the host serves the path:
 // answered {ready: bool}.
 (() => {
   // What the host answers when a read fails, its body the error text.
@@ -75,14 +75,16 @@
     };
   }
 
+  // Answers finished in the same task go together; none waits for a later one, as the page takes
+  // the files in order and a file held back holds back every file after it.
   let outbox = [];
   function send(answer) {
     if (!outbox.length) {
-      setTimeout(() => {
+      Promise.resolve().then(() => {
         const batch = outbox;
         outbox = [];
         self.postMessage({ parsed: batch });
-      }, 0);
+      });
     }
     outbox.push(answer);
   }
