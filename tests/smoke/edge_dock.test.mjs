@@ -54,11 +54,12 @@ function geometry(display, id) {
   return { x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
 }
 
-// The X window is larger than the page by GTK's frame around it; docking places the page, so
-// positions here are the page's: the X window's less half the difference on each side.
+// The X window is larger than the page by GTK's frame around it, on the sides and at the bottom
+// (the page's own bar is the window's top edge); docking places the page, so positions here are
+// the page's: the X window's less the frame's side.
 function framing(display, id, page) {
   const outer = geometry(display, id);
-  const left = (outer.width - page.width) / 2, top = (outer.height - page.height) / 2;
+  const left = (outer.width - page.width) / 2, top = outer.height - page.height - left;
   return {
     where() {
       const g = geometry(display, id);
