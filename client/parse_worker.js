@@ -2,7 +2,7 @@
 // core and reads the bytes it needs over the host's bytes path, so a cold scan of thousands of
 // files leaves the panel free to paint its progress. Without a Worker, or when the host does not
 // serve the bytes path, `parseElsewhere` answers null and the scanner parses here as before; so
-// does a file whose bytes the path lost.
+// does a file whose bytes the path lost. Large reads the worker hands back to the page's `read`.
 
 const PARSE_WORKER_URL = '../scan-worker.js';
 // {worker, ready: Promise of bool, waiting: id -> {resolve, reject}, queued, next}; made once.
@@ -37,6 +37,7 @@ function parseWorker() {
       if (!message.ready) giveUp();
       else settle(true);
     }
+    if (message.read) readForWorker(link, message.read);
     if (!Array.isArray(message.parsed)) return;
     for (const answer of message.parsed) {
       const wait = link.waiting.get(answer.id);
@@ -49,6 +50,19 @@ function parseWorker() {
   };
   link.worker.postMessage({ probe: true });
   return link;
+}
+
+// A large read the worker asks of the page: `read` answers it in one message where the bytes path
+// would hand it over a few KiB at a time. The bytes are handed on, not copied.
+function readForWorker(link, { id, path, ranges }) {
+  gatherRead(path, ranges, false).then(
+    (parts) => {
+      if (link.worker) link.worker.postMessage({ readDone: id, parts }, Array.from(new Set(parts.map((part) => part.buffer))));
+    },
+    (error) => {
+      if (link.worker) link.worker.postMessage({ readDone: id, error: typeof error === 'string' ? error : String((error && error.message) || error) });
+    },
+  );
 }
 
 // The faces of one file from the worker; null when this file is to be parsed here. Files asked for

@@ -4,16 +4,31 @@
 // answered as {id, faces}, {id, error} (the file cannot be parsed: the text `read` fails with), or
 // {id, lost: true} (the bytes path itself failed: the page parses that file the old way). Answers
 // finished in one task go in one message. {probe: true} asks whether the host serves the path:
-// answered {ready: bool}.
+// answered {ready: bool}. A large read is asked of the page, {read: {id, path, ranges}}, answered
+// {readDone: id, parts} or {readDone: id, error}.
 (() => {
   // What the host answers when a read fails, its body the error text.
   const REFUSED = 500;
-  // A file this small is fetched whole in one request: a second round trip costs more than the
-  // bytes the parser would have skipped. Larger ones are not: the host hands an answer's body to
-  // the page a few KiB at a time, so bytes the parser skips would cost as much as those it reads.
-  const WHOLE_FILE = 32 * 1024;
+  // The web view takes a scheme's answer a few KiB per turn of the host's main loop, while `read`
+  // answers in one message: reads larger than this go through the page's own `read` (the page only
+  // reads; the parse stays here), smaller ones over the bytes path. A file this small is fetched
+  // whole in one request, as a second round trip costs more than the bytes the parser would skip.
+  const PAGE_READ = 16 * 1024;
+  const WHOLE_FILE = PAGE_READ;
 
   class Lost extends Error {}
+
+  // {id -> {resolve, reject}} of the reads asked of the page.
+  const pageReads = new Map();
+  let nextRead = 0;
+
+  function readThroughPage(path, ranges) {
+    return new Promise((resolve, reject) => {
+      const id = ++nextRead;
+      pageReads.set(id, { resolve, reject });
+      self.postMessage({ read: { id, path, ranges } });
+    });
+  }
 
   const rangeText = (ranges) => ranges.map(([offset, length]) => offset + '-' + length).join(',');
 
@@ -56,11 +71,15 @@
 
   // The reads the parser asks for: a small file in one request, kept; a larger one range by range.
   function readerOf(path, size, job) {
-    const fetched = (ranges) =>
-      fetchRanges(path, ranges).catch((error) => {
+    const fetched = (ranges) => {
+      let total = 0;
+      for (const [, length] of ranges) total += length;
+      if (total > PAGE_READ) return readThroughPage(path, ranges);
+      return fetchRanges(path, ranges).catch((error) => {
         if (error instanceof Lost) job.lost = true;
         throw error;
       });
+    };
     if (size > 0 && size <= WHOLE_FILE) {
       let whole = null;
       const all = () => whole || (whole = fetched([[0, size]]).then((parts) => parts[0]));
@@ -116,6 +135,12 @@
   self.onmessage = (event) => {
     const message = event.data || {};
     if (message.probe) probe();
+    if (message.readDone) {
+      const wait = pageReads.get(message.readDone);
+      pageReads.delete(message.readDone);
+      if (wait && Array.isArray(message.parts)) wait.resolve(message.parts);
+      else if (wait) wait.reject(message.error);
+    }
     if (Array.isArray(message.parse)) for (const item of message.parse) parse(item);
   };
 })();
