@@ -123,6 +123,26 @@ async function launch(display, sandbox) {
       assert.deepEqual(events().slice(seen), [], `${what}: unexpected dock events`);
     },
     go: (name) => fs.writeFileSync(path.join(goDir, name), ''),
+    // Without a window manager the window maps at 0,0, where it may dock and slide in while the
+    // program starts: it is moved into the open under the mouse (a slid-in window first slides
+    // out, so it is moved again), and the test begins once no dock report has come for a second,
+    // the last of them (if any) saying it is undocked.
+    async settle(x, y) {
+      mouse(display, x + 50, y + 50);
+      this.moveTo(x, y);
+      let count = -1;
+      let since = 0;
+      await until('the start-up docking settled', () => {
+        const list = events();
+        if (list.length !== count) [count, since] = [list.length, Date.now()];
+        if (Date.now() - since < 1000) return list;
+        if (!list.length || list.at(-1).side === null) return true;
+        this.moveTo(x, y);
+        since = Date.now();
+        return list;
+      }, 30000);
+      seen = events().length;
+    },
   };
 }
 
@@ -278,6 +298,7 @@ test('without a window manager the slid-in window leaves exactly 6 px on the scr
     app = await launch(x.display, sandbox);
     const { id } = app;
     const d = x.display;
+    await app.settle(300, 100);
     mouse(d, 100, 400);
     app.moveTo(3, 100);
     expectDock(await app.next('snap left'), 'l', false);
