@@ -39,7 +39,7 @@ function watchProgress(noWorker) {
 
 // One cold start of the page on a fresh HOME whose settings enable `folders`: the scan cache it
 // writes, its counts, its progress events and its `read` calls. `intercept` as openPage takes it.
-async function coldScan({ folders = [], noWorker, intercept } = {}) {
+async function coldScan({ folders = [], noWorker, noBytesPath, intercept } = {}) {
   const sandbox = makeSandbox('scan-worker-');
   const shared = path.join(sandbox.dataHome, 'Quillon');
   fs.mkdirSync(shared, { recursive: true });
@@ -48,7 +48,11 @@ async function coldScan({ folders = [], noWorker, intercept } = {}) {
   const session = await openPage({
     env: sandbox.env,
     intercept,
-    beforeLoad: (context) => context.addInitScript(watchProgress, Boolean(noWorker)),
+    beforeLoad: async (context) => {
+      await context.addInitScript(watchProgress, Boolean(noWorker));
+      // An older host has no bytes path: the scheme answers it as an unknown asset.
+      if (noBytesPath) await context.route(/\/bytes\?/, (route) => route.fulfill({ status: 404, body: '' }));
+    },
   });
   try {
     for (let i = 0; i < 600 && !session.console.some((l) => LOG_LINE.test(l)); i++) await session.page.waitForTimeout(100);
@@ -86,12 +90,16 @@ function sameScan(worker, page) {
   assert.equal(worker.cache, page.cache);
 }
 
-test('over the installed fonts the worker scans exactly as the page does', async () => {
+test('over the installed fonts the worker scans exactly as the page does, and an older host as before', async () => {
   const worker = await coldScan();
   const page = await coldScan({ noWorker: true });
   sameScan(worker, page);
   assert.equal(page.counts[0], page.counts[1], 'a cold start parses every file');
   assert.ok(page.progress.length >= Math.floor(page.counts[1] / 25));
+  // A host without the bytes path leaves the parse on the page, with the same outcome.
+  const older = await coldScan({ noBytesPath: true });
+  assert.ok(older.reads > 0, 'the page reads through `read`');
+  assert.deepEqual([older.counts, older.progress, older.cache], [page.counts, page.progress, page.cache]);
 });
 
 test('hostile files give the same errors and counts through the worker as on the page', async () => {
