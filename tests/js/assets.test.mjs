@@ -1,4 +1,4 @@
-// The build's page assets: six entries under their keys, host.js carrying the ExtendScript
+// The build's page assets: seven entries under their keys, host.js carrying the ExtendScript
 // sources on its second line.
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
@@ -8,9 +8,9 @@ import test from 'node:test';
 
 import { assetsDir, repoDir } from '../support/paths.mjs';
 
-const KEYS = ['web/index.html', 'web/app.css', 'web/app.js', 'web/bridge.js', 'host.js', 'ql-core.js'];
+const KEYS = ['web/index.html', 'web/app.css', 'web/app.js', 'web/bridge.js', 'host.js', 'ql-core.js', 'scan-worker.js'];
 
-test('the build writes the six page assets under their keys', () => {
+test('the build writes the seven page assets under their keys', () => {
   for (const key of KEYS) assert.ok(fs.existsSync(path.join(assetsDir, key)), `${key} is missing`);
 });
 
