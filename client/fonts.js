@@ -104,16 +104,20 @@ async function runLoad(force) {
   const result = await scanner.scan(io, dirs, cache, (i, n) => {
     event('progress', { i, n, text: '正在读取字体文件 ' + i + ' / ' + n });
   });
-  if (result.changed || rewrite) saveScanCache(cacheFile, result.cache);
-
   const scannedAt = Date.now();
+  // The host font list of the scan map and its families, in one walk, in slices of the thread's
+  // time; the panel sees the old list until the new one is whole and marked.
+  const list = await families.familiesOfScanInTurns(result.scanned);
+  await families.slices().turn();
   const before = new Set(fams.map((fam) => fam.id));
   scanned = result.scanned;
-  // The host font list of the scan map and its families, in one walk.
-  fams = families.familiesOfScan(scanned);
+  fams = list;
   famOf = familyIndex(fams);
   coverage = null;
   markExt();
+  // After the merge: the write's delay runs from here, so its encoding never falls between the
+  // merge's slices.
+  if (result.changed || rewrite) saveScanCache(cacheFile, result.cache);
   const added = loadedOnce ? fams.filter((fam) => !before.has(fam.id)).length : 0;
   loadedOnce = true;
   const mergedAt = Date.now();

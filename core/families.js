@@ -11,6 +11,40 @@ const families = (() => {
     return Object.prototype.hasOwnProperty.call(scanned, ps) ? scanned[ps] : undefined;
   }
 
+  // Start-up work over tens of thousands of faces hands the thread back every few milliseconds,
+  // so that the page keeps painting while a cold scan ends; a short run never waits. A turn is a
+  // message to itself, not a timer: a hidden page's timers may be slowed.
+  const SLICE_MS = 8;
+  const clock = () => (typeof performance === 'object' && performance ? performance.now() : Date.now());
+
+  function nextTurn() {
+    if (typeof setImmediate === 'function') return new Promise((resolve) => setImmediate(resolve));
+    if (typeof MessageChannel !== 'function') {
+      // A host without a task queue of its own: the work goes on after the current microtasks.
+      return typeof setTimeout === 'function' ? new Promise((resolve) => setTimeout(resolve, 0)) : Promise.resolve();
+    }
+    const channel = new MessageChannel();
+    return new Promise((resolve) => {
+      channel.port1.onmessage = () => {
+        channel.port1.close();
+        resolve();
+      };
+      channel.port2.postMessage(null);
+    });
+  }
+
+  // {due(), turn()}: `due` says the current slice is used up, `turn` waits for the next one.
+  function slices() {
+    let since = clock();
+    return {
+      due: () => clock() - since >= SLICE_MS,
+      async turn() {
+        await nextTurn();
+        since = clock();
+      },
+    };
+  }
+
   function byFaceOrder(a, b) {
     return (a.italic ? 1 : 0) - (b.italic ? 1 : 0) || a.weight - b.weight || collator.compare(a.style, b.style);
   }
@@ -58,34 +92,44 @@ const families = (() => {
       },
       finish() {
         const list = new Array(order.length);
+        for (let i = 0; i < order.length; i++) list[i] = record(order[i]);
+        return list;
+      },
+      // finish() in slices of the thread's time.
+      async finishInTurns(slice) {
+        const list = new Array(order.length);
         for (let i = 0; i < order.length; i++) {
-          const fam = order[i];
-          const faces = fam.faces;
-          // The sort is stable: faces equal in all three keys keep their input order.
-          if (faces.length > 1) faces.sort(byFaceOrder);
-          list[i] = {
-            id: fam.id,
-            name: fam.zh || fam.en || fam.id,
-            en: fam.en,
-            zh: fam.zh,
-            css: fam.en || fam.zh || fam.id,
-            faces,
-            n: faces.length,
-            langs: fam.langs,
-            t: fam.t,
-            st: classify.autoStyle([fam.zh, fam.en], fam.langs),
-            var: fam.var,
-            mono: fam.mono,
-            open: fam.open,
-            big: fam.chars >= BIG_CHARS,
-            multi: faces.length >= MULTI_FACES,
-            scanned: fam.scanned,
-            files: fam.files,
-          };
+          if ((i & 63) === 0 && slice.due()) await slice.turn();
+          list[i] = record(order[i]);
         }
         return list;
       },
     };
+
+    function record(fam) {
+      const faces = fam.faces;
+      // The sort is stable: faces equal in all three keys keep their input order.
+      if (faces.length > 1) faces.sort(byFaceOrder);
+      return {
+        id: fam.id,
+        name: fam.zh || fam.en || fam.id,
+        en: fam.en,
+        zh: fam.zh,
+        css: fam.en || fam.zh || fam.id,
+        faces,
+        n: faces.length,
+        langs: fam.langs,
+        t: fam.t,
+        st: classify.autoStyle([fam.zh, fam.en], fam.langs),
+        var: fam.var,
+        mono: fam.mono,
+        open: fam.open,
+        big: fam.chars >= BIG_CHARS,
+        multi: faces.length >= MULTI_FACES,
+        scanned: fam.scanned,
+        files: fam.files,
+      };
+    }
   }
 
   // hostFonts: [{ps, family, style}]; scanned: PostScript name -> scanned face.
@@ -112,5 +156,20 @@ const families = (() => {
     return group.finish();
   }
 
-  return { buildFamilies, familiesOfScan };
+  // familiesOfScan in slices of the thread's time, for a page that paints while it runs: the same
+  // list. The map is walked by its keys, as a for-of over its entries makes a pair for each face.
+  async function familiesOfScanInTurns(scanned) {
+    const slice = slices();
+    const group = grouping();
+    let k = 0;
+    for (const ps of scanned.keys()) {
+      if ((++k & 255) === 0 && slice.due()) await slice.turn();
+      const s = scanned.get(ps);
+      const family = s.family || s.familyZh;
+      if (ps && family && !ps.startsWith('.') && !family.startsWith('.')) group.add(ps, s, true);
+    }
+    return group.finishInTurns(slice);
+  }
+
+  return { buildFamilies, familiesOfScan, familiesOfScanInTurns, slices };
 })();

@@ -246,7 +246,7 @@ const scanner = (() => {
     }
 
     const changed = parsed > 0 || Object.keys(old).length !== Object.keys(files).length;
-    return { cache: { v: CACHE_VERSION, files }, scanned: scanMap(files), changed, total: n, parsed };
+    return { cache: { v: CACHE_VERSION, files }, scanned: await scanMap(files), changed, total: n, parsed };
   }
 
   // Family names of the static faces that share a family with a variable face. Variable faces
@@ -276,8 +276,10 @@ const scanner = (() => {
   // that has both static and variable files, so such a family's instances are left out.
   // Entries name the face's fields one by one: copying by spread costs about half as much again
   // over tens of thousands of faces at every start. Each file is looked up once, and the loops
-  // are plain ones, as this runs once at start-up before the engine has compiled it.
-  function scanMap(files) {
+  // are plain ones, as this runs once at start-up before the engine has compiled it. It hands the
+  // thread back every few milliseconds, so that a page paints while the map is made.
+  async function scanMap(files) {
+    const slice = families.slices();
     const paths = Object.keys(files);
     const entries = new Array(paths.length);
     for (let i = 0; i < paths.length; i++) entries[i] = files[paths[i]];
@@ -285,6 +287,7 @@ const scanner = (() => {
     const filter = statics.size > 0;
     const scanned = new Map();
     for (let i = 0; i < paths.length; i++) {
+      if ((i & 255) === 0 && slice.due()) await slice.turn();
       const path = paths[i];
       const faces = entries[i].faces;
       const mtime = path.startsWith(SYSTEM_PREFIXES[0]) || path.startsWith(SYSTEM_PREFIXES[1]) ? 0 : entries[i].mtime;
