@@ -20,7 +20,8 @@
 //    machine falls on both alike: the fair before/after comparison.
 //  - warm start with the 15,000 files installed in ~/.local/share/fonts: first painted row, Pss,
 //    and a burst of 20 wheel steps over the list (xdotool): the first step's frame, the rest;
-//  - with GLYPHARY_BENCH_AB set, the cold sections (cold, cold15k) alternate the builds too;
+//  - with GLYPHARY_BENCH_AB set, the round trip and the cold sections (cold, cold15k) alternate
+//    the builds too;
 //   node bench/speed.mjs [runs] [section,...]     sections: roundtrip cold warm15k installed15k cold15k init10k list10k ab
 // GLYPHARY_BENCH_PROGRAM=../speed/glyphary-test (relative to build/bin) runs another build of the program;
 // GLYPHARY_BENCH_LIST_RUNS sets the runs of the 10,000-family list (default min(runs, 3): a run takes minutes).
