@@ -97,10 +97,25 @@ function sendReads() {
   send();
 }
 
+// The listings of a scan's folders come back together, tens of thousands of rows in one turn of
+// the page; once a turn has run a few milliseconds, each further listing is taken in a turn of its
+// own, so the page keeps painting. Without the font core every listing is taken at once.
+let listingSlices = null;
+
+function listingTurn() {
+  if (!listingSlices) {
+    const core = typeof QLCore === 'object' && QLCore ? QLCore.families : null;
+    listingSlices = core && typeof core.slices === 'function' ? core.slices() : { due: () => false };
+  }
+  return listingSlices.due() ? listingSlices.turn() : null;
+}
+
 const io = {
   sep: SEP,
   async readdir(folder) {
     const rows = await native('list', { dir: folder });
+    const turn = listingTurn();
+    if (turn) await turn;
     const names = [];
     for (const [name, dir, size, mtime] of rows) {
       statCache.set(join(folder, name), { dir, size, mtime });
