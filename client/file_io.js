@@ -30,9 +30,10 @@ function whenQuiet(send) {
   Promise.resolve().then(turn);
 }
 
-function gatherRead(path, ranges, single) {
+// `texts`: the parts as the host sends them, base64 text, for a reader that decodes them itself.
+function gatherRead(path, ranges, single, texts = false) {
   return new Promise((resolve, reject) => {
-    const wait = { path, ranges, single, resolve, reject };
+    const wait = { path, ranges, single, texts, resolve, reject };
     // A list that is no list goes alone, to be refused in the host's own words.
     if (!Array.isArray(ranges)) return readOne(wait);
     if (readsWaiting.length === 0) whenQuiet(sendReads);
@@ -40,15 +41,20 @@ function gatherRead(path, ranges, single) {
   });
 }
 
+function partOf(wait) {
+  return wait.texts ? (text) => (typeof text === 'string' ? text : '') : b64bytes;
+}
+
 // One file's reads in the forms of one file: a single range, or its list of ranges.
 async function readOne(wait) {
   try {
+    const part = partOf(wait);
     if (wait.single) {
       const [offset, length] = wait.ranges[0];
-      wait.resolve([b64bytes(await native('read', { path: wait.path, offset, length }))]);
+      wait.resolve([part(await native('read', { path: wait.path, offset, length }))]);
     } else {
       const parts = await native('read', { path: wait.path, ranges: wait.ranges });
-      wait.resolve(Array.isArray(parts) ? parts.map(b64bytes) : []);
+      wait.resolve(Array.isArray(parts) ? parts.map(part) : []);
     }
   } catch (error) {
     wait.reject(error);
@@ -70,7 +76,7 @@ async function readSeveral(group) {
   let at = 0;
   for (const wait of group) {
     try {
-      wait.resolve(parts.slice(at, at + wait.ranges.length).map(b64bytes));
+      wait.resolve(parts.slice(at, at + wait.ranges.length).map(partOf(wait)));
     } catch (error) {
       wait.reject(error);
     }
