@@ -30,10 +30,9 @@ function whenQuiet(send) {
   Promise.resolve().then(turn);
 }
 
-// `texts`: the parts as the host sends them, base64 text, for a reader that decodes them itself.
-function gatherRead(path, ranges, single, texts = false) {
+function gatherRead(path, ranges, single) {
   return new Promise((resolve, reject) => {
-    const wait = { path, ranges, single, texts, resolve, reject };
+    const wait = { path, ranges, single, resolve, reject };
     // A list that is no list goes alone, to be refused in the host's own words.
     if (!Array.isArray(ranges)) return readOne(wait);
     if (readsWaiting.length === 0) whenQuiet(sendReads);
@@ -41,20 +40,15 @@ function gatherRead(path, ranges, single, texts = false) {
   });
 }
 
-function partOf(wait) {
-  return wait.texts ? (text) => (typeof text === 'string' ? text : '') : b64bytes;
-}
-
 // One file's reads in the forms of one file: a single range, or its list of ranges.
 async function readOne(wait) {
   try {
-    const part = partOf(wait);
     if (wait.single) {
       const [offset, length] = wait.ranges[0];
-      wait.resolve([part(await native('read', { path: wait.path, offset, length }))]);
+      wait.resolve([b64bytes(await native('read', { path: wait.path, offset, length }))]);
     } else {
       const parts = await native('read', { path: wait.path, ranges: wait.ranges });
-      wait.resolve(Array.isArray(parts) ? parts.map(part) : []);
+      wait.resolve(Array.isArray(parts) ? parts.map(b64bytes) : []);
     }
   } catch (error) {
     wait.reject(error);
@@ -76,7 +70,7 @@ async function readSeveral(group) {
   let at = 0;
   for (const wait of group) {
     try {
-      wait.resolve(parts.slice(at, at + wait.ranges.length).map(partOf(wait)));
+      wait.resolve(parts.slice(at, at + wait.ranges.length).map(b64bytes));
     } catch (error) {
       wait.reject(error);
     }

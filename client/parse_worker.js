@@ -53,12 +53,11 @@ function parseWorker() {
 }
 
 // A large read the worker asks of the page: `read` answers it in one message where the bytes path
-// would hand it over a few KiB at a time. The parts go on as the base64 text `read` answers: the
-// worker decodes them, as a large font's decode would hold the page for tens of milliseconds.
+// would hand it over a few KiB at a time. The bytes are handed on, not copied.
 function readForWorker(link, { id, path, ranges }) {
-  gatherRead(path, ranges, false, true).then(
-    (texts) => {
-      if (link.worker) link.worker.postMessage({ readDone: id, texts });
+  gatherRead(path, ranges, false).then(
+    (parts) => {
+      if (link.worker) link.worker.postMessage({ readDone: id, parts }, Array.from(new Set(parts.map((part) => part.buffer))));
     },
     (error) => {
       if (link.worker) link.worker.postMessage({ readDone: id, error: typeof error === 'string' ? error : String((error && error.message) || error) });

@@ -5,7 +5,7 @@
 // {id, lost: true} (the bytes path itself failed: the page parses that file the old way). Answers
 // finished in one task go in one message. {probe: true} asks whether the host serves the path:
 // answered {ready: bool}. A large read is asked of the page, {read: {id, path, ranges}}, answered
-// {readDone: id, texts} (each range's bytes as base64 text, decoded here) or {readDone: id, error}.
+// {readDone: id, parts} or {readDone: id, error}.
 (() => {
   // What the host answers when a read fails, its body the error text.
   const REFUSED = 500;
@@ -28,15 +28,6 @@
       pageReads.set(id, { resolve, reject });
       self.postMessage({ read: { id, path, ranges } });
     });
-  }
-
-  function bytesOf(text) {
-    if (!text) return new Uint8Array(0);
-    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return bytes;
   }
 
   const rangeText = (ranges) => ranges.map(([offset, length]) => offset + '-' + length).join(',');
@@ -147,14 +138,8 @@
     if (message.readDone) {
       const wait = pageReads.get(message.readDone);
       pageReads.delete(message.readDone);
-      if (wait && Array.isArray(message.texts)) {
-        try {
-          wait.resolve(message.texts.map(bytesOf));
-        } catch (error) {
-          // Text that is no base64 fails the read as the page's own decode would.
-          wait.reject(String((error && error.message) || error));
-        }
-      } else if (wait) wait.reject(message.error);
+      if (wait && Array.isArray(message.parts)) wait.resolve(message.parts);
+      else if (wait) wait.reject(message.error);
     }
     if (Array.isArray(message.parse)) for (const item of message.parse) parse(item);
   };
