@@ -15,15 +15,17 @@ const families = (() => {
   // so that the page keeps painting while a cold scan ends; a short run never waits. A turn is a
   // message to itself, not a timer: a hidden page's timers may be slowed.
   const SLICE_MS = 8;
-  const clock = () => (typeof performance === 'object' && performance ? performance.now() : Date.now());
+  // The core also runs in a bare context: what a host may offer is looked up on the global object.
+  const host = globalThis;
+  const clock = () => (typeof host.performance === 'object' && host.performance ? host.performance.now() : Date.now());
 
   function nextTurn() {
-    if (typeof setImmediate === 'function') return new Promise((resolve) => setImmediate(resolve));
-    if (typeof MessageChannel !== 'function') {
+    if (typeof host.setImmediate === 'function') return new Promise((resolve) => host.setImmediate(resolve));
+    if (typeof host.MessageChannel !== 'function') {
       // A host without a task queue of its own: the work goes on after the current microtasks.
-      return typeof setTimeout === 'function' ? new Promise((resolve) => setTimeout(resolve, 0)) : Promise.resolve();
+      return typeof host.setTimeout === 'function' ? new Promise((resolve) => host.setTimeout(resolve, 0)) : Promise.resolve();
     }
-    const channel = new MessageChannel();
+    const channel = new host.MessageChannel();
     return new Promise((resolve) => {
       channel.port1.onmessage = () => {
         channel.port1.close();
