@@ -95,7 +95,8 @@ test('the theme button goes to the next theme, any other value to "auto", and se
       await host.inner.ready;
       host.calls.length = 0;
       host.inner.cycleTheme();
-      await tick();
+      // The second number follows the native answer, a few timer turns later on a busy machine.
+      for (let waited = 0; host.events('theme').length < numbers.length && waited < 2000; waited += 5) await tick();
       const what = `${from} (native ${fails ? 'fails' : 'works'})`;
       assert.equal(host.inner.settings.theme, to, what);
       assert.deepEqual(host.calls.filter((c) => c.m === 'theme').map((c) => c.a), [{ mode: to }], what);
