@@ -167,6 +167,9 @@ test('the marker is replayed at start: removed, its application made the target,
         assert.equal(fs.existsSync(setup.marker), false);
         // The warm-up waits 800 ms, probes without a prompt, then sends its one event.
         for (let i = 0; i < 100 && setup.probes().length === 0; i++) await sleep(50);
+        // The event follows the probe; on a busy machine it may take a while. Then a pause for any
+        // further call that should not come.
+        for (let i = 0; i < 100 && setup.recorded('osascript').length < c.osascript.length; i++) await sleep(50);
         await sleep(500);
         assert.deepEqual(setup.probes(), [{ bundle: c.marker, prompt: false }]);
         assert.deepEqual(setup.recorded('osascript'), c.osascript);
