@@ -63,11 +63,11 @@ void GtkShell::build_window() {
   WebKitWebContext* web_context = webkit_web_context_get_default();
   m_previews = std::make_shared<PreviewService>(m_scope, home_dir());
   register_app_schemes(web_context, config.page, m_scope, m_builder.bytes_handler, m_previews);
-  m_page_commands = PageCommands{
+  m_page_channel.open(PageCommands{
       .invoke = m_builder.invoke_handler,
       .framework = [this](const std::string& command) { return run_framework_command(command); },
       .post_to_main = [this](std::function<void()> task) { post_to_main(std::move(task)); },
-  };
+  });
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitUserScript* api = webkit_user_script_new(kShellApiScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -154,8 +154,9 @@ int GtkShell::run(const std::function<void(RunEvent)>& on_run_event) {
     if (on_run_event) on_run_event(RunEvent::Ready);
   });
   gtk_main();
-  // The process ends right after: no drawing thread may outlive what it draws for.
+  // The process ends right after: no drawing or parsing thread may outlive what it works for.
   m_previews->stop();
+  m_page_channel.stop();
   if (m_setup_failed) return 1;
   if (on_run_event) on_run_event(RunEvent::ExitRequested);
   return m_exit_code;
@@ -279,7 +280,7 @@ void GtkShell::activate_app() {
 
 void GtkShell::answer_page_message(JSCValue* message, WebKitScriptMessageReply* reply) {
   GLYPHARY_MAIN_THREAD_ONLY();
-  handle_page_message(message, reply, m_page_commands);
+  m_page_channel.handle(message, reply);
 }
 
 Reply GtkShell::run_framework_command(const std::string& command) {

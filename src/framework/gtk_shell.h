@@ -71,7 +71,7 @@ class GtkShell final : public Shell, public WindowHost {
 
   const AppContext& m_context;
   AppBuilder m_builder;
-  PageCommands m_page_commands;
+  PageChannel m_page_channel;
   AssetScope& m_scope;
   // The window's previews, drawn in the scope of `m_scope`; stopped when the event loop ends. The
   // `app` scheme holds it weakly.

@@ -84,17 +84,26 @@ void parse_aside(gpointer data, gpointer) {
   });
 }
 
-// Its one thread is started with it and kept, so a push never has to start one (and never fails);
-// null when the thread cannot be had, and such messages are parsed where they arrive.
-GThreadPool* parse_aside_pool() {
-  static GThreadPool* pool = g_thread_pool_new(parse_aside, nullptr, 1, TRUE, nullptr);
-  return pool;
-}
-
 }  // namespace
 
-void handle_page_message(JSCValue* message, WebKitScriptMessageReply* reply, const PageCommands& commands) {
+void PageChannel::open(PageCommands commands) {
   GLYPHARY_MAIN_THREAD_ONLY();
+  m_commands = std::move(commands);
+  // Its one thread is started with it and kept, so a push never has to start one (and never
+  // fails); without it such messages are parsed where they arrive.
+  m_aside = g_thread_pool_new(parse_aside, nullptr, 1, TRUE, nullptr);
+}
+
+void PageChannel::stop() {
+  if (!m_aside) return;
+  // Parses under way finish; their routes are posted to a loop that no longer runs.
+  g_thread_pool_free(m_aside, FALSE, TRUE);
+  m_aside = nullptr;
+}
+
+void PageChannel::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
+  GLYPHARY_MAIN_THREAD_ONLY();
+  const PageCommands& commands = m_commands;
   // The framework's object posts each command as JSON text, which crosses from the page far
   // cheaper than an object; a page that posts the object itself is still understood.
   char* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : jsc_value_to_json(message, 0);
@@ -135,12 +144,9 @@ void handle_page_message(JSCValue* message, WebKitScriptMessageReply* reply, con
     else
       post_to_main(std::move(send));
   };
-  if (text && std::strlen(text) >= kParseAsideFrom) {
-    GThreadPool* pool = parse_aside_pool();
-    if (pool) {
-      g_thread_pool_push(pool, new ParseAside{text, answer, &commands}, nullptr);
-      return;
-    }
+  if (text && m_aside && std::strlen(text) >= kParseAsideFrom) {
+    g_thread_pool_push(m_aside, new ParseAside{text, answer, &commands}, nullptr);
+    return;
   }
   Json parsed = text ? Json::parse(text, nullptr, false) : Json();
   g_free(text);

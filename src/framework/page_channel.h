@@ -19,8 +19,26 @@ struct PageCommands {
   std::function<void(std::function<void()>)> post_to_main;
 };
 
-// Main thread. Answers `message` through `reply` exactly once, on the main thread, whichever thread
-// finishes the call.
-void handle_page_message(JSCValue* message, WebKitScriptMessageReply* reply, const PageCommands& commands);
+// The channel itself, owned by the window. Long messages are parsed on a thread of its own.
+class PageChannel {
+ public:
+  PageChannel() = default;
+  PageChannel(const PageChannel&) = delete;
+  PageChannel& operator=(const PageChannel&) = delete;
+  ~PageChannel() { stop(); }
+
+  // Main thread, once, before the first message.
+  void open(PageCommands commands);
+  // Main thread. Answers `message` through `reply` exactly once, on the main thread, whichever
+  // thread finishes the call.
+  void handle(JSCValue* message, WebKitScriptMessageReply* reply);
+  // Main thread, once the event loop has ended: waits for the parses under way and stops the
+  // thread; later messages are parsed where they arrive.
+  void stop();
+
+ private:
+  PageCommands m_commands;
+  GThreadPool* m_aside = nullptr;
+};
 
 }  // namespace glyphary
