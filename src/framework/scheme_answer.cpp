@@ -1,0 +1,27 @@
+#include "framework/scheme_answer.h"
+
+namespace glyphary {
+
+std::string scheme_query(WebKitURISchemeRequest* request) {
+  std::string uri = webkit_uri_scheme_request_get_uri(request);
+  std::size_t mark = uri.find('?');
+  std::string query = mark == std::string::npos ? std::string() : uri.substr(mark + 1);
+  return query.substr(0, query.find('#'));
+}
+
+void finish_scheme_request(WebKitURISchemeRequest* request, GBytes* body, int status, const char* type,
+                           const std::vector<std::pair<const char*, std::string>>& headers) {
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+  if (status != 200) webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, type);
+  SoupMessageHeaders* fields = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(fields, "Content-Type", type);
+  for (const auto& [name, value] : headers) soup_message_headers_append(fields, name, value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, fields);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+}  // namespace glyphary
