@@ -15,7 +15,7 @@ const NAME = 'WEBKIT_SKIA_ENABLE_CPU_RENDERING';
 async function webProcessChoice(program, want) {
   const group = program.child.pid;
   let seen;
-  for (let tries = 0; tries < 300; tries++) {
+  for (let tries = 0; tries < 600; tries++) {
     for (const name of fs.readdirSync('/proc')) {
       if (!/^\d+$/.test(name)) continue;
       try {
@@ -38,9 +38,10 @@ async function webProcessChoice(program, want) {
 
 test('without direct rendering the web process paints with the CPU; a choice in the environment stands', async () => {
   const x = await startXvfb();
-  const sandbox = makeSandbox('software-painting-');
   try {
     for (const [given, want] of [[undefined, '1'], ['0', '0']]) {
+      // A user of its own for each start, so the second never hands over to a first still ending.
+      const sandbox = makeSandbox('software-painting-');
       const env = { ...sandbox.env };
       delete env[NAME];
       if (given !== undefined) env[NAME] = given;
@@ -49,10 +50,10 @@ test('without direct rendering the web process paints with the CPU; a choice in 
         assert.equal(await webProcessChoice(program, want), want, `given ${given}`);
       } finally {
         await program.stop();
+        sandbox.remove();
       }
     }
   } finally {
     x.stop();
-    sandbox.remove();
   }
 });
