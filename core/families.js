@@ -152,10 +152,14 @@ const families = (() => {
   function familiesOfScan(scanned) {
     const group = grouping();
     scanned.forEach((s, ps) => {
-      const family = s.family || s.familyZh;
-      if (ps && family && !ps.startsWith('.') && !family.startsWith('.')) group.add(ps, s, true);
+      if (isHostFont(ps, s)) group.add(ps, s, true);
     });
     return group.finish();
+  }
+
+  function isHostFont(ps, s) {
+    const family = s.family || s.familyZh;
+    return Boolean(ps && family && !ps.startsWith('.') && !family.startsWith('.'));
   }
 
   // familiesOfScan in slices of the thread's time, for a page that paints while it runs: the same
@@ -167,8 +171,7 @@ const families = (() => {
     for (const ps of scanned.keys()) {
       if ((++k & 255) === 0 && slice.due()) await slice.turn();
       const s = scanned.get(ps);
-      const family = s.family || s.familyZh;
-      if (ps && family && !ps.startsWith('.') && !family.startsWith('.')) group.add(ps, s, true);
+      if (isHostFont(ps, s)) group.add(ps, s, true);
     }
     return group.finishInTurns(slice);
   }
