@@ -143,13 +143,15 @@ function installDriverAt(executable) {
 }
 
 // Generous: the relaunch waits for the old process to be reaped, on a machine that may be busy.
+// The shell creates the note before it writes the line, so the note counts once its line is whole.
 async function waitForFile(file, ms = 30000) {
   const deadline = Date.now() + ms;
-  while (!fs.existsSync(file)) {
-    if (Date.now() > deadline) throw new Error(`${file} never appeared`);
+  for (;;) {
+    const text = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
+    if (text.endsWith('\n')) return text;
+    if (Date.now() > deadline) throw new Error(`${file} never held a whole line: ${JSON.stringify(text)}`);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
-  return fs.readFileSync(file, 'utf8');
 }
 
 // Sets up a sandbox whose Applications folder holds a bundle running a driver copy, a service
