@@ -67,13 +67,15 @@ const PROBE = `
 })();
 `;
 
+// The shell creates the note before it writes the line, so the note counts once its line is whole.
 async function waitForFile(file, ms) {
   const deadline = Date.now() + ms;
-  while (!fs.existsSync(file)) {
-    if (Date.now() > deadline) throw new Error(`${file} never appeared`);
+  for (;;) {
+    const text = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
+    if (text.endsWith('\n')) return text;
+    if (Date.now() > deadline) throw new Error(`${file} never held a whole line: ${JSON.stringify(text)}`);
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  return fs.readFileSync(file, 'utf8');
 }
 
 test('立即更新 keeps a change made just before, replaces the bundle and starts the new one', async () => {
