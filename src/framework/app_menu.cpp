@@ -56,11 +56,11 @@ std::expected<void, std::string> build_app_menu(GtkShell& shell, MenuEvents& eve
   GtkAccelGroup* accels = gtk_accel_group_new();
   GtkWidget* bar = gtk_menu_bar_new();
   auto predefined = [&shell](MenuItemKind kind) { run_predefined(shell, kind); };
-  for (const SubmenuSpec& submenu : app_menu_spec()) {
+  for (const SubmenuRow& submenu : app_menu_rows()) {
     GtkWidget* menu = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(menu), accels);
-    for (const MenuItemSpec& spec : submenu.items)
-      gtk_menu_shell_append(GTK_MENU_SHELL(menu), make_menu_item(spec, events, {}, predefined, accels));
+    for (const MenuItemRow& row : submenu.items)
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), make_menu_item(row, events, {}, predefined, accels));
     GtkWidget* top = gtk_menu_item_new_with_label(std::string(submenu.text).c_str());
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);

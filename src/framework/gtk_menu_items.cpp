@@ -35,21 +35,21 @@ std::string gtk_accelerator_text(std::string_view text) {
 
 }  // namespace
 
-GtkWidget* make_menu_item(const MenuItemSpec& spec, const MenuEvents& events, MenuEvents::Handler own,
+GtkWidget* make_menu_item(const MenuItemRow& row, const MenuEvents& events, MenuEvents::Handler own,
                           PredefinedAction predefined, GtkAccelGroup* accels) {
-  if (spec.kind == MenuItemKind::Separator) return gtk_separator_menu_item_new();
-  GtkWidget* item = gtk_menu_item_new_with_label(std::string(spec.text).c_str());
-  if (spec.kind != MenuItemKind::Plain) {
-    connect_owned(item, "activate", [kind = spec.kind, predefined] {
+  if (row.kind == MenuItemKind::Separator) return gtk_separator_menu_item_new();
+  GtkWidget* item = gtk_menu_item_new_with_label(std::string(row.text).c_str());
+  if (row.kind != MenuItemKind::Plain) {
+    connect_owned(item, "activate", [kind = row.kind, predefined] {
       if (predefined) predefined(kind);
     });
     return item;
   }
-  connect_owned(item, "activate", [&events, id = std::string(spec.id), own = std::move(own)] { events.deliver(id, own); });
-  if (accels && !spec.accelerator.empty()) {
+  connect_owned(item, "activate", [&events, id = std::string(row.id), own = std::move(own)] { events.deliver(id, own); });
+  if (accels && !row.accelerator.empty()) {
     guint key = 0;
     GdkModifierType mods{};
-    gtk_accelerator_parse(gtk_accelerator_text(spec.accelerator).c_str(), &key, &mods);
+    gtk_accelerator_parse(gtk_accelerator_text(row.accelerator).c_str(), &key, &mods);
     if (key != 0) {
       gtk_widget_add_accelerator(item, "activate", accels, key, mods, GTK_ACCEL_VISIBLE);
       // GTK lets only mapped items answer their accelerator; this menu is never shown.

@@ -15,7 +15,7 @@ using PredefinedAction = std::function<void(MenuItemKind)>;
 
 // Main thread. `own` is the menu's own handler (may be empty); `accels` takes the accelerators of
 // plain items and may be null. The item's accelerator works even though the menu is never shown.
-GtkWidget* make_menu_item(const MenuItemSpec& spec, const MenuEvents& events, MenuEvents::Handler own,
+GtkWidget* make_menu_item(const MenuItemRow& row, const MenuEvents& events, MenuEvents::Handler own,
                           PredefinedAction predefined, GtkAccelGroup* accels);
 
 }  // namespace glyphary

@@ -107,8 +107,8 @@ std::expected<GdkPixbuf*, std::string> decode_emblem() {
 std::expected<TrayIcon, std::string> build_tray(WindowHost& host, MenuEvents& events) {
   GtkWidget* menu = gtk_menu_new();
   auto own = [&host](const std::string& id) { on_tray_menu_event(host, id); };
-  for (const MenuItemSpec& spec : tray_menu_spec())
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), make_menu_item(spec, events, own, {}, nullptr));
+  for (const MenuItemRow& row : tray_menu_rows())
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), make_menu_item(row, events, own, {}, nullptr));
   gtk_widget_show_all(menu);
 
   auto image = decode_emblem();

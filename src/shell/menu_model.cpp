@@ -3,12 +3,12 @@
 namespace glyphary {
 namespace {
 
-MenuItemSpec predefined(MenuItemKind kind, std::string_view text) { return {kind, text, {}, {}}; }
-MenuItemSpec separator() { return {MenuItemKind::Separator, {}, {}, {}}; }
+MenuItemRow predefined(MenuItemKind kind, std::string_view text) { return {kind, text, {}, {}}; }
+MenuItemRow separator() { return {MenuItemKind::Separator, {}, {}, {}}; }
 
 }  // namespace
 
-std::vector<SubmenuSpec> app_menu_spec() {
+std::vector<SubmenuRow> app_menu_rows() {
   using enum MenuItemKind;
   return {
       {"Glyphary",
@@ -22,7 +22,7 @@ std::vector<SubmenuSpec> app_menu_spec() {
   };
 }
 
-std::vector<MenuItemSpec> tray_menu_spec() {
+std::vector<MenuItemRow> tray_menu_rows() {
   using enum MenuItemKind;
   return {{Plain, "显示Glyphary", "show", {}}, separator(), {Plain, "退出Glyphary", "quit", {}}};
 }

@@ -13,21 +13,21 @@ enum class MenuItemKind {
   Minimize, CloseWindow,
 };
 
-struct MenuItemSpec {
+struct MenuItemRow {
   MenuItemKind kind;
   std::string_view text;
   std::string_view id;           // plain items only
   std::string_view accelerator;  // "CmdOrCtrl+Q" form; empty = none
 };
 
-struct SubmenuSpec {
+struct SubmenuRow {
   std::string_view text;
-  std::vector<MenuItemSpec> items;
+  std::vector<MenuItemRow> items;
 };
 
 // The three submenus "Glyphary", "编辑" and "窗口", in order.
-std::vector<SubmenuSpec> app_menu_spec();
+std::vector<SubmenuRow> app_menu_rows();
 // "显示Glyphary", a separator, "退出Glyphary".
-std::vector<MenuItemSpec> tray_menu_spec();
+std::vector<MenuItemRow> tray_menu_rows();
 
 }  // namespace glyphary

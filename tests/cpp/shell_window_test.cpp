@@ -210,12 +210,12 @@ TEST_F(WindowShell, ReopenShowsAndOtherRunEventsAreTheFrameworks) {
 }
 
 TEST(MenuModel, HoldsTheThreeSubmenusAndTheTrayMenuInOrder) {
-  auto texts = [](const std::vector<MenuItemSpec>& items) {
+  auto texts = [](const std::vector<MenuItemRow>& items) {
     std::vector<std::string> out;
     for (const auto& item : items) out.emplace_back(item.kind == MenuItemKind::Separator ? "-" : item.text);
     return out;
   };
-  auto menu = app_menu_spec();
+  auto menu = app_menu_rows();
   ASSERT_EQ(menu.size(), 3u);
   EXPECT_EQ(menu[0].text, "Glyphary");
   EXPECT_EQ(texts(menu[0].items), (std::vector<std::string>{"关于Glyphary", "-", "隐藏Glyphary", "隐藏其他", "全部显示",
@@ -224,7 +224,7 @@ TEST(MenuModel, HoldsTheThreeSubmenusAndTheTrayMenuInOrder) {
   EXPECT_EQ(texts(menu[1].items), (std::vector<std::string>{"撤销", "重做", "-", "剪切", "拷贝", "粘贴", "全选"}));
   EXPECT_EQ(menu[2].text, "窗口");
   EXPECT_EQ(texts(menu[2].items), (std::vector<std::string>{"最小化", "关闭窗口"}));
-  EXPECT_EQ(texts(tray_menu_spec()), (std::vector<std::string>{"显示Glyphary", "-", "退出Glyphary"}));
+  EXPECT_EQ(texts(tray_menu_rows()), (std::vector<std::string>{"显示Glyphary", "-", "退出Glyphary"}));
 
   // Only the program's own items carry ids, unique across both menus; only quit-key has a key.
   std::vector<std::string> ids;
@@ -234,7 +234,7 @@ TEST(MenuModel, HoldsTheThreeSubmenusAndTheTrayMenuInOrder) {
       if (item.id == "quit-key") EXPECT_EQ(item.accelerator, "CmdOrCtrl+Q");
       else EXPECT_TRUE(item.accelerator.empty());
     }
-  for (const auto& item : tray_menu_spec())
+  for (const auto& item : tray_menu_rows())
     if (item.kind == MenuItemKind::Plain) ids.emplace_back(item.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"quit-key", "show", "quit"}));
 }

@@ -39,13 +39,13 @@ const APPS = [
         { id: 1, text: true, fonts: start[0].slice() }, { id: 2, text: true, fonts: start[1].slice() }, { id: 3 },
       ] });
       const app = makePhotoshop({ fonts: FONTS.map((f) => ({ postScriptName: f.ps, family: f.family, style: f.style })), documents: [doc] });
-      const layers = () => doc.layers.filter((l) => l.spec.text).map((l) => l.spec);
+      const layers = () => doc.layers.filter((l) => l.row.text).map((l) => l.row);
       const steps = () => doc.historyStates.slice(0, doc.historyStates.indexOf(doc.activeHistoryState) + 1)
         .filter((s) => s.name === 'Quillon：试字').length;
       let base = 0;
       return {
         app,
-        texts: () => layers().map((spec) => spec.fonts),
+        texts: () => layers().map((row) => row.fonts),
         markStart: () => { base = steps(); },
         trySteps: () => steps() - base,
         unselect: () => { doc.selected = []; },
@@ -125,11 +125,11 @@ async function ready(page) {
   await page.waitForFunction(() => !document.getElementById('tour').classList.contains('show'));
 }
 
-async function withDesignApp(spec, body) {
+async function withDesignApp(designApp, body) {
   const sandbox = makeSandbox('panel-design-');
   await makeSyntheticCatalogue(sandbox, { count: 5, library: false });
-  const fake = spec.make();
-  const apps = await designApps(sandbox, { [spec.kind]: fake.app });
+  const fake = designApp.make();
+  const apps = await designApps(sandbox, { [designApp.kind]: fake.app });
   const session = await openPage({ env: apps.env });
   try {
     const { page } = session;
@@ -147,9 +147,9 @@ async function withDesignApp(spec, body) {
 const entries = (apps, from = 0) => apps.scripts.slice(from).map(({ entry, args }) =>
   (entry === 'apply' ? [entry, args[0], args[1]] : entry === 'trialEnd' ? [entry, args[0]] : [entry]));
 
-for (const spec of APPS) {
-  test(`${spec.name}: 本文档, apply, try-font restore and keep, a failing preview`, async () => {
-    await withDesignApp(spec, async ({ page, calls, sandbox, apps, fake }) => {
+for (const designApp of APPS) {
+  test(`${designApp.name}: 本文档, apply, try-font restore and keep, a failing preview`, async () => {
+    await withDesignApp(designApp, async ({ page, calls, sandbox, apps, fake }) => {
       // 本文档 lists the families the document uses.
       await page.click('[data-v="doc"]');
       await page.waitForFunction((n) => document.querySelectorAll('#list .row').length === n, START_FAMILIES.length);
@@ -162,7 +162,7 @@ for (const spec of APPS) {
 
       // A row click applies the representative face to the selection and counts one use.
       await page.click('#list .row[data-id="DejaVu Sans"] .pv');
-      await waitToast(page, new RegExp(`^已应用「DejaVu Sans」到 2 ${spec.unit}，可撤销$`));
+      await waitToast(page, new RegExp(`^已应用「DejaVu Sans」到 2 ${designApp.unit}，可撤销$`));
       assert.deepEqual(fake.texts(), [['DejaVuSans', 'DejaVuSans'], ['DejaVuSans']]);
       assert.deepEqual(entries(apps).filter(([entry]) => entry === 'apply'), [['apply', 'DejaVuSans', false]]);
       await sleep(800);
@@ -248,7 +248,7 @@ for (const spec of APPS) {
       await sleep(150);
       await page.keyboard.press('ArrowDown');
       await apps.release();
-      await waitToast(page, spec.refusal);
+      await waitToast(page, designApp.refusal);
       const shownAt = Date.now();
       await page.waitForFunction(() => !document.getElementById('trialbar').classList.contains('show'));
       await page.waitForFunction(() => !document.getElementById('toast').classList.contains('show'), null, { timeout: 6000 });
@@ -265,7 +265,7 @@ for (const spec of APPS) {
       await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
       await sleep(300);
       const callsBefore = calls.length;
-      await apps.kill(spec.kind);
+      await apps.kill(designApp.kind);
       await page.waitForFunction(() => !document.getElementById('trialbar').classList.contains('show'), null, { timeout: 10000 });
       await sleep(500);
       assert.deepEqual(calls.slice(callsBefore).filter((call) => call.m === 'jsx'), []);

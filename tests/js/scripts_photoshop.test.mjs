@@ -33,7 +33,7 @@ const historyNames = (doc) => doc.historyStates.map((s) => s.name);
 const activeName = (doc) => doc.activeHistoryState.name;
 const fontsOf = (doc) => {
   const out = {};
-  const walk = (layers) => layers.forEach((l) => (l.layers ? walk(l.layers) : l.spec.text && (out[l.id] = l.spec.fonts.join())));
+  const walk = (layers) => layers.forEach((l) => (l.layers ? walk(l.layers) : l.row.text && (out[l.id] = l.row.fonts.join())));
   walk(doc.layers);
   return out;
 };

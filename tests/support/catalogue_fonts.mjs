@@ -10,21 +10,21 @@ import json, sys
 from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 
-for spec in json.load(sys.stdin):
+for row in json.load(sys.stdin):
     fb = FontBuilder(1000, isTTF=True)
     fb.setupGlyphOrder([".notdef", "g"])
-    fb.setupCharacterMap({ord(c): "g" for c in spec["chars"]})
+    fb.setupCharacterMap({ord(c): "g" for c in row["chars"]})
     pen = TTGlyphPen(None)
     pen.moveTo((50, 0)); pen.lineTo((50, 700)); pen.lineTo((450, 700)); pen.lineTo((450, 0)); pen.closePath()
     fb.setupGlyf({".notdef": TTGlyphPen(None).glyph(), "g": pen.glyph()})
-    fb.setupHorizontalMetrics({".notdef": (500, 0), "g": (spec["advance"], 50)})
+    fb.setupHorizontalMetrics({".notdef": (500, 0), "g": (row["advance"], 50)})
     fb.setupHorizontalHeader(ascent=800, descent=-200)
-    family = {"en": spec["family"], "zh": spec["familyZh"]} if spec.get("familyZh") else spec["family"]
-    fb.setupNameTable({"familyName": family, "styleName": spec["style"], "psName": spec["ps"]}, mac=False)
-    fb.setupOS2(usWeightClass=spec["weight"], fsSelection=(1 if spec["italic"] else 0x40))
+    family = {"en": row["family"], "zh": row["familyZh"]} if row.get("familyZh") else row["family"]
+    fb.setupNameTable({"familyName": family, "styleName": row["style"], "psName": row["ps"]}, mac=False)
+    fb.setupOS2(usWeightClass=row["weight"], fsSelection=(1 if row["italic"] else 0x40))
     fb.setupPost()
-    fb.setupHead(macStyle=(2 if spec["italic"] else 0))
-    fb.save(spec["file"])
+    fb.setupHead(macStyle=(2 if row["italic"] else 0))
+    fb.save(row["file"])
 `;
 
 export const LATIN = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
@@ -32,7 +32,7 @@ export const LATIN = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
 // fonts: [{file, family, familyZh?, style?, ps?, weight?, italic?, chars?, advance?}]; files are written
 // (folders made) and the list comes back with the defaults filled in.
 export function makeFonts(fonts) {
-  const specs = fonts.map((font) => {
+  const rows = fonts.map((font) => {
     const style = font.style || 'Regular';
     return {
       file: font.file,
@@ -46,11 +46,11 @@ export function makeFonts(fonts) {
       advance: font.advance || 1000,
     };
   });
-  for (const spec of specs) fs.mkdirSync(path.dirname(spec.file), { recursive: true });
+  for (const row of rows) fs.mkdirSync(path.dirname(row.file), { recursive: true });
   try {
-    execFileSync('/usr/bin/python3', ['-c', MAKER], { input: JSON.stringify(specs), stdio: ['pipe', 'ignore', 'pipe'] });
+    execFileSync('/usr/bin/python3', ['-c', MAKER], { input: JSON.stringify(rows), stdio: ['pipe', 'ignore', 'pipe'] });
   } catch (error) {
     throw new Error(`test fonts could not be built (needs python3-fonttools): ${error.stderr || error.message}`);
   }
-  return specs;
+  return rows;
 }

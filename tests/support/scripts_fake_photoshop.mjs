@@ -18,17 +18,17 @@ const NORMAL = 'LayerKind.NORMAL';
 export function makeDocument({ id, layers = [], history = ['打开'], selected = [] }) {
   const doc = { id, selected, layers: [], historyStates: history.map((name) => ({ name })) };
   doc.activeHistoryState = doc.historyStates.at(-1);
-  const wrap = (spec) => {
-    if (spec.group) {
-      const set = { id: spec.id, typename: 'LayerSet', layers: [] };
-      set.layers.push(...spec.group.map(wrap));
+  const wrap = (row) => {
+    if (row.group) {
+      const set = { id: row.id, typename: 'LayerSet', layers: [] };
+      set.layers.push(...row.group.map(wrap));
       return set;
     }
-    const layer = { id: spec.id, typename: 'ArtLayer', kind: spec.text ? TEXT : NORMAL, spec };
-    if (spec.text) {
+    const layer = { id: row.id, typename: 'ArtLayer', kind: row.text ? TEXT : NORMAL, row };
+    if (row.text) {
       layer.textItem = {
-        get font() { return spec.fonts[0]; },
-        set font(ps) { spec.fonts = spec.fonts.map(() => ps); doc.domSets = (doc.domSets || 0) + 1; },
+        get font() { return row.fonts[0]; },
+        set font(ps) { row.fonts = row.fonts.map(() => ps); doc.domSets = (doc.domSets || 0) + 1; },
       };
     }
     return layer;
@@ -36,21 +36,21 @@ export function makeDocument({ id, layers = [], history = ['打开'], selected =
   doc.layers = layers.map(wrap);
   // Every history state keeps the text layers' fonts as they stood when it was made, so moving the
   // active state shows the document as it was then.
-  doc.snapshot = () => textSpecs(doc.layers).map((spec) => [spec, spec.fonts.slice()]);
+  doc.snapshot = () => textRows(doc.layers).map((row) => [row, row.fonts.slice()]);
   for (const state of doc.historyStates) state.fonts = doc.snapshot();
   return doc;
 }
 
-function textSpecs(list, out = []) {
+function textRows(list, out = []) {
   for (const layer of list) {
-    if (layer.typename === 'LayerSet') textSpecs(layer.layers, out);
-    else if (layer.kind === TEXT) out.push(layer.spec);
+    if (layer.typename === 'LayerSet') textRows(layer.layers, out);
+    else if (layer.kind === TEXT) out.push(layer.row);
   }
   return out;
 }
 
 function restoreState(state) {
-  if (state.fonts) for (const [spec, fonts] of state.fonts) spec.fonts = fonts.slice();
+  if (state.fonts) for (const [row, fonts] of state.fonts) row.fonts = fonts.slice();
 }
 
 function flatLayers(list, out = []) {
@@ -120,7 +120,7 @@ export function makePhotoshop({ fonts = [], documents = [], failSetAction = fals
       const layer = flatLayers(doc.layers)[index];
       if (!layer || ps.unreadable.has(index)) throw new Error('The object “layer” is not currently available.');
       if (layer.kind !== TEXT) return new ActionDescriptor({});
-      const ranges = layer.spec.fonts.map((font) =>
+      const ranges = layer.row.fonts.map((font) =>
         new ActionDescriptor(font === null ? {} : { [sid('textStyle')]: new ActionDescriptor({ [sid('fontPostScriptName')]: font }) }));
       return new ActionDescriptor({ [sid('textKey')]: new ActionDescriptor({ [sid('textStyleRange')]: list(ranges) }) });
     }
@@ -138,7 +138,7 @@ export function makePhotoshop({ fonts = [], documents = [], failSetAction = fals
       throw new Error('unexpected action');
     const font = value.desc.getString(sid('fontPostScriptName'));
     for (const layer of flatLayers(ps.active.layers))
-      if (ps.active.selected.includes(layer.id) && layer.kind === TEXT) layer.spec.fonts = layer.spec.fonts.map(() => font);
+      if (ps.active.selected.includes(layer.id) && layer.kind === TEXT) layer.row.fonts = layer.row.fonts.map(() => font);
   }
 
   const fontList = Object.assign([...fonts], {
