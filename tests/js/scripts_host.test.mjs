@@ -6,9 +6,8 @@ import vm from 'node:vm';
 
 import { loadHost } from '../support/host_vm.mjs';
 import { source } from '../support/scripts_fake_photoshop.mjs';
+import { INFO, plain } from '../support/scripts_host.mjs';
 
-const plain = (value) => JSON.parse(JSON.stringify(value));
-const INFO = { home: '/h', support: '/h/.local/share', tmp: '/t/', version: '0.1.5', platform: 'linux' };
 const QLS = { common: source('common'), ps: 'var QLH = {};', ai: 'var QLH = {ai: 1};', id: 'var QLH = {id: 1};' };
 const NAMES = ['hostCall', 'es3', 'target', 'perm', 'trialOn', 'refreshTarget', 'checkPerm'];
 const PS = { kind: 'ps', name: 'Adobe Photoshop 2025', path: '/Applications/Adobe Photoshop 2025.app', bundle: 'com.adobe.Photoshop', pid: 10 };

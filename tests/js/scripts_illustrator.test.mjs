@@ -3,13 +3,10 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
-import { loadHost } from '../support/host_vm.mjs';
 import { makeIllustrator } from '../support/scripts_fake_illustrator.mjs';
 import { FONT_LOOKUP_CASES, NO_HINT } from '../support/scripts_fake_indesign.mjs';
-import { source } from '../support/scripts_fake_photoshop.mjs';
+import { hostWithScript } from '../support/scripts_host.mjs';
 
-const plain = (value) => JSON.parse(JSON.stringify(value));
-const INFO = { home: '/h', support: '/h/.local/share', tmp: '/t/', version: '0.1.5', platform: 'linux' };
 const UNIT = '个文字对象';
 const FONTS = [
   { name: 'ArialMT', family: 'Arial', style: 'Regular' },
@@ -19,17 +16,10 @@ const FONTS = [
 ];
 const BROKEN = { name: 'Broken', family: 'Broken', style: 'Regular', unreadable: true };
 
-// `aiSource` lets a test send the script under another stamp.
+// `QLS.ai` may be changed to send the script under another stamp.
 function setup({ fonts = FONTS } = {}) {
   const ai = makeIllustrator({ fonts });
-  const QLS = { common: source('common'), ps: '', ai: source('ai'), id: '' };
-  const h = loadHost({
-    names: ['hostCall'],
-    native: (m, a) => (m === 'jsx' ? { kind: 'ai', text: ai.run(a.codes.ai) } : m === 'info' ? INFO : null),
-  });
-  h.context.QLS = QLS;
-  const call = async (fn, args) => plain(await h.inner.hostCall(fn, args));
-  const failure = (fn, args) => h.inner.hostCall(fn, args).then(() => assert.fail('expected a failure'), (e) => e.message);
+  const { QLS, call, failure } = hostWithScript('ai', ai);
   // A member of QL called directly, as the plug-in does.
   const ql = (expr) => JSON.parse(ai.run(QLS.common + '\n' + QLS.ai + '\n' + expr));
   return { ai, QLS, call, failure, ql };

@@ -3,13 +3,9 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
-import { loadHost } from '../support/host_vm.mjs';
 import { FONT_LOOKUP_CASES, makeInDesign, NO_HINT } from '../support/scripts_fake_indesign.mjs';
-import { source } from '../support/scripts_fake_photoshop.mjs';
+import { hostWithScript } from '../support/scripts_host.mjs';
 
-const plain = (value) => JSON.parse(JSON.stringify(value));
-const INFO = { home: '/h', support: '/h/.local/share', tmp: '/t/', version: '0.1.5', platform: 'linux' };
-const QLS = { common: source('common'), ps: '', ai: '', id: source('id') };
 const FONTS = [
   { ps: 'ArialMT', family: 'Arial', style: 'Regular' },
   { ps: 'SourceHanSansSC-Bold', family: 'Source Han Sans SC', style: 'Bold' },
@@ -19,14 +15,7 @@ const FONTS = [
 
 function setup() {
   const id = makeInDesign({ fonts: FONTS });
-  const h = loadHost({
-    names: ['hostCall'],
-    native: (m, a) => (m === 'jsx' ? { kind: 'id', text: id.run(a.codes.id) } : m === 'info' ? INFO : null),
-  });
-  h.context.QLS = QLS;
-  const call = async (fn, args) => plain(await h.inner.hostCall(fn, args));
-  const failure = (fn, args) => h.inner.hostCall(fn, args).then(() => assert.fail('expected a failure'), (e) => e.message);
-  return { id, call, failure };
+  return { id, ...hostWithScript('id', id) };
 }
 
 const undoNames = (doc) => doc.undoSteps.map((s) => s.name);

@@ -3,13 +3,10 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
-import { loadHost } from '../support/host_vm.mjs';
 import { NO_HINT } from '../support/scripts_fake_indesign.mjs';
-import { makeDocument, makePhotoshop, source } from '../support/scripts_fake_photoshop.mjs';
+import { makeDocument, makePhotoshop } from '../support/scripts_fake_photoshop.mjs';
+import { hostWithScript } from '../support/scripts_host.mjs';
 
-const plain = (value) => JSON.parse(JSON.stringify(value));
-const INFO = { home: '/h', support: '/h/.local/share', tmp: '/t/', version: '0.1.5', platform: 'linux' };
-const QLS = { common: source('common'), ps: source('ps'), ai: '', id: '' };
 const FONTS = [
   { postScriptName: 'ArialMT', family: 'Arial', style: 'Regular' },
   { postScriptName: 'SourceHanSansSC-Bold', family: 'Source Han Sans SC', style: 'Bold' },
@@ -19,14 +16,7 @@ const FONTS = [
 // Photoshop with `documents`, and a host layer whose jsx runs the ps program in it.
 function setup({ documents = [], ...options } = {}) {
   const ps = makePhotoshop({ fonts: FONTS, documents, ...options });
-  const h = loadHost({
-    names: ['hostCall'],
-    native: (m, a) => (m === 'jsx' ? { kind: 'ps', text: ps.run(a.codes.ps) } : m === 'info' ? INFO : null),
-  });
-  h.context.QLS = QLS;
-  const call = async (fn, args) => plain(await h.inner.hostCall(fn, args));
-  const failure = (fn, args) => h.inner.hostCall(fn, args).then(() => assert.fail('expected a failure'), (e) => e.message);
-  return { ps, call, failure };
+  return { ps, ...hostWithScript('ps', ps) };
 }
 
 const historyNames = (doc) => doc.historyStates.map((s) => s.name);
