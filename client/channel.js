@@ -16,8 +16,7 @@ function event(name, data) {
 
 // The text the panel sees for a failure: the message without one leading "Error:" or "错误：".
 function errorText(error) {
-  const text = error && typeof error.message === 'string' ? error.message : String(error);
-  return text.replace(/^(?:Error|错误)[:：]\s*/, '');
+  return failText(error).replace(/^(?:Error|错误)[:：]\s*/, '');
 }
 
 function answer(request) {

@@ -27,6 +27,11 @@ function esc(text) {
   return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 }
 
+// The text of a failure: native calls reject with a plain text, errors of this layer are Error objects.
+function failText(error) {
+  return error && typeof error.message === 'string' ? error.message : String(error);
+}
+
 function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }

@@ -60,7 +60,7 @@ function readForWorker(link, { id, path, ranges }) {
       if (link.worker) link.worker.postMessage({ readDone: id, parts }, Array.from(new Set(parts.map((part) => part.buffer))));
     },
     (error) => {
-      if (link.worker) link.worker.postMessage({ readDone: id, error: typeof error === 'string' ? error : String((error && error.message) || error) });
+      if (link.worker) link.worker.postMessage({ readDone: id, error: failText(error) });
     },
   );
 }

@@ -18,11 +18,6 @@ function es3(value) {
   return JSON.stringify(value).replace(/\u2028/g, '\\u2028').replace(/\u2029/g, '\\u2029');
 }
 
-// Native calls reject with a plain text; errors of this layer are Error objects.
-function failText(error) {
-  return error && typeof error.message === 'string' ? error.message : String(error);
-}
-
 async function hostCall(fn, args) {
   if (target && target.kind === 'cdr') return cdrCall(fn, args);
   if (!ENTRIES.has(fn)) throw new Error('不支持的操作：' + fn);

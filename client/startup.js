@@ -35,8 +35,7 @@ function replaySettings() {
     Promise.resolve()
       .then(() => applyHotkey(hotkey))
       .catch((error) => {
-        const why = (error && error.message) || error;
-        setTimeout(() => toastBar('快捷键 ' + hotkeyText(hotkey) + ' 没注册上：' + why), 1500);
+        setTimeout(() => toastBar('快捷键 ' + hotkeyText(hotkey) + ' 没注册上：' + failText(error)), 1500);
       });
   }
   if (settings.theme !== 'auto') quietly(native('theme', { mode: settings.theme }));
