@@ -9,8 +9,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { mainWindow, startProgram, startXvfb, stepProbe, windowShot, xdotool } from '../support/program.mjs';
+import { mainWindow, pageSteps, startProgram, startXvfb, stepProbe, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { until } from '../support/wait.mjs';
 
 const NO_APP = '没有找到正在运行的 Photoshop、Illustrator 或 InDesign。';
 
@@ -26,8 +27,8 @@ function probe(goDir) {
     if (!(await until(() => $('#loading').classList.contains('hide') && rows().length > 2))) throw new Error('no rows');
     await document.fonts.ready;
     // A first start shows the welcome tour over the panel.
-    if (await until(() => shown('#tour'), 2000)) $('#tourSkip').click();
-    await sleep(500);
+    if (await until(() => shown('#tour'))) $('#tourSkip').click();
+    await until(() => !shown('#tour'));
 
     // A row click, then 试字: each toasts that no design application runs.
     const clicked = rows()[1];
@@ -38,14 +39,15 @@ function probe(goDir) {
     await until(() => !shown('#toast'), 6000);
     $('#trialBtn').click();
     await until(() => toastText(), 10000);
+    // The toast comes with the start's answer, which alone would turn the mode on.
     const trialToast = toastText();
-    await sleep(600);
     const trial = { bar: shown('#trialbar'), button: $('#trialBtn').classList.contains('on') };
+    const viewOn = (key) => $('#views [data-v="' + key + '"]').classList.contains('on');
     $('#views [data-v="recent"]').click();
-    await sleep(400);
+    await until(() => viewOn('recent'));
     const recent = { rows: rows().length, text: $('#list').textContent.trim().slice(0, 200) };
     $('#views [data-v="all"]').click();
-    await sleep(400);
+    await until(() => viewOn('all') && rows().length > 2);
     await step('acted', { clickToast, selected, trialToast, trial, recent });
 
     // A real right-click on a row, from the test (again when a busy machine lost it); the pictures
@@ -77,15 +79,15 @@ function probe(goDir) {
     $('#q').blur();
 
     $('#moreBtn').click();
-    await sleep(400);
+    await until(() => shown('#more'));
     await step('more', { shown: shown('#more'), box: rect($('#more')) });
 
     $('#more [data-a="tags"]').click();
-    await sleep(300);
+    await until(() => shown('#sheetTags') && $('#tlist [data-sw]'));
     const swatch = $('#tlist [data-sw]');
-    if (swatch) swatch.click();
-    await sleep(300);
     const palette = swatch && swatch.closest('.trow').nextElementSibling;
+    if (swatch) swatch.click();
+    await until(() => palette && palette.classList.contains('show'));
     await step('tags', {
       sheet: shown('#sheetTags'),
       rows: document.querySelectorAll('#tlist .trow').length,
@@ -93,29 +95,29 @@ function probe(goDir) {
       more: shown('#more'),
     });
     $('#sheetTags [data-close]').click();
-    await sleep(200);
+    await until(() => !shown('#sheetTags'));
 
     const renamed = rows()[0];
     const box = renamed.getBoundingClientRect();
     renamed.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: box.left + 40, clientY: box.top + 10 }));
-    await sleep(200);
+    await until(() => shown('#ctx'));
     $('#ctx [data-c="rename"]').click();
-    await sleep(400);
+    await until(() => shown('#dialog'));
     await step('rename', { dialog: shown('#dialog'), title: $('#dlgTitle').textContent, msg: $('#dlgMsg').textContent, ctx: shown('#ctx') });
     $('#dlgNo').click();
-    await sleep(300);
+    await until(() => !shown('#dialog'));
 
     $('#moreBtn').click();
-    await sleep(200);
+    await until(() => shown('#more'));
     $('#more [data-a="txt"]').click();
-    await sleep(200);
+    await until(() => shown('#sheetTxt'));
     const names = rows().slice(0, 3).map((row) => row.dataset.id);
     $('#txt').value = '【常用】\\n' + names.join('\\n') + '\\n没有这个字体\\n\\n【手写】\\n' + names[0].toLowerCase().replace(/ /g, '-') + '\\n';
     $('#txtCheck').click();
-    await sleep(400);
+    await until(() => $('#txtres').textContent);
     await step('batch', { sheet: shown('#sheetTxt'), names, report: $('#txtres').textContent });
     $('#sheetTxt [data-close]').click();
-    await sleep(300);
+    await until(() => !shown('#sheetTxt'));
 
     // The try-font bar: with no design application, the channel to the native side answers \`jsx\`
     // here as a script that worked would.
@@ -137,7 +139,7 @@ function probe(goDir) {
     key('ArrowDown');
     await sleep(150);
     key('ArrowDown');
-    await sleep(600);
+    await until(() => jsx >= 2);
     await step('trial', { bar: shown('#trialbar'), button: $('#trialBtn').classList.contains('on'), jsx, toast: toastText() });
 `);
 }
@@ -171,22 +173,7 @@ test('the panel acts on no design application, and its menus, sheets and bars sh
   }));
   const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir) });
   const seen = {};
-  // The page's steps in the order it reports them, up to the last one.
-  let cursor = 0;
-  const nextStep = async () => {
-    const end = Date.now() + 120000;
-    for (;;) {
-      for (; cursor < program.lines.length; cursor++) {
-        const m = /STEP (\S+) (.*)$/.exec(program.lines[cursor]);
-        if (!m) continue;
-        cursor++;
-        assert.notEqual(m[1], 'failed', m[2]);
-        return [m[1], JSON.parse(m[2])];
-      }
-      if (Date.now() > end) throw new Error(`no step from the page in:\n${program.lines.join('\n')}`);
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-  };
+  const steps = pageSteps(program, goDir);
   const rightClick = (win, { box, dpr }) => {
     const [left, top, width, height] = box.map((v) => v * dpr);
     xdotool(x.display, ['mousemove', '--window', win.id, String(Math.round(left + Math.min(60, width / 2))), String(Math.round(top + height / 2))]);
@@ -195,7 +182,7 @@ test('the panel acts on no design application, and its menus, sheets and bars sh
   try {
     for (let name = ''; name !== 'trial';) {
       let data;
-      [name, data] = await nextStep();
+      [name, data] = await steps.next();
       seen[name] = data;
       const win = mainWindow(x.display);
       if (name === 'rightclick') {
@@ -206,10 +193,10 @@ test('the panel acts on no design application, and its menus, sheets and bars sh
       } else if (name === 'control') {
         data.before = viewableWindows(x.display);
         rightClick(win, data);
-        await new Promise((resolve) => setTimeout(resolve, 800));
+        await until(() => viewableWindows(x.display).length > data.before.length);
         data.menu = viewableWindows(x.display);
         xdotool(x.display, ['key', 'Escape']);
-        await new Promise((resolve) => setTimeout(resolve, 500));
+        await until(() => viewableWindows(x.display).length <= data.before.length);
         data.after = viewableWindows(x.display);
       } else if (name === 'ctx') {
         data.windows = viewableWindows(x.display);
@@ -220,7 +207,7 @@ test('the panel acts on no design application, and its menus, sheets and bars sh
       } else if (!['acted', 'ctrlf'].includes(name)) {
         data.shot = windowShot(x.display, `panel-actions-${name}`);
       }
-      fs.writeFileSync(path.join(goDir, `go-${name}`), '');
+      steps.answer(name);
     }
   } finally {
     await program.stop();

@@ -6,6 +6,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 
 import { binDir, buildDir } from './paths.mjs';
+import { WAIT_MS } from './wait.mjs';
 
 let nextDisplay = 90 + (process.pid % 50) * 2;
 
@@ -111,7 +112,7 @@ export function startProgram({ display, env, probe, binary = 'glyphary-test', ex
     lines,
     exited,
     // Resolves with the first line matching `re`, waiting up to `ms`.
-    waitForLine(re, ms = 15000) {
+    waitForLine(re, ms = WAIT_MS) {
       return new Promise((resolve, reject) => {
         const check = () => {
           const found = lines.find((l) => re.test(l));
@@ -232,7 +233,7 @@ ${body}
 }
 
 // Page script the stepping probes begin with: `$`, `sleep`, `until` (true once `test` holds, false
-// after `ms`), `frame`, `type(selector, text, wait)` (a field's text as if typed, then a pause),
+// after `ms`, by default the one bound of wait.mjs), `frame`, `type(selector, text, wait)` (a field's text as if typed, then a pause),
 // `rect(el)` ([left, top, width, height]), and `step(name, data)`, which prints "STEP <name> <data>"
 // once the page has drawn and then waits until the test creates the file go-<name> in `goDir`.
 export function stepProbePrelude(goDir) {
@@ -240,7 +241,7 @@ export function stepProbePrelude(goDir) {
   const shell = window.__SHELL__;
   const $ = (selector) => document.querySelector(selector);
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  const until = async (test, ms = 90000) => {
+  const until = async (test, ms = ${WAIT_MS}) => {
     const end = Date.now() + ms;
     while (!(await test())) {
       if (Date.now() > end) return false;
@@ -272,7 +273,7 @@ export function xdotool(display, args) {
 }
 
 // The id of the last visible X window whose name matches `name`, waiting up to `ms` for one.
-export async function waitForNamedWindow(display, name, ms = 15000) {
+export async function waitForNamedWindow(display, name, ms = WAIT_MS) {
   const deadline = Date.now() + ms;
   while (Date.now() < deadline) {
     try {
@@ -286,7 +287,7 @@ export async function waitForNamedWindow(display, name, ms = 15000) {
 
 // The steps a stepping probe (stepProbePrelude) reports, in order: `next()` resolves with
 // [name, data] of the next one, failing on a "failed" step; `answer(name)` lets the page go on.
-export function pageSteps(program, goDir, ms = 120000) {
+export function pageSteps(program, goDir, ms = WAIT_MS) {
   let cursor = 0;
   return {
     async next() {
