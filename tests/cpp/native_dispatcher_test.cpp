@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "method_rows.h"
@@ -168,7 +173,19 @@ TEST(MethodTable, IsExactAndCaseSensitiveWithEachNameOnce) {
   EXPECT_EQ(table.find("readtext"), nullptr);
   std::set<std::string_view> names;
   for (const NativeMethod& row : table.rows()) EXPECT_TRUE(names.insert(row.name).second) << row.name;
-  EXPECT_EQ(names.size(), 32u);
+
+  // Every method the host layer asks for by name is a row: a room left out of the table, or a row
+  // renamed on one side only, would fail the page at run time.
+  std::set<std::string> called;
+  const std::regex call(R"(native\('([A-Za-z]+)')");
+  for (const auto& entry : std::filesystem::directory_iterator(GLYPHARY_SOURCE_DIR "/client")) {
+    if (entry.path().extension() != ".js") continue;
+    std::ifstream in(entry.path());
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) called.insert((*it)[1]);
+  }
+  ASSERT_TRUE(called.contains("readText")) << "the host layer's calls were not found";
+  for (const std::string& name : called) EXPECT_NE(table.find(name), nullptr) << name;
 }
 
 }  // namespace
