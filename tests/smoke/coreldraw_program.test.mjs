@@ -8,6 +8,7 @@ import test from 'node:test';
 
 import { startDriver } from '../support/driver.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { sleep } from '../support/wait.mjs';
 import {
   startCorelDrawDriver,
   startDesktop,
@@ -20,8 +21,6 @@ const NO_TRIAL_SELECTION = '先在 CorelDRAW 里选中要试字的文字对象�
 const NOT_IN_FRONT = '没能把 CorelDRAW 切到前面，请先点一下 CorelDRAW 的窗口再试。';
 const FAMILIES = ['文泉驿微米黑', 'WenQuanYi Micro Hei', 'DejaVu Sans'];
 const OK = { count: 1, unit: '处文字' };
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Starts a simulated CorelDRAW with `config`, points the driver's workspace at it and waits until
 // its accessibility tree answers (a try-font start finds the font box; ended again, keeping all).

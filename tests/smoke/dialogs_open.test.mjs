@@ -6,11 +6,7 @@ import test from 'node:test';
 
 import { screenshot, startProgram, startXvfb, waitForNamedWindow as waitForWindow, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-
-// The chooser maps its window before its widgets take keys: give it a moment.
-function settle(ms = 700) {
-  return new Promise((r) => setTimeout(r, ms));
-}
+import { sleep } from '../support/wait.mjs';
 
 const PROBE = `
 (async () => {
@@ -36,17 +32,18 @@ test('openDialog and pickFolders show real dialogs, starting in the home folder,
   try {
     await program.waitForLine(/DIALOG-UP open/, 30000);
     const open = await waitForWindow(x.display, '选择库文件');
-    await settle();
+    // The chooser maps its window before its widgets take keys: give it a moment.
+    await sleep(700);
     screenshot(x.display, 'dialog-open');
     // The chooser's location field (Ctrl+L) takes a whole path; Return chooses the file. A busy
     // machine may drop keys while the field appears, so the entry is tried again if needed.
     for (let attempt = 0; attempt < 4; attempt++) {
       xdotool(x.display, ['windowfocus', '--sync', open]);
       xdotool(x.display, ['key', 'ctrl+l']);
-      await settle(400);
+      await sleep(400);
       xdotool(x.display, ['key', 'ctrl+a']);
       xdotool(x.display, ['type', '--delay', '30', path.basename(chosen)]);
-      await settle(600);
+      await sleep(600);
       xdotool(x.display, ['key', 'Return']);
       try {
         await program.waitForLine(/DIALOG-UP folders/, 4000);
@@ -57,7 +54,7 @@ test('openDialog and pickFolders show real dialogs, starting in the home folder,
     }
     await program.waitForLine(/DIALOG-UP folders/, 15000);
     const folders = await waitForWindow(x.display, '选择字体文件夹');
-    await settle();
+    await sleep(700);
     xdotool(x.display, ['windowfocus', '--sync', folders]);
     xdotool(x.display, ['key', 'Escape']);
 

@@ -10,8 +10,7 @@ import test from 'node:test';
 
 import { mainWindow, screenshot, startProgram, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+import { sleep, until as waitUntil } from '../support/wait.mjs';
 
 // Logs every `dock` event with the body's classes as the page left them, and runs a native call
 // once the test creates the file of that name in `goDir`.
@@ -97,7 +96,7 @@ async function launch(display, sandbox) {
   const ready = await program.waitForLine(/PROBE READY/, 30000);
   const page = JSON.parse(ready.slice(ready.indexOf('PROBE READY ') + 12));
   let main;
-  for (let i = 0; i < 100 && !(main = mainWindow(display))?.mapped; i++) await sleep(100);
+  await waitUntil(() => (main = mainWindow(display))?.mapped);
   assert.ok(main?.mapped, 'window main is not on the screen');
   const events = () =>
     program.lines

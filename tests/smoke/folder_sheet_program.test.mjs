@@ -8,6 +8,7 @@ import test from 'node:test';
 
 import { pageSteps, startProgram, startXvfb, stepProbe, waitForNamedWindow, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { sleep } from '../support/wait.mjs';
 import { makeFonts } from '../support/catalogue_fonts.mjs';
 
 const PICKER_TITLE = '选择字体文件夹（可多选）';
@@ -49,8 +50,6 @@ function probe(goDir) {
 `);
 }
 
-const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 test('a folder chosen in the real dialog is listed after 完成 and gone after 移除 + 完成', async () => {
   const x = await startXvfb();
   const sandbox = makeSandbox('folder-sheet-program-');
@@ -69,19 +68,19 @@ test('a folder chosen in the real dialog is listed after 完成 and gone after �
   try {
     await program.waitForLine(/PICKER-UP/, 120000);
     const picker = await waitForNamedWindow(x.display, PICKER_TITLE);
-    await settle(700);
+    await sleep(700);
     // The chooser opens on its recent files, where a typed path chooses nothing: Alt+Home goes to a
     // folder first. Then the location field (Ctrl+L) takes the whole path and Return chooses it. A
     // busy machine may drop keys while the field appears, so the entry is tried again if needed.
     for (let attempt = 0; attempt < 4; attempt++) {
       xdotool(x.display, ['windowfocus', '--sync', picker]);
       xdotool(x.display, ['key', 'alt+Home']);
-      await settle(600);
+      await sleep(600);
       xdotool(x.display, ['key', 'ctrl+l']);
-      await settle(400);
+      await sleep(400);
       xdotool(x.display, ['key', 'ctrl+a']);
       xdotool(x.display, ['type', '--delay', '30', folder]);
-      await settle(600);
+      await sleep(600);
       xdotool(x.display, ['key', 'Return']);
       try {
         await program.waitForLine(/STEP added /, 5000);

@@ -8,6 +8,7 @@ import test from 'node:test';
 
 import { mainWindow, pageSteps, startProgram, startXvfb, stepProbe, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { sleep } from '../support/wait.mjs';
 
 function probe(goDir, settingsFile) {
   return stepProbe(goDir, `
@@ -53,14 +54,12 @@ function probe(goDir, settingsFile) {
 `);
 }
 
-const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 async function waitMapped(display, mapped, ms = 10000) {
   const end = Date.now() + ms;
   while (Date.now() < end) {
     const win = mainWindow(display);
     if (win && win.mapped === mapped) return true;
-    await settle(100);
+    await sleep(100);
   }
   return false;
 }
@@ -95,7 +94,7 @@ test('alt+super+z recorded from the keyboard registers, does not hide the window
       if (name === 'recorded') windowShot(x.display, 'hotkey-sheet-recorded');
       if (name === 'again') {
         press();
-        await settle(1500);
+        await sleep(1500);
         data.mappedAfter = mainWindow(x.display).mapped;
       }
       steps.answer(name);

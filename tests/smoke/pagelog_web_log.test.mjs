@@ -7,10 +7,9 @@ import test from 'node:test';
 
 import { startProgram, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { sleep, WAIT_MS } from '../support/wait.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function waitForFile(file, re, ms) {
+async function waitForFile(file, re, ms = WAIT_MS) {
   const deadline = Date.now() + ms;
   for (;;) {
     const text = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
@@ -45,10 +44,10 @@ test('the program writes web.log with "页面载入" and keeps exactly the lates
   const file = path.join(sandbox.runtimeDir, 'quillon-client', 'web.log');
   const program = startProgram({ display: x.display, env: sandbox.env, probe: PROBE });
   try {
-    const first = await waitForFile(file, /页面载入/, 10000);
+    const first = await waitForFile(file, /页面载入/);
     assert.match(first.split('\n')[0], /^\d\d:\d\d:\d\d log 页面载入$/);
 
-    const text = await waitForFile(file, /burst 999$/, 60000);
+    const text = await waitForFile(file, /burst 999$/);
     const lines = text.split('\n');
     assert.equal(lines.length, 400);
     lines.forEach((line, i) => assert.match(line, new RegExp(`^\\d\\d:\\d\\d:\\d\\d log burst ${600 + i}$`)));

@@ -9,6 +9,7 @@ import test from 'node:test';
 
 import { pageSteps, screenshot, startProgram, startXvfb, stepProbe, waitForNamedWindow, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { sleep } from '../support/wait.mjs';
 
 function probe(goDir) {
   return stepProbe(goDir, `
@@ -36,10 +37,6 @@ function probe(goDir) {
 `);
 }
 
-function settle(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
 function viewable(display, win) {
   try {
     return /IsViewable/.test(execFileSync('xwininfo', ['-id', win, '-display', display], { stdio: ['ignore', 'pipe', 'ignore'] }).toString());
@@ -51,17 +48,17 @@ function viewable(display, win) {
 // Types `text` into the chooser `win` and confirms it; a busy machine may drop keys while the field
 // appears, so it is tried again while the chooser stays open and `done` has not resolved.
 async function answerChooser(display, win, { keys, text, done }) {
-  await settle(700);
+  await sleep(700);
   for (let attempt = 0; ; attempt++) {
     if (attempt > 0 && !viewable(display, win)) return done(60000);
     xdotool(display, ['windowfocus', '--sync', win]);
     for (const key of keys) {
       xdotool(display, ['key', key]);
-      await settle(400);
+      await sleep(400);
     }
     xdotool(display, ['key', 'ctrl+a']);
     xdotool(display, ['type', '--delay', '30', text]);
-    await settle(600);
+    await sleep(600);
     xdotool(display, ['key', 'Return']);
     try {
       return await done(4000);
@@ -113,7 +110,7 @@ test('import merges a file chosen in the real open dialog, export writes the fil
     // Left at the screen's edge with the mouse gone to the chooser, the window slid into the edge:
     // the mouse at the strip brings it back for the picture.
     xdotool(x.display, ['mousemove', '3', '400']);
-    await settle(800);
+    await sleep(800);
     windowShot(x.display, 'panel-transfer-merge');
     steps.answer('merge');
 

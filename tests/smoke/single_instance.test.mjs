@@ -9,6 +9,7 @@ import test from 'node:test';
 
 import { findWindows, mainWindow, screenshot, startProgram, startTrayHost, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { sleep } from '../support/wait.mjs';
 
 const PROBE = `
 (async () => {
@@ -18,8 +19,6 @@ const PROBE = `
   console.log('STEP closed ' + (await shell.invoke('plugin:window|is_visible', {})));
 })();
 `;
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The top-level windows that are mapped, from the top of the stacking order down (the order
 // xwininfo lists the root's children in).

@@ -10,8 +10,7 @@ import test from 'node:test';
 import { buildDir } from '../support/paths.mjs';
 import { startProgram, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+import { sleep } from '../support/wait.mjs';
 
 function x11(display, command, args) {
   return execFileSync(command, args, { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'ignore'] }).toString();

@@ -8,6 +8,7 @@ import test from 'node:test';
 
 import { findWindows, screenshot, startProgram, startXvfb, startTrayHost } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { sleep, until } from '../support/wait.mjs';
 
 const PROBE = `
 (async () => {
@@ -21,8 +22,6 @@ const PROBE = `
   console.log('BUTTONS ' + JSON.stringify(buttons));
 })();
 `;
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function x11(display, command, args) {
   return execFileSync(command, args, { env: { ...process.env, DISPLAY: display } }).toString();
@@ -81,7 +80,7 @@ test('the window buttons in the top-left slot minimise, toggle maximisation and 
       assert.ok(b.right <= 88 && b.bottom <= 30, `${b.id} lies outside the slot: ${JSON.stringify(b)}`);
     }
     let main;
-    for (let i = 0; i < 50 && !(main = mainWindow(x.display))?.mapped; i++) await sleep(100);
+    await until(() => (main = mainWindow(x.display))?.mapped);
     assert.ok(main?.mapped, 'window main is not on the screen');
     // The pointer over the buttons shows their symbols; the page needs a moment to paint.
     const at = geometry(x.display, main.id);
