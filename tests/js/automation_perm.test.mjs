@@ -10,6 +10,7 @@ import { startDriver } from '../support/driver.mjs';
 import { driverPath } from '../support/paths.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { BUNDLES, designApp, liveProcess, targetEvents } from '../support/automation_fakes.mjs';
+import { until } from '../support/wait.mjs';
 
 const MARKER = 'quillon-client-ask-permission';
 
@@ -129,6 +130,8 @@ test('a reset clears the decisions, leaves the marker in place of a planted link
     assert.deepEqual(await setup.driver.call('perm', { action: 'reset' }), { state: 'restart', apps: [] });
     assert.deepEqual(await setup.driver.exited, { code: 0, signal: null });
     assert.deepEqual(setup.recorded('tccutil'), [['reset', 'AppleEvents', 'app.glyphary.quillon.client']]);
+    // The relaunch runs detached: its fake may record after the driver has gone.
+    await until(() => setup.recorded('sh').length);
     const [sh] = setup.recorded('sh');
     assert.deepEqual(sh, ['-c', 'while kill -0 "$1" 2>/dev/null; do sleep 0.1; done; exec "$0"', driverPath, String(setup.driver.child.pid)]);
     assert.equal(fs.lstatSync(setup.marker).isFile(), true);
