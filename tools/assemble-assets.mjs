@@ -2,7 +2,7 @@
 // Builds the page assets from their sources and the C++ table that embeds them.
 //   node tools/assemble-assets.mjs <repo> <assets-out-dir> <generated-cpp>
 // Writes every asset uncompressed under its key in <assets-out-dir> (for tests and people to read)
-// and a C++ source with each asset Brotli-compressed, plus the 32 x 32 window icon as raw RGBA.
+// and a C++ source with each asset Brotli-compressed, plus the window icon's PNG files.
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -28,55 +28,11 @@ const assets = [
   ['/scan-worker.js', () => joinParts(scanWorkerParts(repo))],
 ];
 
-// Decodes an 8-bit, non-interlaced RGBA or RGB PNG into raw RGBA.
-function decodePng(bytes) {
-  const signature = '89504e470d0a1a0a';
-  if (bytes.subarray(0, 8).toString('hex') !== signature) throw new Error('not a PNG');
-  let offset = 8;
-  let width = 0, height = 0, colorType = 0;
-  const idat = [];
-  while (offset < bytes.length) {
-    const length = bytes.readUInt32BE(offset);
-    const type = bytes.toString('latin1', offset + 4, offset + 8);
-    const data = bytes.subarray(offset + 8, offset + 8 + length);
-    if (type === 'IHDR') {
-      width = data.readUInt32BE(0);
-      height = data.readUInt32BE(4);
-      if (data[8] !== 8 || data[12] !== 0) throw new Error('only 8-bit non-interlaced PNGs are supported');
-      colorType = data[9];
-    } else if (type === 'IDAT') idat.push(data);
-    offset += 12 + length;
-  }
-  const channels = colorType === 6 ? 4 : colorType === 2 ? 3 : 0;
-  if (!channels) throw new Error('only RGB and RGBA PNGs are supported');
-  const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = width * channels;
-  const pixels = Buffer.alloc(height * stride);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let x = 0; x < stride; x++) {
-      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
-      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
-      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
-      let predictor = 0;
-      if (filter === 1) predictor = a;
-      else if (filter === 2) predictor = b;
-      else if (filter === 3) predictor = (a + b) >> 1;
-      else if (filter === 4) {
-        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-        predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      pixels[y * stride + x] = (line[x] + predictor) & 0xff;
-    }
-  }
-  if (channels === 4) return { width, height, rgba: pixels };
-  const rgba = Buffer.alloc(width * height * 4);
-  for (let i = 0; i < width * height; i++) {
-    pixels.copy(rgba, i * 4, i * 3, i * 3 + 3);
-    rgba[i * 4 + 3] = 255;
-  }
-  return { width, height, rgba };
+// A PNG file's width and height, from its header.
+function pngSize(bytes) {
+  if (bytes.length < 24 || bytes.toString('latin1', 1, 4) !== 'PNG' || bytes.toString('latin1', 12, 16) !== 'IHDR')
+    throw new Error('not a PNG file');
+  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
 }
 
 const cArray = (buffer) => {
@@ -99,12 +55,18 @@ assets.forEach(([key, build], i) => {
   entries.push(`  EmbeddedAsset{${JSON.stringify(key)}, std::span<const unsigned char>(kAsset${i}, sizeof kAsset${i})},`);
 });
 
-const icon = decodePng(fs.readFileSync(path.join(repo, 'icons/32x32.png')));
-if (icon.width !== 32 || icon.height !== 32) throw new Error('icons/32x32.png must be 32 x 32');
-cpp += `const unsigned char kWindowIcon[4096] = {\n${cArray(icon.rgba)}};\n`;
+// The window's icon at each size the desktop asks for, smallest first.
+const iconFiles = [['icons/32x32.png', 32], ['icons/128x128.png', 128], ['icons/128x128@2x.png', 256]];
+iconFiles.forEach(([name, size], i) => {
+  const bytes = fs.readFileSync(path.join(repo, name));
+  const { width, height } = pngSize(bytes);
+  if (width !== size || height !== size) throw new Error(`${name} must be ${size} x ${size}`);
+  cpp += `const unsigned char kWindowIcon${i}[] = {\n${cArray(bytes)}};\n`;
+});
+cpp += `const std::span<const unsigned char> kWindowIcons[] = {${iconFiles.map((_, i) => `kWindowIcon${i}`).join(', ')}};\n`;
 cpp += `const EmbeddedAsset kAssets[] = {\n${entries.join('\n')}\n};\n}  // namespace\n\n`;
 cpp += 'std::span<const EmbeddedAsset> embedded_assets() { return kAssets; }\n';
-cpp += 'std::span<const unsigned char> default_window_icon_rgba() { return kWindowIcon; }\n\n}  // namespace glyphary\n';
+cpp += 'std::span<const std::span<const unsigned char>> default_window_icons_png() { return kWindowIcons; }\n\n}  // namespace glyphary\n';
 
 fs.mkdirSync(path.dirname(generated), { recursive: true });
 // Leave an unchanged file alone so the build does not recompile it.

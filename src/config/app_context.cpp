@@ -13,7 +13,7 @@ AppContext build_app_context() {
       .package_name = identity::kPackageName,
       .package_description = identity::kPackageDescription,
       .main_window = MainWindowConfig{},
-      .window_icon_rgba = default_window_icon_rgba(),
+      .window_icons_png = default_window_icons_png(),
       .assets = embedded_assets(),
       .page_permissions = page_permission_set(),
   };

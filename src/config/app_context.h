@@ -15,7 +15,7 @@ struct AppContext {
   std::string_view package_name;
   std::string_view package_description;
   MainWindowConfig main_window;
-  std::span<const unsigned char> window_icon_rgba;  // 32 x 32
+  std::span<const std::span<const unsigned char>> window_icons_png;  // 32, 128, 256 px
   std::span<const EmbeddedAsset> assets;
   std::span<const std::string_view> page_permissions;
 };

@@ -22,7 +22,7 @@ std::optional<std::string> load_asset(std::string_view key);
 // The MIME type for an asset key or file name, by its extension ("text/html; charset=utf-8").
 std::string asset_mime_type(std::string_view path);
 
-// The 32 x 32 default window icon: 4,096 bytes of RGBA, rows top to bottom.
-std::span<const unsigned char> default_window_icon_rgba();
+// The window's icon as PNG files at 32, 128 and 256 px, smallest first.
+std::span<const std::span<const unsigned char>> default_window_icons_png();
 
 }  // namespace glyphary

@@ -9,6 +9,7 @@
 #include "framework/page_channel.h"
 #include "framework/shell_api_script.h"  // generated
 #include "framework/test_hooks.h"
+#include "framework/window_icons.h"
 #include "framework/window_operations.h"
 #include "framework/x11_focus.h"
 #include "platform/folders.h"
@@ -116,10 +117,12 @@ void GtkShell::build_window() {
     g_object_unref(frame);
   }
   gtk_window_set_title(m_window, std::string(config.title).c_str());
-  GdkPixbuf* icon = gdk_pixbuf_new_from_data(m_context.window_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32,
-                                             32 * 4, nullptr, nullptr);
-  gtk_window_set_icon(m_window, icon);
-  g_object_unref(icon);
+  // Every size the desktop may ask for, so the window list and the taskbar draw it crisp; the file
+  // dialogs take the same icons as the default.
+  GList* icons = window_icons(m_context.window_icons_png);
+  gtk_window_set_default_icon_list(icons);
+  gtk_window_set_icon_list(m_window, icons);
+  g_list_free_full(icons, g_object_unref);
 
   gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
   g_signal_connect(m_window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {

@@ -1,6 +1,6 @@
 #pragma once
-// The inline methods that hand work to a desktop command and wait for it to end: `xdg-open` for
-// addresses and folders, `xclip` for the clipboard.
+// The inline methods that hand work to the desktop: `xdg-open` for addresses, the file manager for
+// files and folders, `xclip` for the clipboard.
 #include <string>
 #include <vector>
 
@@ -18,12 +18,13 @@ Reply copy_text(const std::string& text);
 // Runs on: the call's worker (waits for xdg-open). `url`, or the product website when empty.
 Reply open_address(const std::string& url);
 
-// Runs on: the call's worker (waits for xdg-open). Shows the folder that holds `path`;
-// "文件不存在" when nothing exists there (links followed). Fails with "打不开文件管理器：…" when
-// xdg-open cannot be started or ends with a non-zero status.
+// Runs on: the call's worker (waits for the file manager's answer). Shows `path` selected in its
+// folder; "文件不存在" when nothing exists there (links followed). Fails with "打不开文件管理器：…"
+// when neither the file manager on the session bus nor the desktop's folder handler opens it.
 Reply reveal_path(const std::string& path);
 
-// Runs on: the call's worker (waits for xdg-open). "文件夹不存在（可能是移动硬盘没插上）" unless
+// Runs on: the call's worker. Opens the folder with the desktop's folder handler;
+// "文件夹不存在（可能是移动硬盘没插上）" unless
 // `path` is a folder (links followed); "打不开文件管理器：…" as for `reveal_path`.
 Reply open_folder(const std::string& path);
 

@@ -1,12 +1,13 @@
 // The folder sheet 字体添加 in the real page against the real native methods (native-driver), with a
-// temporary HOME, folders of real fonts, the folder picker and `remote` answered by the test, and fake
-// xdg-open / gtk-launch first on PATH.
+// temporary HOME, folders of real fonts, the folder picker and `remote` answered by the test, a fake
+// folder handler and gtk-launch.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
+import { fakeDesktop } from '../support/file_manager_fakes.mjs';
 import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeFonts } from '../support/catalogue_fonts.mjs';
@@ -43,7 +44,7 @@ async function withSheet({ stored, prepare }, body) {
   fs.writeFileSync(path.join(path.dirname(settingsFile), 'library.json'), JSON.stringify({ first: { earlier: 1 } }));
   if (stored) fs.writeFileSync(settingsFile, JSON.stringify(typeof stored === 'function' ? stored(sandbox) : stored));
   const extra = prepare ? prepare(sandbox) : {};
-  const session = await openPanel({ env: sandbox.env, intercept: extra.intercept || {} });
+  const session = await openPanel({ env: extra.env || sandbox.env, intercept: extra.intercept || {} });
   try {
     const stored = () => JSON.parse(fs.readFileSync(settingsFile, 'utf8'));
     await session.page.evaluate(() => {
@@ -234,12 +235,12 @@ test('cloud drives and network folders: tags, the entries, opening folders and c
       fs.mkdirSync(path.join(sandbox.home, 'Applications', 'BaiduNetdisk.app'), { recursive: true });
       fs.mkdirSync(path.join(sandbox.home, 'Downloads', 'BaiduNetdisk'), { recursive: true });
       fs.mkdirSync(path.join(sandbox.root, 'nas'));
-      const opened = path.join(sandbox.root, 'opened.txt');
-      sandbox.fakeCommand('xdg-open', `#!/bin/sh\necho "$@" >> '${opened}'\n`);
+      const desktop = fakeDesktop(sandbox);
       sandbox.fakeCommand('gtk-launch', '#!/bin/sh\nexit 1\n');
       const quarkPick = path.join(sandbox.root, 'quark fonts');
       return {
-        opened,
+        env: desktop.env,
+        opened: desktop.opened,
         quarkPick,
         intercept: {
           remote: (a) => !a.path.endsWith('/local'),
@@ -290,8 +291,8 @@ test('cloud drives and network folders: tags, the entries, opening folders and c
     assert.deepEqual((await rows(page)).at(-1).tag, 'tag quark 夸克网盘');
 
     await page.click('#cFlist .frow2:nth-child(2) .fopen');
-    await until(() => fs.existsSync(opened), 'xdg-open was not run');
-    assert.equal(fs.readFileSync(opened, 'utf8'), path.join(sandbox.root, 'nas') + '\n');
+    await until(() => opened().length > 0, 'the folder handler was not started');
+    assert.deepEqual(opened(), [path.join(sandbox.root, 'nas')]);
   });
 });
 

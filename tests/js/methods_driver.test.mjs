@@ -4,8 +4,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
+import { pathToFileURL } from 'node:url';
 
 import { startDriver } from '../support/driver.mjs';
+import { fakeDesktop, startFileManagerBus } from '../support/file_manager_fakes.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 // A fake command that appends its arguments (and its standard input, when `stdin`) to a log file
@@ -29,6 +31,15 @@ async function withDriver(fn, { env: extraEnv = {}, sandboxSetup } = {}) {
   } finally {
     await driver.close();
     sandbox.remove();
+  }
+}
+
+// Waits for what a started program does, with a bound a loaded machine does not reach.
+async function until(check, what, ms = 60000) {
+  const end = Date.now() + ms;
+  while (!check()) {
+    if (Date.now() > end) throw new Error(what);
+    await new Promise((resolve) => setTimeout(resolve, 20));
   }
 }
 
@@ -239,49 +250,19 @@ test('info.tmp is a private folder that nothing placed beforehand can stand in f
   }
 });
 
-test('desktop commands: copy, shop, reveal, openDir, openCloud', async () => {
+test('desktop commands: copy, shop, openCloud', async () => {
   await withDriver(async ({ sandbox, driver }) => {
     const opened = recordingCommand(sandbox, 'xdg-open', { status: 3 });
     const copied = recordingCommand(sandbox, 'xclip', { stdin: true });
-    const dir = path.join(sandbox.root, 'place');
-    fs.mkdirSync(dir);
-    fs.writeFileSync(path.join(dir, 'a.ttf'), 'x');
-    fs.symlinkSync(path.join(dir, 'gone'), path.join(dir, 'broken'));
 
     assert.equal(await driver.call('copy', { text: '复制 me' }), true);
     assert.equal(await driver.call('copy', {}), true);
     assert.equal(copied(), '-selection clipboard\n复制 me\n-selection clipboard\n\n');
 
-    // The exit status of xdg-open is not examined for an address; a folder that did not open is told.
+    // The exit status of xdg-open is not examined for an address.
     assert.equal(await driver.call('shop', { url: 'https://example.test/x?a=1&b=2' }), true);
     assert.equal(await driver.call('shop', { url: 7 }), true);
-    const noProgram = { error: '打不开文件管理器：xdg-open 没有找到能打开文件夹的程序。' };
-    assert.deepEqual(await settle(driver.call('reveal', { path: path.join(dir, 'a.ttf') })), noProgram);
-    assert.deepEqual(await settle(driver.call('openDir', { path: dir })), noProgram);
-    assert.equal(opened(), `https://example.test/x?a=1&b=2\nhttps://glyphary.app\n${dir}\n${dir}\n`);
-    const managers = [
-      ['xdg-open ends well', { status: 0 }, true],
-      ['xdg-open fails otherwise', { status: 4 }, { error: '打不开文件管理器：xdg-open 出错（退出码 4）。' }],
-      ['no xdg-open at all', null, { error: '打不开文件管理器：No such file or directory (os error 2)' }],
-    ];
-    for (const [name, how, want] of managers) {
-      if (how) recordingCommand(sandbox, 'xdg-open', how);
-      // Without xdg-open: a driver whose PATH holds nothing but an empty folder.
-      const asked = how ? driver : startDriver({ env: { ...sandbox.env, PATH: path.join(sandbox.root, 'empty') } });
-      for (const m of ['openDir', 'reveal']) {
-        const a = { path: m === 'openDir' ? dir : path.join(dir, 'a.ttf') };
-        assert.deepEqual(want === true ? await asked.call(m, a) : await settle(asked.call(m, a)), want, `${name}: ${m}`);
-      }
-      if (!how) await asked.close();
-    }
-
-    const refusals = [
-      ['reveal', { path: path.join(dir, 'broken') }, '文件不存在'],
-      ['reveal', {}, '文件不存在'],
-      ['openDir', { path: path.join(dir, 'a.ttf') }, '文件夹不存在（可能是移动硬盘没插上）'],
-      ['openDir', { path: path.join(dir, 'nope') }, '文件夹不存在（可能是移动硬盘没插上）'],
-    ];
-    for (const [m, a, error] of refusals) assert.deepEqual(await settle(driver.call(m, a)), { error }, `${m} ${JSON.stringify(a)}`);
+    assert.equal(opened(), `https://example.test/x?a=1&b=2\nhttps://glyphary.app\n`);
 
     const launched = recordingCommand(sandbox, 'gtk-launch');
     for (const a of [{ kind: 'baidu' }, { kind: 'quark' }, { kind: 'Baidu' }, {}]) assert.equal(await driver.call('openCloud', a), true);
@@ -289,6 +270,66 @@ test('desktop commands: copy, shop, reveal, openDir, openCloud', async () => {
     recordingCommand(sandbox, 'gtk-launch', { status: 1 });
     assert.deepEqual(await settle(driver.call('openCloud', { kind: 'baidu' })), { error: '没有找到网盘客户端，请先安装' });
   }, { env: { GLYPHARY_WEBSITE_URL: '' } });
+});
+
+// Files and folders go to the file manager, never through xdg-open, which falls back to a web
+// browser for a folder when no file manager is set.
+test('reveal and openDir: the file manager on the bus, else the folder handler, never a browser', async () => {
+  const sandbox = makeSandbox();
+  const dir = path.join(sandbox.root, 'place');
+  fs.mkdirSync(dir);
+  const font = path.join(dir, 'a.ttf');
+  fs.writeFileSync(font, 'x');
+  fs.symlinkSync(path.join(dir, 'gone'), path.join(dir, 'broken'));
+  const uri = (p) => pathToFileURL(p).href;
+  const noProgram = { error: '打不开文件管理器：xdg-open 没有找到能打开文件夹的程序。' };
+  const drivers = [];
+  const started = (env) => {
+    const driver = startDriver({ env });
+    drivers.push(driver);
+    return driver;
+  };
+  let bus;
+  try {
+    // No file manager on a bus: the folder handler opens the folder that holds the file.
+    const desktop = fakeDesktop(sandbox);
+    const driver = started(desktop.env);
+    assert.equal(await driver.call('reveal', { path: font }), true);
+    assert.equal(await driver.call('openDir', { path: dir }), true);
+    await until(() => desktop.opened().length === 2, 'the folder handler was not started twice');
+    assert.deepEqual(desktop.opened(), [dir, dir]);
+    const refusals = [
+      ['reveal', { path: path.join(dir, 'broken') }, '文件不存在'],
+      ['reveal', {}, '文件不存在'],
+      ['openDir', { path: font }, '文件夹不存在（可能是移动硬盘没插上）'],
+      ['openDir', { path: path.join(dir, 'nope') }, '文件夹不存在（可能是移动硬盘没插上）'],
+    ];
+    for (const [m, a, error] of refusals) assert.deepEqual(await settle(driver.call(m, a)), { error }, `${m} ${JSON.stringify(a)}`);
+
+    // A file manager on the session bus shows the file itself; openDir still opens the folder.
+    bus = await startFileManagerBus(sandbox, desktop.env);
+    const onBus = started({ ...desktop.env, DBUS_SESSION_BUS_ADDRESS: bus.address });
+    assert.equal(await onBus.call('reveal', { path: font }), true);
+    assert.deepEqual(bus.shown(), [`ShowItems ${uri(font)}`]);
+
+    // Only a browser claims folders: nothing opens, the failure is told, no browser starts.
+    const bare = makeSandbox();
+    try {
+      const browserOnly = fakeDesktop(bare, { handler: false });
+      const lone = started(browserOnly.env);
+      assert.deepEqual(await settle(lone.call('reveal', { path: font })), noProgram);
+      assert.deepEqual(await settle(lone.call('openDir', { path: dir })), noProgram);
+      await lone.close();
+      assert.deepEqual(browserOnly.browsed(), []);
+    } finally {
+      bare.remove();
+    }
+    assert.deepEqual(desktop.browsed(), []);
+  } finally {
+    for (const driver of drivers) await driver.close();
+    if (bus) bus.stop();
+    sandbox.remove();
+  }
 });
 
 test('a command that cannot be started gives the system\'s text', async () => {
