@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/folders.h"
+#include "platform/utf8.h"
 #include "platform/os_error.h"
 #include "platform/private_folder.h"
 
@@ -19,7 +20,7 @@ constexpr const char* kName = "glyphary";
 
 std::string state_dir() {
   const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && state[0] == '/' && g_utf8_validate(state, -1, nullptr)) return state;
+  if (state && state[0] == '/' && is_valid_utf8(state)) return state;
   return join_path(home_dir(), ".local/state");
 }
 

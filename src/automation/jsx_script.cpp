@@ -14,6 +14,7 @@
 #include "platform/unique_fd.h"
 #include "automation/output_text.h"
 #include "platform/folders.h"
+#include "platform/utf8.h"
 #include "platform/private_folder.h"
 
 namespace glyphary {

@@ -4,14 +4,6 @@
 
 namespace glyphary {
 
-std::string lossy_utf8(std::string_view bytes) {
-  if (bytes.empty()) return {};
-  gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-  std::string out(valid);
-  g_free(valid);
-  return out;
-}
-
 std::string trim_white_space(std::string_view text) {
   // Expects valid UTF-8 (what lossy_utf8 gives).
   const char* begin = text.data();

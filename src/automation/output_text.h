@@ -1,12 +1,9 @@
 #pragma once
-// Turning a command's output bytes into the text a reply carries.
+// Trimming a command's output text (platform/utf8.h makes it valid first).
 #include <string>
 #include <string_view>
 
 namespace glyphary {
-
-// The bytes as UTF-8, every invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
 
 // `text` without Unicode white space at either end.
 std::string trim_white_space(std::string_view text);

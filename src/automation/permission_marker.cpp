@@ -1,7 +1,6 @@
 #include "automation/permission_marker.h"
 
 #include <fcntl.h>
-#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "automation/target.h"
 #include "platform/fd_io.h"
 #include "platform/folders.h"
+#include "platform/utf8.h"
 #include "platform/private_folder.h"
 #include "platform/unique_fd.h"
 
@@ -64,7 +64,7 @@ void replay_permission_marker(NativeContext& context) {
   // Whatever lies under the marker's name goes, so nothing is replayed or looked at twice; a link
   // is removed itself, never what it points to.
   ::unlink(marker.c_str());
-  if (!text || !g_utf8_validate(text->data(), static_cast<gssize>(text->size()), nullptr)) return;
+  if (!text || !is_valid_utf8(*text) || text->find('\0') != std::string::npos) return;
   adopt_target_with_bundle(context, *text);
   start_permission_warmup(context, *text);
 }

@@ -1,6 +1,5 @@
 #include "framework/app_schemes.h"
 
-#include <cerrno>
 #include <string>
 
 #include <gio/gunixinputstream.h>
@@ -9,6 +8,7 @@
 #include "config/asset_table.h"
 #include "framework/bytes_scheme.h"
 #include "framework/preview_scheme.h"
+#include "framework/scheme_answer.h"
 #include "native/asset_file_type.h"
 #include "native/main_thread_host.h"
 
@@ -23,37 +23,14 @@ struct SchemeSources {
   std::weak_ptr<PreviewService> previews;
 };
 
-void finish_with_status(WebKitURISchemeRequest* request, int status, const char* reason) {
-  GInputStream* empty = g_memory_input_stream_new();
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(empty, 0);
-  webkit_uri_scheme_response_set_status(response, status, reason);
-  webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
-  // Readable across origins too, so the page sees a refusal as a status, not a network error.
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
-  soup_message_headers_append(headers, "Content-Type", "text/plain; charset=utf-8");
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(empty);
-}
+// Assets, granted files and their refusals are readable across origins: @font-face fetches fonts
+// from the page's own scheme, and the page sees a refusal as a status, not a network error.
+SchemeHeaders any_origin() { return {{"Access-Control-Allow-Origin", "*"}}; }
 
-void finish_with_stream(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length, const std::string& mime) {
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-  webkit_uri_scheme_response_set_content_type(response, mime.c_str());
-  // Fonts are fetched cross-origin from the page's own scheme by @font-face.
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
-  soup_message_headers_append(headers, "Content-Type", mime.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-}
-
-void finish_with_bytes(WebKitURISchemeRequest* request, GBytes* bytes, const std::string& mime) {
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  finish_with_stream(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)), mime);
-  g_object_unref(stream);
+void finish_refused(WebKitURISchemeRequest* request, int status) {
+  GBytes* empty = g_bytes_new(nullptr, 0);
+  finish_scheme_request(request, empty, status, "text/plain; charset=utf-8", any_origin());
+  g_bytes_unref(empty);
 }
 
 void serve_app_scheme(WebKitURISchemeRequest* request, const SchemeSources& sources) {
@@ -62,12 +39,9 @@ void serve_app_scheme(WebKitURISchemeRequest* request, const SchemeSources& sour
   if (sources.bytes && is_bytes_path(path)) return serve_bytes_request(request, sources.bytes);
   if (path.empty() || path == "/") path = "/" + sources.page;
   auto asset = load_asset(path);
-  if (!asset) {
-    finish_with_status(request, 404, "Not Found");
-    return;
-  }
+  if (!asset) return finish_refused(request, 404);
   GBytes* bytes = g_bytes_new(asset->data(), asset->size());
-  finish_with_bytes(request, bytes, asset_mime_type(path));
+  finish_scheme_request(request, bytes, 200, asset_mime_type(path).c_str(), any_origin());
   g_bytes_unref(bytes);
 }
 
@@ -78,22 +52,13 @@ void serve_asset_scheme(WebKitURISchemeRequest* request, const AssetScope& scope
   std::string path = decoded ? decoded : "";
   g_free(decoded);
   // The grant is checked on the file actually opened, never on the text of the path.
-  int fd = scope.open_permitted(path);
-  if (fd < 0) {
-    const bool missing = errno == ENOENT || errno == ENOTDIR;
-    // Only a file missing inside a granted folder is "not found"; nothing is told about others.
-    std::string parent = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
-    if (missing && !parent.empty() && scope.permits(parent))
-      finish_with_status(request, 404, "Not Found");
-    else
-      finish_with_status(request, 403, "Forbidden");
-    return;
-  }
+  auto file = scope.open(path);
+  if (!file) return finish_refused(request, refusal_status(file.error()));
   struct stat st;
-  gint64 length = fstat(fd, &st) == 0 ? static_cast<gint64>(st.st_size) : -1;
+  gint64 length = fstat(file->get(), &st) == 0 ? static_cast<gint64>(st.st_size) : -1;
   // Streamed from the open file, so a large font is never held whole in memory.
-  GInputStream* stream = g_unix_input_stream_new(fd, TRUE);
-  finish_with_stream(request, stream, length, asset_file_type(path));
+  GInputStream* stream = g_unix_input_stream_new(file->release(), TRUE);
+  finish_scheme_request(request, stream, length, 200, asset_file_type(path).c_str(), any_origin());
   g_object_unref(stream);
 }
 

@@ -6,6 +6,7 @@
 
 #include "framework/app_schemes.h"
 #include "framework/file_dialog.h"
+#include "framework/main_loop_hop.h"
 #include "framework/page_channel.h"
 #include "framework/shell_api_script.h"  // generated
 #include "framework/test_hooks.h"
@@ -18,13 +19,6 @@ namespace glyphary {
 namespace {
 
 constexpr const char* kMessageHandler = "shell";
-
-gboolean run_posted(gpointer data) {
-  (*static_cast<std::function<void()>*>(data))();
-  return G_SOURCE_REMOVE;
-}
-
-void delete_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
 }  // namespace
 
@@ -166,7 +160,7 @@ int GtkShell::run(const std::function<void(RunEvent)>& on_run_event) {
 }
 
 bool GtkShell::post_to_main(std::function<void()> task) {
-  g_idle_add_full(G_PRIORITY_HIGH, run_posted, new std::function<void()>(std::move(task)), delete_posted);
+  hop_to_main(HopPriority::Reply, std::move(task));
   return true;
 }
 

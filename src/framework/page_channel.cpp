@@ -7,7 +7,7 @@
 #include "config/page_permissions.h"
 #include "native/bytes_reply.h"
 #include "native/main_thread_host.h"
-#include "platform/folders.h"
+#include "platform/utf8.h"
 
 namespace glyphary {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "platform/inherited_command.h"
 #include "platform/folders.h"
+#include "platform/utf8.h"
 
 namespace glyphary {
 namespace {
@@ -47,7 +48,7 @@ bool app_installed(const std::string& bundle) {
 
 std::string first_existing_dir(const std::vector<std::string>& candidates) {
   for (const auto& candidate : candidates)
-    if (is_dir(candidate)) return path_text(candidate);
+    if (is_dir(candidate)) return lossy_utf8(candidate);
   return {};
 }
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/folders.h"
+#include "platform/utf8.h"
 
 namespace glyphary {
 namespace {
@@ -42,7 +42,7 @@ Json list_dir(const std::string& dir) {
     // resolving the folder's path again for every entry.
     struct stat st;
     if (fstatat(dir_fd, name, &st, 0) != 0) continue;  // broken link, or gone meanwhile
-    rows.push_back(Json::array({path_text(name), S_ISDIR(st.st_mode), static_cast<std::uint64_t>(st.st_size),
+    rows.push_back(Json::array({lossy_utf8(name), S_ISDIR(st.st_mode), static_cast<std::uint64_t>(st.st_size),
                                 whole_seconds(st.st_mtim)}));
   }
   return rows;

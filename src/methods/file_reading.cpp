@@ -15,6 +15,7 @@
 #include "native/answer_hold.h"
 #include "platform/unique_fd.h"
 #include "platform/folders.h"
+#include "platform/utf8.h"
 
 namespace glyphary {
 namespace {

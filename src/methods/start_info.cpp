@@ -1,6 +1,5 @@
 #include "methods/start_info.h"
 
-#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 
 #include "config/identity.h"
 #include "platform/folders.h"
+#include "platform/utf8.h"
 #include "platform/private_folder.h"
 
 namespace glyphary {
@@ -15,7 +15,7 @@ namespace {
 
 std::string valid_env(const char* name, const char* otherwise) {
   const char* value = std::getenv(name);
-  if (!value || !g_utf8_validate(value, -1, nullptr)) return otherwise;
+  if (!value || !is_valid_utf8(value)) return otherwise;
   return value;
 }
 

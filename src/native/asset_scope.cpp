@@ -14,15 +14,21 @@
 namespace glyphary {
 namespace {
 
-// The real path with every link and ".." resolved; "" when it does not exist (or has a zero byte,
-// which would name a shorter path).
-std::string resolved(const std::string& path) {
-  if (path.empty() || path.find('\0') != std::string::npos) {
-    errno = path.empty() ? ENOENT : EINVAL;
-    return {};
-  }
+// The real path with every link and ".." resolved, or the errno of why there is none (a zero
+// byte would name a shorter path).
+std::expected<std::string, int> resolved(const std::string& path) {
+  if (path.empty()) return std::unexpected(ENOENT);
+  if (path.find('\0') != std::string::npos) return std::unexpected(EINVAL);
   std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-  return real ? std::string(real.get()) : std::string();
+  if (!real) return std::unexpected(errno);
+  return std::string(real.get());
+}
+
+// The folder `path` names its entry in: "/" for "/x", "" when it names none.
+std::string parent_folder(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 bool inside(const std::string& path, const std::string& dir) {
@@ -47,8 +53,8 @@ std::expected<void, std::string> AssetScope::allow(const std::string& dir) {
   if (dir.empty()) return std::unexpected(std::string("路径为空，无法加入允许访问的范围"));
   // The system would read the path only up to the zero byte: a grant of some other folder.
   if (dir.find('\0') != std::string::npos) return std::unexpected(std::string("路径无效，无法加入允许访问的范围"));
-  std::string real = resolved(dir);
-  if (real.empty()) real = std::filesystem::path(dir).lexically_normal().string();
+  auto found = resolved(dir);
+  std::string real = found ? *found : std::filesystem::path(dir).lexically_normal().string();
   while (real.size() > 1 && real.back() == '/') real.pop_back();
   std::lock_guard lock(m_mutex);
   m_dirs.push_back(real);
@@ -63,32 +69,29 @@ bool AssetScope::inside_granted(const std::string& real_path) const {
   return false;
 }
 
-bool AssetScope::permits(const std::string& path) const { return inside_granted(resolved(path)); }
+bool AssetScope::permits(const std::string& path) const {
+  auto real = resolved(path);
+  return real && inside_granted(*real);
+}
 
-int AssetScope::open_permitted(const std::string& path) const {
-  if (path.empty()) {
-    errno = ENOENT;
-    return -1;
-  }
+Refusal AssetScope::refusal_for(const std::string& path, int error) const {
+  const bool missing = error == ENOENT || error == ENOTDIR;
+  return missing && permits(parent_folder(path)) ? Refusal::NotFound : Refusal::Forbidden;
+}
+
+std::expected<UniqueFd, Refusal> AssetScope::open(const std::string& path) const {
   // Nothing outside the grant is opened at all: opening some devices has effects of its own.
-  std::string before = resolved(path);
-  if (before.empty()) return -1;  // errno from realpath: missing, or no way through
-  if (!inside_granted(before)) {
-    errno = EACCES;
-    return -1;
-  }
+  auto before = resolved(path);
+  if (!before) return std::unexpected(refusal_for(path, before.error()));
+  if (!inside_granted(*before)) return std::unexpected(Refusal::Forbidden);
   // Non-blocking, so a named pipe in a granted folder cannot hang the caller.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return -1;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return std::unexpected(refusal_for(path, errno));
   // Checked again on what was opened, in case a link changed in between.
   struct stat st;
-  std::string real = path_of_descriptor(fd);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !inside_granted(real)) {
-    ::close(fd);
-    errno = EACCES;
-    return -1;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !inside_granted(path_of_descriptor(fd.get())))
+    return std::unexpected(Refusal::Forbidden);
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "native/refusal.h"
+#include "platform/unique_fd.h"
+
 namespace glyphary {
 
 class AssetScope {
@@ -16,12 +19,13 @@ class AssetScope {
   bool permits(const std::string& path) const;
   // Any thread. Opens `path` for reading when it is a regular file and the file actually opened
   // lies inside a granted folder (judged on the open file, so a link swapped in between the
-  // check and the open cannot lead outside). Returns the descriptor, or -1 with errno set
-  // (EACCES when the file lies outside every granted folder or is not a regular file).
-  int open_permitted(const std::string& path) const;
+  // check and the open cannot lead outside). NotFound only for a file missing from a granted
+  // folder; nothing is told about files elsewhere.
+  std::expected<UniqueFd, Refusal> open(const std::string& path) const;
 
  private:
   bool inside_granted(const std::string& real_path) const;
+  Refusal refusal_for(const std::string& path, int error) const;
 
   mutable std::mutex m_mutex;
   std::vector<std::string> m_dirs;  // resolved, without a trailing "/"

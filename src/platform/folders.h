@@ -1,7 +1,6 @@
 #pragma once
-// The user's folders as this platform names them, and paths turned into text for the page.
+// The user's folders as this platform names them.
 #include <string>
-#include <string_view>
 
 namespace glyphary {
 
@@ -17,11 +16,5 @@ std::string temp_dir();
 
 // `dir` + "/" + `name`, without doubling a "/" that `dir` already ends with.
 std::string join_path(const std::string& dir, const std::string& name);
-
-// A path's bytes as text for the page: every invalid UTF-8 sequence becomes U+FFFD.
-std::string path_text(std::string_view bytes);
-
-// True when `bytes` is well-formed UTF-8 (NUL bytes allowed, no surrogates, no overlong forms).
-bool is_valid_utf8(std::string_view bytes);
 
 }  // namespace glyphary

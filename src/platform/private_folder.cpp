@@ -1,7 +1,6 @@
 #include "platform/private_folder.h"
 
 #include <fcntl.h>
-#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <system_error>
 
 #include "platform/folders.h"
+#include "platform/utf8.h"
 #include "platform/os_error.h"
 
 namespace glyphary {
@@ -63,7 +63,7 @@ std::expected<UniqueFd, int> open_private_folder(int parent, const std::string& 
 
 std::optional<std::string> private_runtime_dir() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-      runtime && runtime[0] == '/' && g_utf8_validate(runtime, -1, nullptr)) {
+      runtime && runtime[0] == '/' && is_valid_utf8(runtime)) {
     std::string dir = without_trailing_slashes(runtime);
     if (usable_runtime_dir(dir)) return dir;
   }

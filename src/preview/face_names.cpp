@@ -6,6 +6,8 @@
 #include <set>
 #include <string_view>
 
+#include "platform/utf8.h"
+
 namespace glyphary {
 namespace {
 
@@ -23,24 +25,6 @@ std::uint32_t u32(std::string_view b, std::uint64_t o) {
 constexpr std::uint32_t tag(const char (&t)[5]) {
   return (std::uint32_t(std::uint8_t(t[0])) << 24) | (std::uint32_t(std::uint8_t(t[1])) << 16) |
          (std::uint32_t(std::uint8_t(t[2])) << 8) | std::uint8_t(t[3]);
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
 }
 
 // The white space the font core trims from both ends of a name.

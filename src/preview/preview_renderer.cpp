@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/utf8.h"
+
 namespace glyphary {
 namespace {
 
@@ -26,11 +28,7 @@ constexpr std::size_t kOpenFaces = 8;
 std::u32string preview_chars(const std::string& text) {
   std::u32string out;
   for (std::size_t i = 0; i < text.size() && out.size() < kPreviewMaxChars;) {
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    char32_t c = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
-    for (int k = 1; k <= extra && i + k < text.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += 1 + extra;
+    char32_t c = next_code_point(text, i);
     if (c < 0x20 || c == 0x7F) c = U' ';
     out += c;
   }

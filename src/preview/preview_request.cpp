@@ -5,7 +5,7 @@
 #include <cmath>
 #include <map>
 
-#include "platform/folders.h"
+#include "platform/utf8.h"
 
 namespace glyphary {
 namespace {
@@ -46,11 +46,8 @@ std::optional<double> number(const std::string& text) {
 // The first `limit` code points of valid UTF-8 `text`.
 std::string first_chars(const std::string& text, std::size_t limit) {
   std::size_t at = 0;
-  for (std::size_t count = 0; at < text.size() && count < limit; ++count) {
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    at += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  }
-  return text.substr(0, std::min(at, text.size()));
+  for (std::size_t count = 0; at < text.size() && count < limit; ++count) next_code_point(text, at);
+  return text.substr(0, at);
 }
 
 }  // namespace

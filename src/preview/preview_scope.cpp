@@ -1,6 +1,5 @@
 #include "preview/preview_scope.h"
 
-#include <cerrno>
 #include <vector>
 
 #include "platform/folders.h"
@@ -27,20 +26,11 @@ PreviewScope::PreviewScope(const AssetScope& granted, const std::string& home) :
   for (const std::string& dir : default_font_dirs(home)) (void)m_defaults.allow(dir);
 }
 
-bool PreviewScope::folder_in_scope(const std::string& dir) const {
-  return !dir.empty() && (m_defaults.permits(dir) || m_granted.permits(dir));
-}
-
-std::expected<int, int> PreviewScope::open(const std::string& path) const {
-  if (!font_file_name(path)) return std::unexpected(403);
-  int fd = m_defaults.open_permitted(path);
-  if (fd < 0 && errno == EACCES) fd = m_granted.open_permitted(path);
-  if (fd >= 0) return fd;
-  // Only a file missing inside the scope is "not found"; nothing is told about others.
-  const bool missing = errno == ENOENT || errno == ENOTDIR;
-  std::size_t slash = path.rfind('/');
-  std::string parent = slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-  return std::unexpected(missing && folder_in_scope(parent) ? 404 : 403);
+std::expected<UniqueFd, Refusal> PreviewScope::open(const std::string& path) const {
+  if (!font_file_name(path)) return std::unexpected(Refusal::Forbidden);
+  auto file = m_defaults.open(path);
+  if (!file && file.error() == Refusal::Forbidden) return m_granted.open(path);
+  return file;
 }
 
 }  // namespace glyphary

@@ -16,13 +16,11 @@ class PreviewScope {
   // the default font folders are found under.
   PreviewScope(const AssetScope& granted, const std::string& home);
 
-  // Any thread. An open descriptor of `path`, or the status to answer: 403 outside the scope or
-  // not a regular font file, 404 for a file missing inside the scope.
-  std::expected<int, int> open(const std::string& path) const;
+  // Any thread. `path` opened for reading, or why not: Forbidden outside the scope or for what
+  // is not a regular font file, NotFound for a file missing inside the scope.
+  std::expected<UniqueFd, Refusal> open(const std::string& path) const;
 
  private:
-  bool folder_in_scope(const std::string& dir) const;
-
   const AssetScope& m_granted;
   AssetScope m_defaults;
 };

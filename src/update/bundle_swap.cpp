@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "platform/folders.h"
 #include "platform/os_error.h"
+#include "platform/utf8.h"
 #include "update/bundle_commands.h"
 
 namespace glyphary {
@@ -18,7 +18,7 @@ std::expected<void, std::string> swap_bundle(const std::filesystem::path& new_bu
   std::error_code error;
   fs::rename(running_bundle, backup, error);
   if (error)
-    return std::unexpected("没有权限替换「" + path_text(install_dir.native()) + "」里的Glyphary（" +
+    return std::unexpected("没有权限替换「" + lossy_utf8(install_dir.native()) + "」里的Glyphary（" +
                            os_error_text(error.value()) + "）。可以到官网下载新版手动替换。");
 
   fs::rename(new_bundle, running_bundle, error);

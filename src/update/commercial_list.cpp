@@ -2,7 +2,7 @@
 
 #include "config/service_address.h"
 #include "platform/captured_command.h"
-#include "platform/folders.h"
+#include "platform/utf8.h"
 
 namespace glyphary {
 namespace {

@@ -11,6 +11,7 @@
 #include "automation/jsx_method.h"
 #include "automation/jsx_script.h"
 #include "automation/output_text.h"
+#include "platform/utf8.h"
 
 namespace glyphary {
 namespace {

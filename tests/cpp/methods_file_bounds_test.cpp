@@ -176,7 +176,7 @@ TEST(FileBounds, AllowDirRefusesAPathWithAZeroByte) {
   ASSERT_TRUE(scope.allow(dir / "fonts"));
   EXPECT_TRUE(scope.permits(dir / "fonts/a.ttf"));
   EXPECT_FALSE(scope.permits(dir / std::string("fonts/a.ttf\0x", 13)));
-  EXPECT_EQ(scope.open_permitted(dir / std::string("fonts/a.ttf\0x", 13)), -1);
+  EXPECT_EQ(scope.open(dir / std::string("fonts/a.ttf\0x", 13)), std::unexpected(Refusal::Forbidden));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "methods/file_reading.h"
 #include "methods/file_writing.h"
 #include "platform/folders.h"
+#include "platform/utf8.h"
 #include "temp_folder.h"
 
 namespace glyphary {
@@ -65,7 +66,7 @@ TEST(FileMethods, Utf8CheckAndLossyPathText) {
       {"\xed\xa0\x80", false}, {"\xf4\x90\x80\x80", false}, {"\xe4\xb8", false},           {"abcdefgh\x80", false},
   };
   for (const auto& [bytes, valid] : cases) EXPECT_EQ(is_valid_utf8(bytes), valid) << bytes;
-  EXPECT_EQ(path_text("a\xff" "b"), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(lossy_utf8("a\xff" "b"), "a\xef\xbf\xbd" "b");
 }
 
 TEST(FileMethods, ReadTakesOnlyPlainNonNegativeIntegers) {

@@ -35,10 +35,9 @@ class AssetScopeTest : public ::testing::Test {
 
   // "ok", or why the file was refused.
   std::string open(const std::string& path) {
-    int fd = scope.open_permitted(path);
-    if (fd < 0) return errno == EACCES ? "refused" : "missing";
-    ::close(fd);
-    return "ok";
+    auto file = scope.open(path);
+    if (file) return *file ? "ok" : "no descriptor";
+    return file.error() == Refusal::Forbidden ? "refused" : "missing";
   }
 
   std::string root;
@@ -60,7 +59,11 @@ TEST_F(AssetScopeTest, ServesOnlyRegularFilesInsideTheGrant) {
       {"/fonts/none.ttf", "missing"},
   };
   for (const auto& [path, expected] : cases) EXPECT_EQ(open(root + path), expected) << path;
-  EXPECT_EQ(open(""), "missing");
+  // Only a file missing from a granted folder is told as missing; nothing about others.
+  EXPECT_EQ(open(""), "refused");
+  EXPECT_EQ(open(root + "/private/none.ttf"), "refused");
+  EXPECT_EQ(open(root + "/fonts/../private/none.ttf"), "refused");
+  EXPECT_EQ(open(root + "/fonts/sub/deeper/none.ttf"), "refused");
   EXPECT_TRUE(scope.permits(root + "/fonts/sub"));
   EXPECT_FALSE(scope.permits(root + "/fonts/leak.ttf"));
   // A folder whose name only begins like a granted one is not inside it.
@@ -76,6 +79,13 @@ TEST_F(AssetScopeTest, AGrantIsNeverEmptyAndANotYetExistingFolderIsNormalised) {
   fs::create_directories(root + "/later");
   std::ofstream(root + "/later/c.ttf") << "x";
   EXPECT_EQ(open(root + "/later/c.ttf"), "ok");
+}
+
+TEST(AssetScope, TheParentOfAFileAtTheTopIsTheRoot) {
+  AssetScope whole;
+  ASSERT_TRUE(whole.allow("/"));
+  EXPECT_EQ(whole.open("/glyphary-no-such-file.ttf"), std::unexpected(Refusal::NotFound));
+  EXPECT_EQ(whole.open("glyphary-no-such-file.ttf"), std::unexpected(Refusal::Forbidden));
 }
 
 TEST(AssetFileType, ByExtensionInAnyCase) {

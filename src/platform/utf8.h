@@ -1,0 +1,24 @@
+#pragma once
+// UTF-8 as the program checks, reads and writes it: every text that reaches the page, a preview
+// or a signed answer is judged by the one rule here.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace glyphary {
+
+// True when `bytes` is well-formed UTF-8 (NUL bytes allowed, no surrogates, no overlong forms).
+bool is_valid_utf8(std::string_view bytes);
+
+// The bytes as UTF-8, every invalid sequence replaced by U+FFFD (a path's bytes as text for the
+// page, a command's output).
+std::string lossy_utf8(std::string_view bytes);
+
+// The code point that starts at byte `at` of valid UTF-8 `text`; `at` moves past it, never
+// beyond the end.
+char32_t next_code_point(std::string_view text, std::size_t& at);
+
+// `c` appended to `out` in UTF-8.
+void append_utf8(std::string& out, char32_t c);
+
+}  // namespace glyphary
