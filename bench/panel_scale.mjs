@@ -44,6 +44,8 @@ const FIGURES = [
   ['nativeMemory', 'native memory growth over a full scroll', 'MB', null],
   ['sizeStep', 'size slider step to its frame (slowest)', 'ms', [16, 16]],
   ['sizeSharp', 'size slider at rest: view sharp after the redraw', 'ms', [100, 100]],
+  ['jumpP95', 'rows in view drawn after a jump (p95)', 'ms', [100, 100]],
+  ['jumpMedian', '  rows in view drawn after a jump (median)', 'ms', null],
   ['ptChange', 'preview text: view shows it after the pause', 'ms', [100, 100]],
 ];
 
@@ -128,6 +130,24 @@ function probe(config) {
 
   async function measure() {
     const list = document.getElementById('list');
+    // Every preview in view shows its exact image: none waits for one. (A build whose previews are
+    // text is sharp at once.)
+    const sharp = () => {
+      const box = list.getBoundingClientRect();
+      for (const el of list.querySelectorAll('.pv')) {
+        const r = el.getBoundingClientRect();
+        if (r.bottom < box.top || r.top > box.bottom) continue;
+        if (el.classList.contains('pn')) return false;
+      }
+      return true;
+    };
+    const untilSharp = async (from) => {
+      while (!sharp()) {
+        if (now() - from > 20000) return NaN;
+        await new Promise(requestAnimationFrame);
+      }
+      return now() - from;
+    };
     await sleep(1000);
     const keys = [];
     for (const text of config.keystrokes) keys.push(await timedInput('q', text, 120));
@@ -152,6 +172,23 @@ function probe(config) {
     }
     batches.sort((a, b) => a - b);
     R.scroll = batches[Math.floor(batches.length / 2)];
+
+    // Jumps, as a click on the scroll bar's track (a page), a drag of its thumb (anywhere) or End
+    // does them: from the jump to the frame in which every row in view shows its own image.
+    const jumps = [];
+    for (const to of [0.07, 'page', 0.93, 0.31, 'page', 0.62, 0.18, 'page', 0.81, 0.45, 0.02, 'page', 0.71, 0.27, 0.55, 'page', 0.88, 0.12, 0.38, 1]) {
+      await untilSharp(now());
+      await sleep(300);
+      const from = now();
+      list.scrollTop = to === 'page' ? list.scrollTop + list.clientHeight : Math.round(to * (list.scrollHeight - list.clientHeight));
+      // The scroll event, and with it the paint of the rows now in view, comes with the next frame.
+      await new Promise(requestAnimationFrame);
+      jumps.push(await untilSharp(from));
+    }
+    jumps.sort((a, b) => a - b);
+    R.jumps = jumps;
+    R.jumpMedian = jumps[Math.floor(jumps.length / 2)];
+    R.jumpP95 = jumps[Math.min(jumps.length - 1, Math.floor(jumps.length * 0.95))];
 
     list.scrollTop = 0;
     await frame();
@@ -181,24 +218,6 @@ function probe(config) {
     await sleep(500);
     await checkpoint('after');
 
-    // Every preview in view shows its exact image: none waits for one. (A build whose previews are
-    // text is sharp at once.)
-    const sharp = () => {
-      const box = list.getBoundingClientRect();
-      for (const el of list.querySelectorAll('.pv')) {
-        const r = el.getBoundingClientRect();
-        if (r.bottom < box.top || r.top > box.bottom) continue;
-        if (el.classList.contains('pn')) return false;
-      }
-      return true;
-    };
-    const untilSharp = async (from) => {
-      while (!sharp()) {
-        if (now() - from > 20000) return NaN;
-        await new Promise(requestAnimationFrame);
-      }
-      return now() - from;
-    };
     list.scrollTop = 0;
     await frame();
     await sleep(1000);
@@ -268,6 +287,8 @@ function figures(report, memory) {
     nativeMemory: (memory.nativeAfter - memory.nativeBefore) / 1024,
     sizeStep: report.sizeStep,
     sizeSharp: report.sizeSharp,
+    jumpP95: report.jumpP95,
+    jumpMedian: report.jumpMedian,
     ptChange: report.ptChange,
     hook: report.hook,
     steps: report.steps,
