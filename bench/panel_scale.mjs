@@ -13,6 +13,7 @@
 // A probe in the page measures and prints its figures; every run starts the page afresh. A run
 // takes a few minutes, most of it the full scroll.
 //   node bench/panel_scale.mjs [runs] [chromium|program]     (default 5 runs of both; medians)
+// GLYPHARY_BENCH_QUICK=1 leaves out the full scroll (and its figures).
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -26,6 +27,7 @@ const runs = Number(process.argv[2]) || 5;
 const only = process.argv[3] || '';
 const VIEWPORT = { width: 400, height: 780 }; // the program's window
 const REPORT_WAIT = 1800000;
+const QUICK = Boolean(process.env.GLYPHARY_BENCH_QUICK);
 // The search field's text after each keystroke: typing, then deleting.
 const KEYSTROKES = ['h', 'hw', 'hwk', 'hwkt', 'hw', ''];
 
@@ -198,7 +200,9 @@ function probe(config) {
     let steps = 0;
     // The script and layout of each step, from the scroll to the next frame's callbacks.
     const spans = [];
+    // GLYPHARY_BENCH_QUICK leaves the full scroll out: the preview figures in minutes.
     for (;;) {
+      if (config.quick) break;
       const at = list.scrollTop;
       const t0 = now();
       list.scrollTop = at + list.clientHeight;
@@ -212,8 +216,8 @@ function probe(config) {
     R.fullScroll = now() - start;
     R.steps = steps;
     spans.sort((a, b) => a - b);
-    R.stepMax = spans[spans.length - 1];
-    R.stepP99 = spans[Math.floor(spans.length * 0.99)];
+    R.stepMax = config.quick ? null : spans[spans.length - 1];
+    R.stepP99 = config.quick ? null : spans[Math.floor(spans.length * 0.99)];
     await frame();
     await sleep(500);
     await checkpoint('after');
@@ -354,7 +358,7 @@ async function chromiumRun(sandbox) {
         memory[name] = rendererRss();
         return null;
       });
-      await context.addInitScript(`(${probe})(${JSON.stringify({ go: '', keystrokes: KEYSTROKES })})`);
+      await context.addInitScript(`(${probe})(${JSON.stringify({ go: '', keystrokes: KEYSTROKES, quick: QUICK })})`);
     },
   });
   return figures(report, memory);
@@ -362,7 +366,7 @@ async function chromiumRun(sandbox) {
 
 async function programRun(sandbox, display, round) {
   const go = path.join(sandbox.tmp, `bench-go-${round}-`);
-  const program = startProgram({ binary: process.env.GLYPHARY_BENCH_PROGRAM, display, env: sandbox.env, probe: `(${probe})(${JSON.stringify({ go, keystrokes: KEYSTROKES })})` });
+  const program = startProgram({ binary: process.env.GLYPHARY_BENCH_PROGRAM, display, env: sandbox.env, probe: `(${probe})(${JSON.stringify({ go, keystrokes: KEYSTROKES, quick: QUICK })})` });
   const memory = {};
   try {
     for (const name of ['before', 'after']) {
