@@ -81,6 +81,8 @@ test('jumps through 10,000 families leave the rows in view drawn', async () => {
   const x = await startXvfb();
   const sandbox = makeSandbox('preview-jump-');
   await makeSyntheticCatalogue(sandbox, { count: 10000 });
+  // Not docked at the screen's edge: the whole window shows in the pictures.
+  sandbox.writeSettings({ dock: false });
   const goDir = sandbox.goFolder('go-jump');
   const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir) });
   const page = pageSteps(program, goDir, 180000);
