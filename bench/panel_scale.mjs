@@ -13,6 +13,7 @@
 // A probe in the page measures and prints its figures; every run starts the page afresh. A run
 // takes a few minutes, most of it the full scroll.
 //   node bench/panel_scale.mjs [runs] [chromium|program]     (default 5 runs of both; medians)
+// GLYPHARY_BENCH_QUICK=1 leaves out the full scroll (and its figures).
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -26,6 +27,7 @@ const runs = Number(process.argv[2]) || 5;
 const only = process.argv[3] || '';
 const VIEWPORT = { width: 400, height: 780 }; // the program's window
 const REPORT_WAIT = 1800000;
+const QUICK = Boolean(process.env.GLYPHARY_BENCH_QUICK);
 // The search field's text after each keystroke: typing, then deleting.
 const KEYSTROKES = ['h', 'hw', 'hwk', 'hwkt', 'hw', ''];
 
@@ -44,6 +46,8 @@ const FIGURES = [
   ['nativeMemory', 'native memory growth over a full scroll', 'MB', null],
   ['sizeStep', 'size slider step to its frame (slowest)', 'ms', [16, 16]],
   ['sizeSharp', 'size slider at rest: view sharp after the redraw', 'ms', [100, 100]],
+  ['jumpP95', 'rows in view drawn after a jump (p95)', 'ms', [100, 100]],
+  ['jumpMedian', '  rows in view drawn after a jump (median)', 'ms', null],
   ['ptChange', 'preview text: view shows it after the pause', 'ms', [100, 100]],
 ];
 
@@ -128,6 +132,24 @@ function probe(config) {
 
   async function measure() {
     const list = document.getElementById('list');
+    // Every preview in view shows its exact image: none waits for one. (A build whose previews are
+    // text is sharp at once.)
+    const sharp = () => {
+      const box = list.getBoundingClientRect();
+      for (const el of list.querySelectorAll('.pv')) {
+        const r = el.getBoundingClientRect();
+        if (r.bottom < box.top || r.top > box.bottom) continue;
+        if (el.classList.contains('pn')) return false;
+      }
+      return true;
+    };
+    const untilSharp = async (from) => {
+      while (!sharp()) {
+        if (now() - from > 20000) return NaN;
+        await new Promise(requestAnimationFrame);
+      }
+      return now() - from;
+    };
     await sleep(1000);
     const keys = [];
     for (const text of config.keystrokes) keys.push(await timedInput('q', text, 120));
@@ -153,6 +175,23 @@ function probe(config) {
     batches.sort((a, b) => a - b);
     R.scroll = batches[Math.floor(batches.length / 2)];
 
+    // Jumps, as a click on the scroll bar's track (a page), a drag of its thumb (anywhere) or End
+    // does them: from the jump to the frame in which every row in view shows its own image.
+    const jumps = [];
+    for (const to of [0.07, 'page', 0.93, 0.31, 'page', 0.62, 0.18, 'page', 0.81, 0.45, 0.02, 'page', 0.71, 0.27, 0.55, 'page', 0.88, 0.12, 0.38, 1]) {
+      await untilSharp(now());
+      await sleep(300);
+      const from = now();
+      list.scrollTop = to === 'page' ? list.scrollTop + list.clientHeight : Math.round(to * (list.scrollHeight - list.clientHeight));
+      // The scroll event, and with it the paint of the rows now in view, comes with the next frame.
+      await new Promise(requestAnimationFrame);
+      jumps.push(await untilSharp(from));
+    }
+    jumps.sort((a, b) => a - b);
+    R.jumps = jumps;
+    R.jumpMedian = jumps[Math.floor(jumps.length / 2)];
+    R.jumpP95 = jumps[Math.min(jumps.length - 1, Math.floor(jumps.length * 0.95))];
+
     list.scrollTop = 0;
     await frame();
     await sleep(500);
@@ -161,7 +200,9 @@ function probe(config) {
     let steps = 0;
     // The script and layout of each step, from the scroll to the next frame's callbacks.
     const spans = [];
+    // GLYPHARY_BENCH_QUICK leaves the full scroll out: the preview figures in minutes.
     for (;;) {
+      if (config.quick) break;
       const at = list.scrollTop;
       const t0 = now();
       list.scrollTop = at + list.clientHeight;
@@ -175,30 +216,12 @@ function probe(config) {
     R.fullScroll = now() - start;
     R.steps = steps;
     spans.sort((a, b) => a - b);
-    R.stepMax = spans[spans.length - 1];
-    R.stepP99 = spans[Math.floor(spans.length * 0.99)];
+    R.stepMax = config.quick ? null : spans[spans.length - 1];
+    R.stepP99 = config.quick ? null : spans[Math.floor(spans.length * 0.99)];
     await frame();
     await sleep(500);
     await checkpoint('after');
 
-    // Every preview in view shows its exact image: none waits for one. (A build whose previews are
-    // text is sharp at once.)
-    const sharp = () => {
-      const box = list.getBoundingClientRect();
-      for (const el of list.querySelectorAll('.pv')) {
-        const r = el.getBoundingClientRect();
-        if (r.bottom < box.top || r.top > box.bottom) continue;
-        if (el.classList.contains('pn')) return false;
-      }
-      return true;
-    };
-    const untilSharp = async (from) => {
-      while (!sharp()) {
-        if (now() - from > 20000) return NaN;
-        await new Promise(requestAnimationFrame);
-      }
-      return now() - from;
-    };
     list.scrollTop = 0;
     await frame();
     await sleep(1000);
@@ -268,6 +291,8 @@ function figures(report, memory) {
     nativeMemory: (memory.nativeAfter - memory.nativeBefore) / 1024,
     sizeStep: report.sizeStep,
     sizeSharp: report.sizeSharp,
+    jumpP95: report.jumpP95,
+    jumpMedian: report.jumpMedian,
     ptChange: report.ptChange,
     hook: report.hook,
     steps: report.steps,
@@ -333,7 +358,7 @@ async function chromiumRun(sandbox) {
         memory[name] = rendererRss();
         return null;
       });
-      await context.addInitScript(`(${probe})(${JSON.stringify({ go: '', keystrokes: KEYSTROKES })})`);
+      await context.addInitScript(`(${probe})(${JSON.stringify({ go: '', keystrokes: KEYSTROKES, quick: QUICK })})`);
     },
   });
   return figures(report, memory);
@@ -341,7 +366,7 @@ async function chromiumRun(sandbox) {
 
 async function programRun(sandbox, display, round) {
   const go = path.join(sandbox.tmp, `bench-go-${round}-`);
-  const program = startProgram({ binary: process.env.GLYPHARY_BENCH_PROGRAM, display, env: sandbox.env, probe: `(${probe})(${JSON.stringify({ go, keystrokes: KEYSTROKES })})` });
+  const program = startProgram({ binary: process.env.GLYPHARY_BENCH_PROGRAM, display, env: sandbox.env, probe: `(${probe})(${JSON.stringify({ go, keystrokes: KEYSTROKES, quick: QUICK })})` });
   const memory = {};
   try {
     for (const name of ['before', 'after']) {

@@ -562,6 +562,8 @@ async function list10k() {
   results.nativeGrowth = figure('native memory growth over a full scroll');
   results.sizeStep = figure('size slider step to its frame (slowest)');
   results.sizeSharp = figure('size slider at rest: view sharp after the redraw');
+  results.jumpP95 = figure('rows in view drawn after a jump (p95)');
+  results.jumpMedian = figure('  rows in view drawn after a jump (median)');
   results.ptChange = figure('preview text: view shows it after the pause');
   notes.push(...out.split('\n').filter((l) => /each keystroke/.test(l)));
 }
@@ -614,6 +616,7 @@ const rows = [
   ['native memory growth, full scroll', fmt(r.nativeGrowth, 'MB'), 'over start-up', '≤ 150 MB', r.nativeGrowth <= 150],
   ['size slider step, 10,000 families (slowest)', fmt(r.sizeStep), 'input to its frame', '≤ 16 ms', r.sizeStep <= 16],
   ['size slider at rest: sharp after the redraw', fmt(r.sizeSharp), 'after the 150 ms pause', '≤ 100 ms', r.sizeSharp <= 100],
+  ['rows in view drawn after a jump (p95)', fmt(r.jumpP95), `median ${fmt(r.jumpMedian)}; track, thumb and End`, '≤ 100 ms', r.jumpP95 <= 100],
   ['preview text change: every row in view shows it', fmt(r.ptChange), 'after the 120 ms pause', '≤ 100 ms', r.ptChange <= 100],
   ['memory after a warm start, 15,000 files, all processes (Pss)', fmt(r.pss15k, 'MB'), 'program and web processes', '≤ 300 MB', r.pss15k <= 300],
   ['cold start, 15,000 files: to a usable list', fmt(r.cold15k), `fc-cache ${fmt(r.fcCache15k)}; ratio ${(r.cold15k / r.fcCache15k).toFixed(2)}`, 'ratio ≤ 1.0', r.cold15k <= r.fcCache15k],

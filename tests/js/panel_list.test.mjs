@@ -260,7 +260,7 @@ test('ff and the representative face: css, zh, en, then sans-serif', () => {
   assert.equal(ff(fam('NoPs', { css: '', en: 'NoPs' })), '"NoPs",sans-serif');
 });
 
-test('preview queries: size last and clamped, the name only when it differs from the text', () => {
+test('preview queries: size last and clamped, the name only when it differs from the text, the width in steps', () => {
   const p = panel();
   const { previewQuery } = p.inner;
   const cases = [
@@ -268,6 +268,10 @@ test('preview queries: size last and clamped, the name only when it differs from
     ['name equal to the text', ['f=x&p=A', 'Alpha', 22.6, 'Alpha'], { f: 'x', p: 'A', t: 'Alpha', r: '1', s: '23' }],
     ['too small', ['f=x&p=A', 'a', 2, ''], { f: 'x', p: 'A', t: 'a', r: '1', s: '6' }],
     ['too large', ['f=x&p=A', 'a & b', 999, 'n'], { f: 'x', p: 'A', t: 'a & b', n: 'n', r: '1', s: '256' }],
+    ['a width, down to its step', ['f=x&p=A', 'a', 22, '', 335.5], { f: 'x', p: 'A', t: 'a', r: '1', w: '320', s: '22' }],
+    ['a width on a step', ['f=x&p=A', 'a', 22, '', 336], { f: 'x', p: 'A', t: 'a', r: '1', w: '336', s: '22' }],
+    ['a line narrower than a step', ['f=x&p=A', 'a', 22, '', 9.7], { f: 'x', p: 'A', t: 'a', r: '1', w: '9', s: '22' }],
+    ['no width', ['f=x&p=A', 'a', 22, '', 0], { f: 'x', p: 'A', t: 'a', r: '1', s: '22' }],
   ];
   for (const [name, args, want] of cases) {
     const q = previewQuery(...args);
@@ -276,7 +280,7 @@ test('preview queries: size last and clamped, the name only when it differs from
   }
   assert.equal(previewQuery('', 'a', 22, 'n'), '', 'no source, no query');
   p.context.window = { devicePixelRatio: 2.5 };
-  assert.equal(new URLSearchParams(previewQuery('f=x&p=A', 'a', 22)).get('r'), '2.5');
+  assert.deepEqual(['r', 'w'].map((k) => new URLSearchParams(previewQuery('f=x&p=A', 'a', 22, '', 335)).get(k)), ['2.5', '800'], 'the width in device pixels');
   p.context.window = { devicePixelRatio: 9 };
   assert.equal(new URLSearchParams(previewQuery('f=x&p=A', 'a', 22)).get('r'), '4');
 });
@@ -325,6 +329,26 @@ test('preview images: the exact image goes into the markup, else the nearest siz
   widths.forEach(([width, counted], k) => {
     assert.equal(storePreview('f=y&p=B&t=w' + k + '&r=2&s=20', blob, width).bytes, counted * 52 * 4 + blob.size, String(width));
   });
+});
+
+test('preview images of a line: each width its own image, the nearest width of the nearest size meanwhile', () => {
+  const p = panel();
+  const { previewQuery, previewAttrs, storePreview } = p.inner;
+  p.context.URL = { createObjectURL: () => 'blob:x', revokeObjectURL: () => {} };
+  const q = (size, width) => previewQuery('f=x&p=A', '直', size, 'Alpha', width);
+  const blob = { size: 100 };
+  const narrow = storePreview(q(40, 160), blob, 40);
+  const wide = storePreview(q(40, 320), blob, 40);
+  const cases = [
+    ['its own width', q(40, 160), 'pv pi pm', narrow],
+    ['the nearest width meanwhile', q(40, 288), 'pv pi pm pn', wide],
+    ['the nearest size first, then the nearest width', q(36, 170), 'pv pi pm pn', narrow],
+    ['no width: the widest meanwhile', q(40, 0), 'pv pi pm pn', wide],
+  ];
+  for (const [name, query, cls, entry] of cases) {
+    const h = previewAttrs('pv', query, 'x');
+    assert.deepEqual([attrs(h, 'class')[0], attrs(h, 'data-pi')[0]], [cls, String(entry.id)], name);
+  }
 });
 
 test('sampleFont: the most used Chinese family of the style, the earliest on a tie, cached until a new list', () => {

@@ -45,10 +45,11 @@ function infoHtml(fam, name, faces) {
   return '<div class="info">' + h + '</div>';
 }
 
-// The image of one face's preview: `size` is the CSS size the element shows it at.
-function previewOf(cls, fam, face, text, size) {
+// The image of one face's preview: `size` is the CSS size the element shows it at, `width` the CSS
+// width its line has.
+function previewOf(cls, fam, face, text, size, width) {
   const src = face ? faceCss(face.ps, fam, face) : '';
-  return previewAttrs(cls, previewQuery(src, text, size, disp(fam)), ff(fam));
+  return previewAttrs(cls, previewQuery(src, text, size, disp(fam), width), ff(fam));
 }
 
 // Style lines show at 0.72 × the list size, rounded, as the style sheet lays them out (`--fs2`).
@@ -61,7 +62,7 @@ function stylesHtmlOf(fam, text, faces) {
   faces.forEach((face, i) => {
     if (!isObject(face)) return;
     const chosen = S.sel === fam.id && S.selFace !== null && S.selFace === face.ps;
-    h += '<div data-face="' + i + '"' + (chosen ? ' class="sel"' : '') + '><span' + previewOf('sv', fam, face, text, styleSize()) + '>' + esc(text) +
+    h += '<div data-face="' + i + '"' + (chosen ? ' class="sel"' : '') + '><span' + previewOf('sv', fam, face, text, styleSize(), styleLineWidth(face.style)) + '>' + esc(text) +
       '</span><span>' + esc(face.style) + '</span></div>';
   });
   return h + '</div>';
@@ -72,7 +73,7 @@ function rowHtml(fam) {
   const text = S.pt || name;
   const faces = famFaces(fam);
   let h = '<div class="row' + (S.sel === fam.id ? ' sel' : '') + '" data-id="' + esc(fam.id) + '">';
-  h += '<div' + previewOf('pv', fam, repFace(fam), text, S.fs) + '>' + esc(text) + '</div>';
+  h += '<div' + previewOf('pv', fam, repFace(fam), text, S.fs, previewLineWidth()) + '>' + esc(text) + '</div>';
   h += infoHtml(fam, name, faces);
   if (S.open.has(fam.id)) h += stylesHtmlOf(fam, text, faces);
   h += '<div class="acts"><button type="button" data-fav title="收藏"' + (isFav(fam) ? ' class="starred"' : '') + '>' + icon('star') +
