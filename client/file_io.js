@@ -130,6 +130,11 @@ const io = {
     if (stat === null) throw new Error('没有这个文件');
     return stat;
   },
+  // The folder a path leads to, links followed, so that the scanner walks each folder once.
+  async folderId(path) {
+    const stat = await native('stat', { path });
+    return stat && typeof stat.id === 'string' ? stat.id : null;
+  },
   // The faces of a file parsed by the scan worker, or null to parse it through `reader`.
   parseFaces: parseElsewhere,
   // The stat the latest listing gave, without a round trip; undefined when there is none.

@@ -34,34 +34,70 @@ const scanner = (() => {
   }
 
   // Depth first, in listing order. A font name is taken without a stat; duplicates reachable
-  // from two roots are kept, the caller's cache stores them once. Sub-folders are listed at the
-  // same time (each listing is a round trip to the host) and their files put back in order.
+  // from two roots are kept, the caller's cache stores them once. Within one root each real folder
+  // is walked once: a host whose `io.folderId(path)` names the folder a path leads to (links
+  // followed) lets a link back up the tree, or a second link to a folder already walked, add
+  // nothing. Which path walks a folder is decided strictly in walk order; the listings and
+  // sub-folder stats are still asked for ahead, as each is a round trip to the host.
   async function listFonts(io, dirs) {
-    async function walk(dir, depth) {
-      let names;
-      try {
-        names = await io.readdir(dir);
-      } catch {
-        return [];
+    const idOf = typeof io.folderId === 'function'
+      ? (path) => Promise.resolve().then(() => io.folderId(path)).then((id) => (typeof id === 'string' && id ? id : path), () => path)
+      : (path) => Promise.resolve(path);
+    const listings = new Map(); // path -> promise of its names ([] when it cannot be listed)
+    const subs = new Map(); // path -> promise of the folder's id, or null for no folder to enter
+    const fetched = new Set(); // ids whose listing was asked for ahead, under some path
+    const listing = (dir) => {
+      let names = listings.get(dir);
+      if (!names) {
+        names = Promise.resolve().then(() => io.readdir(dir)).then((list) => list, () => []);
+        listings.set(dir, names);
       }
-      const parts = names.map((name) => {
-        const path = dir + io.sep + name;
-        if (fontscan.FONT_EXT.test(name)) return path;
-        if (depth >= MAX_DEPTH || BUNDLE.test(name)) return null;
-        return Promise.resolve()
+      return names;
+    };
+    // The folder a name below `dir` leads to, or null: a font name, a bundle, the last level, a
+    // failing stat or a file.
+    const subOf = (dir, name, depth) => {
+      const path = dir + io.sep + name;
+      if (fontscan.FONT_EXT.test(name) || depth >= MAX_DEPTH || BUNDLE.test(name)) return null;
+      let sub = subs.get(path);
+      if (!sub) {
+        sub = Promise.resolve()
           .then(() => io.stat(path))
-          .then((st) => (st && st.dir ? walk(path, depth + 1) : null), () => null);
-      });
-      const found = [];
-      for (const part of parts) {
-        const got = typeof part === 'string' || part === null ? part : await part;
-        if (typeof got === 'string') found.push(got);
-        else if (got) for (const path of got) found.push(path);
+          .then((st) => (st && st.dir ? idOf(path) : null), () => null);
+        subs.set(path, sub);
       }
-      return found;
+      return sub;
+    };
+    // Asks for the listings below `dir` ahead of the walk, each real folder's once.
+    const ahead = (dir, id, depth) => {
+      if (fetched.has(id)) return;
+      fetched.add(id);
+      listing(dir).then((names) => {
+        for (const name of names) {
+          const sub = subOf(dir, name, depth);
+          if (sub) sub.then((subId) => subId !== null && ahead(dir + io.sep + name, subId, depth + 1));
+        }
+      });
+    };
+    async function walk(dir, depth, walked, found) {
+      const names = await listing(dir);
+      for (const name of names) {
+        const path = dir + io.sep + name;
+        if (fontscan.FONT_EXT.test(name)) {
+          found.push(path);
+          continue;
+        }
+        const sub = subOf(dir, name, depth);
+        const id = sub ? await sub : null;
+        if (id === null || walked.has(id)) continue;
+        walked.add(id);
+        await walk(path, depth + 1, walked, found);
+      }
     }
+    const rootIds = dirs.map(idOf);
+    rootIds.forEach((id, k) => id.then((rootId) => ahead(dirs[k], rootId, 0)));
     const found = [];
-    for (const list of await Promise.all(dirs.map((dir) => walk(dir, 0)))) for (const path of list) found.push(path);
+    for (let k = 0; k < dirs.length; k++) await walk(dirs[k], 0, new Set([await rootIds[k]]), found);
     return found;
   }
 

@@ -42,6 +42,26 @@ test('listFonts: extensions in any case, bundles passed over, depth six, depth f
   assert.ok(!io.calls.readdir.some((p) => /\.(app|bundle|framework)$|\/7$/i.test(p)), io.calls.readdir.join());
 });
 
+test('listFonts: each real folder once within a root, links back up or across add nothing', async () => {
+  const io = memoryIo();
+  io.link('/r/first', '/r/later'); // listed before the folder it leads to: the walk takes it there
+  io.put('/r/a.ttf', FONT);
+  io.put('/r/later/c.ttf', OTHER);
+  io.put('/r/sub/b.ttf', FONT);
+  for (const name of ['x', 'y', 'z', 'w']) io.link('/r/' + name, '/r');
+  io.link('/r/sub/up', '/r');
+  io.link('/r/sub/self', '/r/sub');
+  io.link('/r/again', '/r/sub');
+  assert.deepEqual(plain(await scanner.listFonts(io, ['/r'])), ['/r/first/c.ttf', '/r/a.ttf', '/r/sub/b.ttf']);
+  assert.deepEqual(plain(io.calls.readdir).sort(), ['/r', '/r/first', '/r/sub']);
+
+  const result = plain(await scanner.scan(io, ['/r'], null));
+  assert.equal(result.total, 3);
+  assert.deepEqual(Object.keys(result.cache.files), ['/r/first/c.ttf', '/r/a.ttf', '/r/sub/b.ttf']);
+  assert.equal(result.parsed, 3);
+  assert.deepEqual(Object.keys(result.scanned), ['MonoItalic-Light Italic', 'WeightZero-Regular']);
+});
+
 test('scan: new files are parsed, stored in scan order, and a cache of another version is ignored', async () => {
   const io = memoryIo([['/f/a.ttf', FONT, 10], ['/f/b.ttf', OTHER, 20]]);
   const oldCache = { v: 3, files: { '/f/a.ttf': { size: FONT.length, mtime: 10, faces: [] } } };
