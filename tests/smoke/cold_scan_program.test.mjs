@@ -37,15 +37,21 @@ function probe(family) {
       duringScan = longest;
       if (midway || !data.n || data.i < data.n / 2) return;
       midway = true;
-      // After the panel has painted the text it just set.
-      requestAnimationFrame(() => setTimeout(() => {
-        const overlay = document.getElementById('loading');
-        console.log('MIDWAY ' + JSON.stringify({
-          text: document.getElementById('loadText').textContent,
-          bar: document.getElementById('loadBar').style.width,
-          shown: getComputedStyle(overlay).display !== 'none',
-        }));
-      }, 0));
+      // Once the line shows this event (it is painted a few times a second, the latest count
+      // each time), and after the panel has painted it.
+      const shows = () => Number((document.getElementById('loadText').textContent.match(/(\\d+) \\//) || [])[1]) >= data.i;
+      const report = () => {
+        if (!shows()) return requestAnimationFrame(report);
+        requestAnimationFrame(() => setTimeout(() => {
+          const overlay = document.getElementById('loading');
+          console.log('MIDWAY ' + JSON.stringify({
+            text: document.getElementById('loadText').textContent,
+            bar: document.getElementById('loadBar').style.width,
+            shown: getComputedStyle(overlay).display !== 'none',
+          }));
+        }, 0));
+      };
+      report();
     });
     while (!document.querySelector('#list .row')) await sleep(50);
     watching = false;
