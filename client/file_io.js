@@ -137,6 +137,8 @@ const io = {
   },
   // The faces of a file parsed by the scan worker, or null to parse it through `reader`.
   parseFaces: parseElsewhere,
+  // The parse of many files at once by the scan workers, or null where none serves.
+  manyParser,
   // The stat the latest listing gave, without a round trip; undefined when there is none.
   knownStat(path) {
     return statCache.get(path);

@@ -5,7 +5,7 @@ import { loadCore, plain } from '../../support/core/load-core.mjs';
 import { fixture } from '../../support/core/fixtures.mjs';
 import { memoryIo } from '../../support/core/memory-io.mjs';
 
-const { scanner } = loadCore({ internals: true });
+const { scanner, fontFaces } = loadCore({ internals: true });
 const FONT = fixture('weight-zero.ttf'); // one face, WeightZero-Regular
 const OTHER = fixture('mono-italic.ttf'); // one face, MonoItalic-Light Italic
 const clone = (value) => JSON.parse(JSON.stringify(value));
@@ -128,6 +128,43 @@ test('scan: stats the host already holds take entries over at once, in listing o
   assert.deepEqual([quick.parsed, quick.changed], [2, true]);
   assert.deepEqual(io.calls.open, ['/f/b.ttf', '/f/e.ttf']);
   assert.deepEqual(io.calls.stat.filter((p) => p !== '/f'), ['/f/b.ttf', '/f/e.ttf'], 'only files not taken over are stat-ed');
+});
+
+test('scan: a host that parses many files elsewhere gets them in batches and the scan is the same', async () => {
+  const io = memoryIo([['/f/cached.ttf', FONT, 5]]);
+  for (let i = 1; i <= 150; i++) io.put(`/f/${String(i).padStart(3, '0')}.ttf`, i % 2 ? FONT : OTHER);
+  io.put('/f/junk.otf', Buffer.from('not a font'));
+  io.put('/f/here.ttf', OTHER);
+  const cache = clone((await scanner.scan(memoryIo([['/f/cached.ttf', FONT, 5]]), ['/f'], null)).cache);
+  const scanOf = async (extra) => {
+    const events = [];
+    const result = plain(await scanner.scan({ ...io, ...extra }, ['/f'], clone(cache), async (i, n) => events.push([i, n])));
+    return { result, events };
+  };
+  const plainScan = await scanOf({});
+  // The host holds every stat from its listing; it parses elsewhere all files but one, which it
+  // leaves to the scan (null), and says of junk.otf that it cannot be parsed (false).
+  const held = new Map();
+  for (const path of Object.keys(plainScan.result.cache.files)) held.set(path, await io.stat(path));
+  const batches = [];
+  const manyParser = async () => async (items) => {
+    batches.push(items.map((item) => item.path));
+    return Promise.all(items.map(async ({ path }) => {
+      if (path.endsWith('here.ttf')) return null;
+      if (path.endsWith('junk.otf')) return false;
+      const reader = await io.reader(path);
+      return fontFaces.parseFaces((offset, length) => reader.read(offset, length), (await io.stat(path)).size);
+    }));
+  };
+  io.calls.open.length = 0;
+  const elsewhere = await scanOf({ knownStat: (path) => held.get(path), manyParser });
+  assert.deepEqual(elsewhere, plainScan);
+  assert.equal(elsewhere.result.parsed, 152);
+  assert.deepEqual(elsewhere.events.map(([i]) => i), [26, 51, 76, 101, 126, 151]);
+  // In listing order, none twice, the cached file in none; the one left over parsed here.
+  assert.deepEqual(batches.flat(), Object.keys(plainScan.result.cache.files).filter((path) => path !== '/f/cached.ttf'));
+  assert.ok(batches.length > 1 && batches.every((batch) => batch.length <= 64), batches.map((b) => b.length).join());
+  assert.deepEqual(io.calls.open.filter((path) => path.endsWith('here.ttf')), ['/f/here.ttf']);
 });
 
 test('scan: files that cannot be parsed are stored without faces and not parsed again', async () => {
