@@ -459,6 +459,7 @@ async function cold15k(display) {
         coldWebPeak15k: of(list, (r) => r.webPeak),
         cold15kLoad: of(list, (r) => r.load),
         cold15kParts: parts15,
+        coldCpu15k: of(list, (r) => r.cpu[0] + r.webCpu[0]),
       });
     });
   } finally {
@@ -620,6 +621,7 @@ const rows = [
   ['preview text change: every row in view shows it', fmt(r.ptChange), 'after the 120 ms pause', '≤ 100 ms', r.ptChange <= 100],
   ['memory after a warm start, 15,000 files, all processes (Pss)', fmt(r.pss15k, 'MB'), 'program and web processes', '≤ 300 MB', r.pss15k <= 300],
   ['cold start, 15,000 files: to a usable list', fmt(r.cold15k), `fc-cache ${fmt(r.fcCache15k)}; ratio ${(r.cold15k / r.fcCache15k).toFixed(2)}`, 'ratio ≤ 1.0', r.cold15k <= r.fcCache15k],
+  ['processor time of the cold start, 15,000 files', fmt(r.coldCpu15k), 'program and web processes, until a usable list', '≤ 15000 ms', r.coldCpu15k <= 15000],
   ['longest main-thread task, cold scan of 15,000 files', fmt(r.stall15k), `until the list shows ${fmt(r.listStall15k)}`, '≤ 50 ms', r.stall15k <= 50],
   ['native peak memory, cold scan of 15,000 files', fmt(r.coldPeak15k, 'MB'), `load ${fmt(r.cold15kLoad)}; web process ${fmt(r.coldWebPeak15k, 'MB')}`, '≤ 300 MB', r.coldPeak15k <= 300],
 ].filter((row) => row[1] !== '—');

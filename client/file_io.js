@@ -130,8 +130,15 @@ const io = {
     if (stat === null) throw new Error('没有这个文件');
     return stat;
   },
+  // The folder a path leads to, links followed, so that the scanner walks each folder once.
+  async folderId(path) {
+    const stat = await native('stat', { path });
+    return stat && typeof stat.id === 'string' ? stat.id : null;
+  },
   // The faces of a file parsed by the scan worker, or null to parse it through `reader`.
   parseFaces: parseElsewhere,
+  // The parse of many files at once by the scan workers, or null where none serves.
+  manyParser,
   // The stat the latest listing gave, without a round trip; undefined when there is none.
   knownStat(path) {
     return statCache.get(path);

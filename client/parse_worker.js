@@ -1,17 +1,33 @@
-// The scanner's parse off the page's script thread: a Worker of "scan-worker.js" holds the font
-// core and reads the bytes it needs over the host's bytes path, so a cold scan of thousands of
-// files leaves the panel free to paint its progress. Without a Worker, or when the host does not
-// serve the bytes path, `parseElsewhere` answers null and the scanner parses here as before; so
-// does a file whose bytes the path lost. Large reads the worker hands back to the page's `read`.
+// The scanner's parse off the page's script thread: Workers of "scan-worker.js" hold the font core
+// and read the bytes they need over the host's bytes path, so a cold scan of thousands of files
+// leaves the panel free to paint its progress. Several workers parse at once where the machine has
+// cores to spare. Without a Worker, or when the host does not serve the bytes path, the scanner
+// parses here as before; so does a file whose bytes the path lost. Large reads the workers hand
+// back to the page's `read`.
 
 const PARSE_WORKER_URL = '../scan-worker.js';
-// {worker, ready: Promise of bool, waiting: id -> {resolve, reject}, queued, next}; made once.
-let parseLink = null;
+// Workers beside the page's own thread and the host's: half the cores, at most four (the host
+// answers the bytes path on four threads).
+const PARSE_WORKERS = Math.max(1, Math.min(4, Math.floor(((typeof navigator === 'object' && navigator && navigator.hardwareConcurrency) || 2) / 2)));
+// [{worker, ready: Promise of bool, waiting: id -> {resolve, reject}, queued, next}]; made once.
+let parseLinks = null;
+let parseTurn = 0; // the worker that takes the next batch
 
+function parseWorkers() {
+  if (!parseLinks) {
+    parseLinks = [];
+    for (let k = 0; k < PARSE_WORKERS; k++) parseLinks.push(startParseWorker());
+  }
+  return parseLinks;
+}
+
+// The first worker, started with the others.
 function parseWorker() {
-  if (parseLink) return parseLink;
+  return parseWorkers()[0];
+}
+
+function startParseWorker() {
   const link = { worker: null, ready: Promise.resolve(false), waiting: new Map(), queued: [], next: 0 };
-  parseLink = link;
   if (typeof Worker !== 'function') return link;
   try {
     link.worker = new Worker(PARSE_WORKER_URL);
@@ -65,12 +81,11 @@ function readForWorker(link, { id, path, ranges }) {
   );
 }
 
-// The faces of one file from the worker; null when this file is to be parsed here. Files asked for
-// in one turn go to the worker in one message.
-async function parseElsewhere(path, size) {
-  const link = parseWorker();
-  if (!(await link.ready) || !link.worker) return null;
+// The faces of one file from a worker; null when this file is to be parsed here. Files asked of
+// one worker in one turn go to it in one message.
+function parseOn(link, path, size) {
   return new Promise((resolve, reject) => {
+    if (!link.worker) return resolve(null);
     const id = ++link.next;
     link.waiting.set(id, { resolve, reject });
     if (!link.queued.length) {
@@ -78,8 +93,30 @@ async function parseElsewhere(path, size) {
         const parse = link.queued;
         link.queued = [];
         if (link.worker) link.worker.postMessage({ parse });
+        else for (const item of parse) link.waiting.delete(item.id);
       });
     }
     link.queued.push({ id, path, size });
   });
+}
+
+async function parseElsewhere(path, size) {
+  const link = parseWorker();
+  if (!(await link.ready) || !link.worker) return null;
+  return parseOn(link, path, size);
+}
+
+// The scanner's parse of many files at once, when some worker serves: each batch goes whole to the
+// next worker in turn, and answers, per file, the faces, false (the file cannot be parsed) or null
+// (parse it here). Null when no worker serves.
+async function manyParser() {
+  const links = parseWorkers();
+  const ready = await Promise.all(links.map((link) => link.ready));
+  if (!ready.some(Boolean)) return null;
+  return (items) => {
+    const live = links.filter((link) => link.worker);
+    if (!live.length) return items.map(() => null);
+    const link = live[parseTurn++ % live.length];
+    return Promise.all(items.map(({ path, size }) => parseOn(link, path, size).catch(() => false)));
+  };
 }

@@ -1,6 +1,7 @@
 // The scan worker's loop (scan-worker.js only: the font core with this file inside its scope). The
 // page names files, {parse: [{id, path, size}, ...]}; each file is parsed here, its bytes fetched
-// over the host's bytes path ("bytes?p=&r=", an ArrayBuffer of the ranges, no text encoding), and
+// over the host's bytes path ("bytes?p=&r=", an ArrayBuffer of the ranges, no text encoding; the
+// small files of one message fetched whole, many in one request), and
 // answered as {id, faces}, {id, error} (the file cannot be parsed: the text `read` fails with), or
 // {id, lost: true} (the bytes path itself failed: the page parses that file the old way). Answers
 // finished in one task go in one message. {probe: true} asks whether the host serves the path:
@@ -69,8 +70,47 @@
     return bytes.subarray(Math.min(offset, bytes.length), Math.min(offset + length, bytes.length));
   }
 
+  // Small files named together are fetched whole in one request, file after file, within what one
+  // request may carry; null when that fails (one file cannot be read, or an older host answers
+  // only the first file), and each file is then asked for on its own, with its own error.
+  const GROUP_FILES = 64;
+  const GROUP_BYTES = 512 * 1024;
+
+  function wholeFiles(items) {
+    const query = items.map(({ path, size }) => 'p=' + encodeURIComponent(path) + '&r=0-' + size).join('&');
+    return fetch('bytes?' + query, { cache: 'no-store' })
+      .then((response) => (response.ok ? response.arrayBuffer() : null))
+      .then((buffer) => (buffer ? partsOf(buffer, items.length) : null))
+      .catch(() => null);
+  }
+
+  // item -> a promise of its whole bytes or null, for the small files among `items`.
+  function preload(items) {
+    const found = new Map();
+    let group = [];
+    let bytes = 0;
+    const flush = () => {
+      if (group.length > 1) {
+        const members = group;
+        const all = wholeFiles(members);
+        members.forEach((item, k) => found.set(item, all.then((parts) => (parts ? parts[k] : null))));
+      }
+      group = [];
+      bytes = 0;
+    };
+    for (const item of items) {
+      if (!(item.size > 0 && item.size <= WHOLE_FILE)) continue;
+      if (group.length >= GROUP_FILES || bytes + item.size > GROUP_BYTES) flush();
+      group.push(item);
+      bytes += item.size;
+    }
+    flush();
+    return found;
+  }
+
   // The reads the parser asks for: a small file in one request, kept; a larger one range by range.
-  function readerOf(path, size, job) {
+  // `wholeAhead` may promise a small file's bytes already asked for with others.
+  function readerOf(path, size, job, wholeAhead) {
     const fetched = (ranges) => {
       let total = 0;
       for (const [, length] of ranges) total += length;
@@ -82,7 +122,8 @@
     };
     if (size > 0 && size <= WHOLE_FILE) {
       let whole = null;
-      const all = () => whole || (whole = fetched([[0, size]]).then((parts) => parts[0]));
+      const alone = () => fetched([[0, size]]).then((parts) => parts[0]);
+      const all = () => whole || (whole = wholeAhead ? wholeAhead.then((bytes) => bytes || alone()) : alone());
       return {
         read: (offset, length) => all().then((bytes) => slice(bytes, offset, length)),
         readRanges: (ranges) => all().then((bytes) => ranges.map(([offset, length]) => slice(bytes, offset, length))),
@@ -108,11 +149,11 @@
     outbox.push(answer);
   }
 
-  async function parse({ id, path, size }) {
+  async function parse({ id, path, size }, wholeAhead) {
     const job = { lost: false };
     let answer;
     try {
-      const reader = readerOf(path, size, job);
+      const reader = readerOf(path, size, job, wholeAhead);
       answer = { id, faces: await fontFaces.parseFaces(reader.read, size, reader.readRanges) };
     } catch (error) {
       answer = { id, error: typeof error === 'string' ? error : String((error && error.message) || error) };
@@ -141,6 +182,9 @@
       if (wait && Array.isArray(message.parts)) wait.resolve(message.parts);
       else if (wait) wait.reject(message.error);
     }
-    if (Array.isArray(message.parse)) for (const item of message.parse) parse(item);
+    if (Array.isArray(message.parse)) {
+      const ahead = preload(message.parse);
+      for (const item of message.parse) parse(item, ahead.get(item));
+    }
   };
 })();

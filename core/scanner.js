@@ -1,7 +1,8 @@
 // The scanner: walks font folders, parses only files that are new or changed since the last scan
 // and reuses the stored faces of all others. Files are reached only through the `io` interface
 // its host hands it: {sep, readdir(dir), stat(path), reader(path, size)}, and optionally
-// parseFaces(path, size) where the host parses elsewhere.
+// folderId(path) (the real folder a path leads to), knownStat(path) (a stat the host already
+// holds), and parseFaces(path, size) or manyParser() where the host parses elsewhere.
 const scanner = (() => {
   const CACHE_VERSION = 4;
   const MAX_DEPTH = 6;
@@ -9,6 +10,10 @@ const scanner = (() => {
   // Files examined at once by a scan. Each costs a few round trips to the host, which answers
   // many at once far better than one after the other.
   const READ_AHEAD = 32;
+  // Files handed at once to a host that parses elsewhere, and batches handed over ahead of the one
+  // being taken: enough to keep several parsers busy while the scan takes the answers in order.
+  const BATCH_FILES = 64;
+  const BATCHES_AHEAD = 16;
   // Application bundles hold fonts for their own use; they are not the user's fonts.
   const BUNDLE = /\.(?:app|bundle|framework)$/i;
   // Fonts that come with the system never count as newly installed.
@@ -34,34 +39,70 @@ const scanner = (() => {
   }
 
   // Depth first, in listing order. A font name is taken without a stat; duplicates reachable
-  // from two roots are kept, the caller's cache stores them once. Sub-folders are listed at the
-  // same time (each listing is a round trip to the host) and their files put back in order.
+  // from two roots are kept, the caller's cache stores them once. Within one root each real folder
+  // is walked once: a host whose `io.folderId(path)` names the folder a path leads to (links
+  // followed) lets a link back up the tree, or a second link to a folder already walked, add
+  // nothing. Which path walks a folder is decided strictly in walk order; the listings and
+  // sub-folder stats are still asked for ahead, as each is a round trip to the host.
   async function listFonts(io, dirs) {
-    async function walk(dir, depth) {
-      let names;
-      try {
-        names = await io.readdir(dir);
-      } catch {
-        return [];
+    const idOf = typeof io.folderId === 'function'
+      ? (path) => Promise.resolve().then(() => io.folderId(path)).then((id) => (typeof id === 'string' && id ? id : path), () => path)
+      : (path) => Promise.resolve(path);
+    const listings = new Map(); // path -> promise of its names ([] when it cannot be listed)
+    const subs = new Map(); // path -> promise of the folder's id, or null for no folder to enter
+    const fetched = new Set(); // ids whose listing was asked for ahead, under some path
+    const listing = (dir) => {
+      let names = listings.get(dir);
+      if (!names) {
+        names = Promise.resolve().then(() => io.readdir(dir)).then((list) => list, () => []);
+        listings.set(dir, names);
       }
-      const parts = names.map((name) => {
-        const path = dir + io.sep + name;
-        if (fontscan.FONT_EXT.test(name)) return path;
-        if (depth >= MAX_DEPTH || BUNDLE.test(name)) return null;
-        return Promise.resolve()
+      return names;
+    };
+    // The folder a name below `dir` leads to, or null: a font name, a bundle, the last level, a
+    // failing stat or a file.
+    const subOf = (dir, name, depth) => {
+      const path = dir + io.sep + name;
+      if (fontscan.FONT_EXT.test(name) || depth >= MAX_DEPTH || BUNDLE.test(name)) return null;
+      let sub = subs.get(path);
+      if (!sub) {
+        sub = Promise.resolve()
           .then(() => io.stat(path))
-          .then((st) => (st && st.dir ? walk(path, depth + 1) : null), () => null);
-      });
-      const found = [];
-      for (const part of parts) {
-        const got = typeof part === 'string' || part === null ? part : await part;
-        if (typeof got === 'string') found.push(got);
-        else if (got) for (const path of got) found.push(path);
+          .then((st) => (st && st.dir ? idOf(path) : null), () => null);
+        subs.set(path, sub);
       }
-      return found;
+      return sub;
+    };
+    // Asks for the listings below `dir` ahead of the walk, each real folder's once.
+    const ahead = (dir, id, depth) => {
+      if (fetched.has(id)) return;
+      fetched.add(id);
+      listing(dir).then((names) => {
+        for (const name of names) {
+          const sub = subOf(dir, name, depth);
+          if (sub) sub.then((subId) => subId !== null && ahead(dir + io.sep + name, subId, depth + 1));
+        }
+      });
+    };
+    async function walk(dir, depth, walked, found) {
+      const names = await listing(dir);
+      for (const name of names) {
+        const path = dir + io.sep + name;
+        if (fontscan.FONT_EXT.test(name)) {
+          found.push(path);
+          continue;
+        }
+        const sub = subOf(dir, name, depth);
+        const id = sub ? await sub : null;
+        if (id === null || walked.has(id)) continue;
+        walked.add(id);
+        await walk(path, depth + 1, walked, found);
+      }
     }
+    const rootIds = dirs.map(idOf);
+    rootIds.forEach((id, k) => id.then((rootId) => ahead(dirs[k], rootId, 0)));
     const found = [];
-    for (const list of await Promise.all(dirs.map((dir) => walk(dir, 0)))) for (const path of list) found.push(path);
+    for (let k = 0; k < dirs.length; k++) await walk(dirs[k], 0, new Set([await rootIds[k]]), found);
     return found;
   }
 
@@ -208,15 +249,48 @@ const scanner = (() => {
     // Files whose stat the host already holds (from the listing) and whose cache entry still fits
     // are taken over at once, without a promise each: at start-up that is nearly every file, and
     // tens of thousands of chained promises cost more than the rest of the scan together.
+    // A host that parses elsewhere (`io.manyParser()` answers its parse of many files, or null)
+    // is handed the other files whose stat it holds in batches, in listing order, and they are
+    // taken as each batch comes back.
     const known = typeof io.knownStat === 'function' ? io.knownStat : null;
+    let many = null;
+    if (typeof io.manyParser === 'function') {
+      try {
+        many = await io.manyParser();
+      } catch {
+        many = null;
+      }
+      if (typeof many !== 'function') many = null;
+    }
     const kept = new Array(n);
+    const batchOf = many ? new Int32Array(n).fill(-1) : null;
+    const batches = []; // [{items: [{path, size}], stats, answer}]
     const slow = [];
     for (let k = 0; k < n; k++) {
       const st = known ? known(paths[k]) : null;
       const entry = st ? oldEntry(old, paths[k]) : undefined;
       if (entry !== undefined && reusable(entry, st)) kept[k] = entry;
-      else slow.push(k);
+      else if (many && st && !st.dir) {
+        let batch = batches[batches.length - 1];
+        if (!batch || batch.items.length >= BATCH_FILES) batches.push((batch = { items: [], stats: [], answer: null }));
+        batchOf[k] = batches.length - 1;
+        batch.items.push({ path: paths[k], size: st.size });
+        batch.stats.push(st);
+      } else slow.push(k);
     }
+    let batchNext = 0; // the next batch to hand over
+    // Each batch's answer: one entry a file, the faces, false (cannot be parsed) or null (parse
+    // it here). A batch that fails whole leaves its files to be parsed here.
+    const batchAnswer = (b) => {
+      while (batchNext < batches.length && batchNext <= b + BATCHES_AHEAD) {
+        const batch = batches[batchNext++];
+        batch.answer = Promise.resolve()
+          .then(() => many(batch.items))
+          .then((list) => (Array.isArray(list) ? list : []), () => []);
+      }
+      return batches[b].answer;
+    };
+    const batchPlace = new Int32Array(batches.length); // files of each batch taken so far
 
     let next = 0; // the next file of `slow` to launch
     let waited = 0; // files of `slow` taken so far
@@ -225,14 +299,32 @@ const scanner = (() => {
         files[paths[i - 1]] = kept[i - 1];
         continue;
       }
-      while (next < slow.length && next < waited + READ_AHEAD) launch(slow[next++]);
-      waited++;
-      const outcome = await outcomes[i - 1];
-      outcomes[i - 1] = undefined;
-      if (!outcome) continue;
-      files[paths[i - 1]] = outcome.entry;
-      if (!outcome.parsed) continue;
-      await closeReader(outcome.reader);
+      if (batchOf && batchOf[i - 1] >= 0) {
+        const b = batchOf[i - 1];
+        const at = batchPlace[b]++;
+        const st = batches[b].stats[at];
+        const answer = (await batchAnswer(b))[at];
+        let faces;
+        if (Array.isArray(answer)) faces = answer;
+        else if (answer === false) faces = [];
+        else {
+          // The host left this file to be parsed here.
+          const here = await parseEntry({ ...io, parseFaces: null }, paths[i - 1], st);
+          await closeReader(here.reader);
+          faces = here.entry.faces;
+        }
+        if (at === batches[b].items.length - 1) batches[b] = null;
+        files[paths[i - 1]] = { size: st.size, mtime: st.mtime, faces };
+      } else {
+        while (next < slow.length && next < waited + READ_AHEAD) launch(slow[next++]);
+        waited++;
+        const outcome = await outcomes[i - 1];
+        outcomes[i - 1] = undefined;
+        if (!outcome) continue;
+        files[paths[i - 1]] = outcome.entry;
+        if (!outcome.parsed) continue;
+        await closeReader(outcome.reader);
+      }
       parsed++;
       if (report && parsed % PROGRESS_EVERY === 0) {
         try {

@@ -4,7 +4,8 @@
 // with {path, ranges} reads, scoped and limited exactly as that, in a body of
 //   u32 count, count x u32 part length, then the parts one after the other (big-endian)
 // so the page reads each part's bytes without any text encoding. A refusal answers the text `read`
-// would fail with.
+// would fail with. Several files in one answer repeat "p=&r=" (at most as many as `read` takes with
+// `files`): the parts come file after file, and any file that cannot be read refuses the whole.
 #include <condition_variable>
 #include <deque>
 #include <mutex>

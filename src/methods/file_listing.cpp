@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/utf8.h"
 
@@ -52,10 +53,14 @@ Json stat_path(const std::string& path) {
   struct stat st;
   // A zero byte would make the system examine a shorter path.
   if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0) return Json();
+  // `id` names the file itself, links followed: the scanner walks a folder reached by several
+  // links, or by a link back up its own path, once. Text, as an inode may not fit a double.
   return Json{{"dir", S_ISDIR(st.st_mode)},
               {"size", static_cast<std::uint64_t>(st.st_size)},
               {"mtime", whole_seconds(st.st_mtim)},
-              {"mtimeMs", milliseconds(st.st_mtim)}};
+              {"mtimeMs", milliseconds(st.st_mtim)},
+              {"id", std::to_string(static_cast<std::uint64_t>(st.st_dev)) + ":" +
+                         std::to_string(static_cast<std::uint64_t>(st.st_ino))}};
 }
 
 }  // namespace glyphary

@@ -138,17 +138,6 @@ bool plan(std::uint64_t size, const std::vector<ByteRange>& ranges, std::uint64_
   return true;
 }
 
-// Appends the bytes of every range to `list`, in order; false with errno.
-bool read_all(int fd, std::uint64_t size, const std::vector<ByteRange>& ranges, ReadBudget::Lease& lease,
-              std::uint64_t& spent, Json& list) {
-  for (const ByteRange& r : ranges) {
-    Json::binary_t bytes;
-    if (!read_at(fd, r.offset, r.length, size, lease, spent, bytes)) return false;
-    list.push_back(Json::binary(std::move(bytes)));
-  }
-  return true;
-}
-
 // The share of the process's read budget for the bytes `planned`, waited for; nothing (ENOMEM)
 // when the answer alone would exceed the whole budget.
 std::optional<ReadBudget::Lease> lease_for(std::uint64_t planned) {
@@ -211,13 +200,10 @@ Reply read_ranges(const std::string& path, const std::vector<ByteRange>& ranges)
   return list;
 }
 
-Reply read_files(const std::vector<FileRanges>& files) {
+std::expected<RangesRead, std::string> read_files_held(const std::vector<FileRanges>& files) {
   std::size_t count = 0;
   for (const FileRanges& file : files) count += file.ranges.size();
-  if (files.size() > kMaxFiles || count > kMaxRanges) {
-    errno = E2BIG;
-    return fail_errno();
-  }
+  if (files.size() > kMaxFiles || count > kMaxRanges) return std::unexpected(os_error_text(E2BIG));
   // Every file is opened and the whole answer planned before any byte is read.
   std::vector<UniqueFd> fds;
   std::vector<std::uint64_t> sizes;
@@ -226,18 +212,34 @@ Reply read_files(const std::vector<FileRanges>& files) {
   std::uint64_t planned = 0;
   for (const FileRanges& file : files) {
     UniqueFd fd = open_path(file.path);
-    if (!fd) return fail_errno();
+    if (!fd) return std::unexpected(os_error_text(errno));
     sizes.push_back(size_of(fd.get()));
-    if (!plan(sizes.back(), file.ranges, planned)) return fail_read();
+    if (!plan(sizes.back(), file.ranges, planned)) return std::unexpected(fail_read().error());
     fds.push_back(std::move(fd));
   }
   auto lease = lease_for(planned);
-  if (!lease) return fail_read();
-  Json list = Json::array();
+  if (!lease) return std::unexpected(fail_read().error());
+  RangesRead read;
+  read.parts.reserve(count);
   std::uint64_t spent = 0;
-  for (std::size_t i = 0; i < files.size(); ++i)
-    if (!read_all(fds[i].get(), sizes[i], files[i].ranges, *lease, spent, list)) return fail_read();
-  return answered_with(std::move(list), lease);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    for (const ByteRange& r : files[i].ranges) {
+      Json::binary_t bytes;
+      if (!read_at(fds[i].get(), r.offset, r.length, sizes[i], *lease, spent, bytes)) return std::unexpected(fail_read().error());
+      read.parts.push_back(std::move(bytes));
+    }
+  }
+  read.share = std::make_shared<ReadBudget::Lease>(std::move(*lease));
+  return read;
+}
+
+Reply read_files(const std::vector<FileRanges>& files) {
+  auto read = read_files_held(files);
+  if (!read) return fail(std::move(read.error()));
+  Json list = Json::array();
+  for (Json::binary_t& bytes : read->parts) list.push_back(Json::binary(std::move(bytes)));
+  hold_until_answered(std::move(read->share));
+  return list;
 }
 
 Reply read_text(const std::string& path) {

@@ -68,6 +68,13 @@ TEST(BytesPath, AnswersWhatReadAnswersInTheSameWords) {
   ASSERT_EQ(truncate(sparse.c_str(), std::int64_t(100) << 20), 0);
   const std::string escaped = dir + "/a%20b%25.ttf";
 
+  std::string many_files_query;
+  Json many_files = Json::array();
+  for (int i = 0; i < 65; ++i) {
+    many_files_query += "&p=" + escaped + "&r=0-1";
+    many_files.push_back({{"path", file}, {"ranges", {{0, 1}}}});
+  }
+
   struct Case {
     const char* name;
     std::string query;
@@ -90,6 +97,16 @@ TEST(BytesPath, AnswersWhatReadAnswersInTheSameWords) {
       {"too many ranges", "p=" + escaped + "&r=" + many_ranges(4097), {{"path", file}, {"ranges", many_pairs(4097)}}},
       {"more than one answer carries", "p=" + sparse + "&r=0-104857600,0-104857600",
        {{"path", sparse}, {"ranges", {{0, 104857600}, {0, 104857600}}}}},
+      {"several files", "p=" + escaped + "&r=2-3,0-1&p=" + escaped + "&r=&p=" + escaped + "&r=9-5",
+       {{"files", {{{"path", file}, {"ranges", {{2, 3}, {0, 1}}}}, {{"path", file}, {"ranges", Json::array()}},
+                   {{"path", file}, {"ranges", {{9, 5}}}}}}}},
+      {"one of several missing", "p=" + escaped + "&r=0-1&p=" + dir + "/gone.ttf&r=0-4",
+       {{"files", {{{"path", file}, {"ranges", {{0, 1}}}}, {{"path", dir + "/gone.ttf"}, {"ranges", {{0, 4}}}}}}}},
+      {"one of several a pipe", "p=" + pipe + "&r=0-1&p=" + escaped + "&r=0-4",
+       {{"files", {{{"path", pipe}, {"ranges", {{0, 1}}}}, {{"path", file}, {"ranges", {{0, 4}}}}}}}},
+      {"most files", many_files_query.substr(1, many_files_query.size() - 1 - std::string("&p=" + escaped + "&r=0-1").size()),
+       {{"files", Json(many_files.begin(), many_files.end() - 1)}}},
+      {"too many files", many_files_query.substr(1), {{"files", many_files}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

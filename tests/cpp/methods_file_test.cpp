@@ -251,8 +251,19 @@ TEST(FileMethods, ListAndStatFollowLinksAndSkipBrokenOnes) {
   EXPECT_FALSE(rows.contains("broken"));
   EXPECT_TRUE(rows.contains("bad\xef\xbf\xbd.ttf"));
 
-  EXPECT_EQ(run_row(file_methods(), "stat", {{"path", dir / "f"}}),
-            Json({{"dir", false}, {"size", 3}, {"mtime", 1}, {"mtimeMs", 1500.0}}));
+  Reply f = run_row(file_methods(), "stat", {{"path", dir / "f"}});
+  ASSERT_TRUE(f);
+  struct stat own;
+  ASSERT_EQ(::stat((dir / "f").c_str(), &own), 0);
+  EXPECT_EQ(*f, Json({{"dir", false}, {"size", 3}, {"mtime", 1}, {"mtimeMs", 1500.0},
+                      {"id", std::to_string(own.st_dev) + ":" + std::to_string(own.st_ino)}}));
+  // A link names the folder it leads to; two folders never share a name.
+  Reply sub = run_row(file_methods(), "stat", {{"path", dir / "sub"}});
+  Reply link = run_row(file_methods(), "stat", {{"path", dir / "link-to-sub"}});
+  Reply top = run_row(file_methods(), "stat", {{"path", dir.path()}});
+  ASSERT_TRUE(sub && link && top);
+  EXPECT_EQ((*link)["id"], (*sub)["id"]);
+  EXPECT_NE((*top)["id"], (*sub)["id"]);
   EXPECT_EQ(run_row(file_methods(), "stat", {{"path", dir / "broken"}}), Json());
   for (const Json& a : {Json{{"dir", dir / "f"}}, Json{{"dir", dir / "missing"}}, Json{{"dir", ""}}, Json(nullptr)})
     EXPECT_EQ(run_row(file_methods(), "list", a), Json::array()) << a;

@@ -29,13 +29,7 @@ function watchHost() {
         listen(deliver) {
           seen.deliver = (message) => {
             deliver(message);
-            if (message && message.kind === 'event' && message.name === 'progress') {
-              seen.progress.push({
-                data: message.data,
-                text: document.getElementById('loadText').textContent,
-                bar: document.getElementById('loadBar').style.width,
-              });
-            }
+            if (message && message.kind === 'event' && message.name === 'progress') seen.progress.push(message.data);
           };
           real.listen(seen.deliver);
         },
@@ -133,26 +127,46 @@ test('10,000 families: a bounded, steady list; one boot that shows its progress;
     assert.equal(await page.textContent('#count'), `${total} 个字体家族`);
 
     await t.test('the loading bar follows the scan\'s progress', async () => {
+      const shown = () => page.evaluate(() => [document.getElementById('loadText').textContent, document.getElementById('loadBar').style.width]);
       const seen = await page.evaluate(() => window.__hostWatch.progress);
       assert.equal(seen.length, 2, 'one event after every 25 parsed files');
-      for (const { data, text, bar } of seen) {
-        assert.equal(text, data.text);
-        assert.equal(bar, Math.round((data.i / data.n) * 100) + '%');
-      }
-      // Events after boot change only the hidden overlay; one without `n` leaves the bar.
+      const last = seen[1];
+      assert.deepEqual(await shown(), [last.text, Math.round((last.i / last.n) * 100) + '%']);
+      // Events after boot change only the hidden overlay; one without `n` leaves the bar. Each
+      // is delivered alone, and again right after another, which it replaces.
       const cases = [
         [{ i: 3, n: 4, text: '正在读取字体文件 3 / 4' }, '正在读取字体文件 3 / 4', '75%'],
         [{ text: '正在读取字符表…' }, '正在读取字符表…', '75%'],
         [{ i: 1, n: 3, text: '' }, '正在读取字体…', '33%'],
       ];
+      const deliver = (list) => page.evaluate((payloads) => {
+        for (const data of payloads) window.__hostWatch.deliver({ kind: 'event', name: 'progress', data });
+      }, list);
       for (const [data, text, bar] of cases) {
-        const shown = await page.evaluate((payload) => {
-          const watch = window.__hostWatch;
-          watch.deliver({ kind: 'event', name: 'progress', data: payload });
-          return watch.progress[watch.progress.length - 1];
-        }, data);
-        assert.deepEqual([shown.text, shown.bar], [text, bar], JSON.stringify(data));
+        for (const [list, want] of [[[data], bar], [[{ i: 1, n: 10, text: 'before' }, data], data.n ? bar : '10%']]) {
+          await deliver(list);
+          await page.waitForFunction(([t, w]) => document.getElementById('loadText').textContent === t && document.getElementById('loadBar').style.width === w, [text, want], { timeout: 30000 });
+        }
       }
+      // A burst of 600 events, as a cold scan sends, paints the line a handful of times and ends
+      // on the last count.
+      const changes = await page.evaluate(async () => {
+        const text = document.getElementById('loadText');
+        let count = 0;
+        const watch = new MutationObserver(() => count++);
+        watch.observe(text, { childList: true, characterData: true, subtree: true });
+        const started = performance.now();
+        for (let i = 1; i <= 600; i++) {
+          window.__hostWatch.deliver({ kind: 'event', name: 'progress', data: { i: i * 25, n: 15000, text: '正在读取字体文件 ' + i * 25 + ' / 15000' } });
+          if (i % 25 === 0) await new Promise((resolve) => setTimeout(resolve, 10));
+        }
+        const spent = performance.now() - started;
+        while (text.textContent !== '正在读取字体文件 15000 / 15000') await new Promise((resolve) => setTimeout(resolve, 20));
+        watch.disconnect();
+        return { count, spent };
+      });
+      assert.ok(changes.count <= Math.ceil(changes.spent / 100) + 2, JSON.stringify(changes));
+      assert.deepEqual(await shown(), ['正在读取字体文件 15000 / 15000', '100%']);
     });
 
     await t.test('only the rows near the view are in the page, and they cover it', async () => {

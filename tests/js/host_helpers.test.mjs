@@ -71,7 +71,7 @@ test('the scanner file interface lists once and answers stats from the listing',
   const native = (m, a) => {
     if (m === 'info') return INFO;
     if (m === 'list') return a.dir === '/fonts/' ? [['a.ttf', false, 10, 7], ['sub', true, 4096, 8]] : [];
-    if (m === 'stat') return a.path === '/other.ttf' ? { dir: false, size: 3, mtime: 1, mtimeMs: 1500 } : null;
+    if (m === 'stat') return a.path === '/other.ttf' ? { dir: false, size: 3, mtime: 1, mtimeMs: 1500, id: '2049:77' } : null;
     if (m === 'read') return Buffer.from([a.offset, a.length]).toString('base64');
     return null;
   };
@@ -84,8 +84,11 @@ test('the scanner file interface lists once and answers stats from the listing',
   const before = calls.length;
   assert.deepEqual(plain(await io.stat('/fonts/a.ttf')), { dir: false, size: 10, mtime: 7 });
   assert.equal(calls.length, before, 'a listed file is not stated again');
-  assert.deepEqual(plain(await io.stat('/other.ttf')), { dir: false, size: 3, mtime: 1, mtimeMs: 1500 });
+  assert.deepEqual(plain(await io.stat('/other.ttf')), { dir: false, size: 3, mtime: 1, mtimeMs: 1500, id: '2049:77' });
   await assert.rejects(io.stat('/gone.ttf'), { message: '没有这个文件' });
+  // A folder's identity always comes from the system, never from a listing that may be a link's.
+  assert.equal(await io.folderId('/other.ttf'), '2049:77');
+  assert.equal(await io.folderId('/gone'), null);
 
   const reader = await io.reader('/fonts/a.ttf', 10);
   assert.deepEqual([...(await reader.read(4, 12))], [4, 12]);

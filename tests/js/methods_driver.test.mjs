@@ -99,7 +99,8 @@ test('file methods: list, stat, read, readText, writeText, remove', async () => 
     for (const a of [{ dir: path.join(dir, 'f.bin') }, { dir: path.join(dir, 'nope') }, {}, { dir: 5 }])
       assert.deepEqual(await driver.call('list', a), [], JSON.stringify(a));
 
-    assert.deepEqual(await driver.call('stat', { path: path.join(dir, 'f.bin') }), { dir: false, size: 10, mtime: 1, mtimeMs: 1500 });
+    const own = fs.statSync(path.join(dir, 'f.bin'), { bigint: true });
+    assert.deepEqual(await driver.call('stat', { path: path.join(dir, 'f.bin') }), { dir: false, size: 10, mtime: 1, mtimeMs: 1500, id: `${own.dev}:${own.ino}` });
     assert.equal((await driver.call('stat', { path: dir })).dir, true);
     assert.equal(await driver.call('stat', { path: path.join(dir, 'broken') }), null);
 

@@ -8,9 +8,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
+import { loadCore } from '../support/core/load-core.mjs';
 import { buildDir, repoDir } from '../support/paths.mjs';
 import { startProgram, startXvfb, windowShot } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { fsScanIo } from '../support/scan_io.mjs';
 
 const COUNT = 15000;
 const LOAD_LINE = /字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+) 个/;
@@ -35,15 +37,21 @@ function probe(family) {
       duringScan = longest;
       if (midway || !data.n || data.i < data.n / 2) return;
       midway = true;
-      // After the panel has painted the text it just set.
-      requestAnimationFrame(() => setTimeout(() => {
-        const overlay = document.getElementById('loading');
-        console.log('MIDWAY ' + JSON.stringify({
-          text: document.getElementById('loadText').textContent,
-          bar: document.getElementById('loadBar').style.width,
-          shown: getComputedStyle(overlay).display !== 'none',
-        }));
-      }, 0));
+      // Once the line shows this event (it is painted a few times a second, the latest count
+      // each time), and after the panel has painted it.
+      const shows = () => Number((document.getElementById('loadText').textContent.match(/(\\d+) \\//) || [])[1]) >= data.i;
+      const report = () => {
+        if (!shows()) return requestAnimationFrame(report);
+        requestAnimationFrame(() => setTimeout(() => {
+          const overlay = document.getElementById('loading');
+          console.log('MIDWAY ' + JSON.stringify({
+            text: document.getElementById('loadText').textContent,
+            bar: document.getElementById('loadBar').style.width,
+            shown: getComputedStyle(overlay).display !== 'none',
+          }));
+        }, 0));
+      };
+      report();
     });
     while (!document.querySelector('#list .row')) await sleep(50);
     watching = false;
@@ -86,6 +94,33 @@ test('a cold start over 15,000 files shows its progress mid-way and ends with a 
     assert.ok(JSON.parse(found.slice(found.indexOf('FOUND ') + 6)).includes(family), `${family} is found by its name`);
     const frames = program.lines.find((l) => l.includes('FRAMES '));
     if (frames) console.log(`longest gap between frames during the scan: ${frames.slice(frames.indexOf('FRAMES ') + 7)}`);
+  } finally {
+    await program.stop();
+    x.stop();
+    sandbox.remove();
+  }
+});
+
+// 10 fonts and four links of the folder to itself: each file is parsed once, and the scan costs
+// what the 10 fonts cost. Printed: the files parsed and the load's time.
+test('a font folder that links to itself is scanned once', async () => {
+  const x = await startXvfb();
+  const sandbox = makeSandbox('link-loop-');
+  const folder = path.join(sandbox.home, 'Loop');
+  execFileSync('/usr/bin/python3', [path.join(repoDir, 'bench', 'speed', 'make_fonts.py'), folder, '10'], { stdio: 'ignore' });
+  for (const name of ['a', 'b', 'c', 'd']) fs.symlinkSync('.', path.join(folder, name));
+  sandbox.writeSettings({ folders: [{ path: folder, on: true }], theme: 'light', dock: false });
+  // What the same start finds without the folder: the system's own font files.
+  const { scanner } = loadCore();
+  const system = (await scanner.listFonts(fsScanIo(), scanner.fontDirs('linux', sandbox.home))).length;
+  const program = startProgram({ display: x.display, env: sandbox.env });
+  try {
+    const line = await program.waitForLine(LOAD_LINE, 90000);
+    const [, total, parsed] = line.match(LOAD_LINE).map(Number);
+    console.log(`folder of 10 fonts and 4 links to itself: ${parsed - system} of its files parsed, load ${line.match(/(\d+) ms/)[1]} ms`);
+    assert.equal(total, system + 10);
+    assert.equal(parsed, total);
+    windowShot(x.display, 'link-loop-done');
   } finally {
     await program.stop();
     x.stop();

@@ -29,6 +29,10 @@ export function fsScanIo() {
       if (hit) return hit;
       return statRow(fs.statSync(path));
     },
+    async folderId(path) {
+      const st = fs.statSync(path, { bigint: true });
+      return `${st.dev}:${st.ino}`;
+    },
     async reader(path) {
       const fd = fs.openSync(path, 'r');
       return {
@@ -62,6 +66,10 @@ export function driverScanIo(driver) {
       const st = await driver.call('stat', { path });
       if (st === null) throw new Error('没有这个文件');
       return st;
+    },
+    async folderId(path) {
+      const st = await driver.call('stat', { path });
+      return st && st.id;
     },
     async reader(path) {
       return {

@@ -92,6 +92,7 @@ function boot() {
   if (booting) return booting;
   booting = runBoot()
     .catch((error) => {
+      dropProgress();
       const text = pageEl('loadText');
       if (text) text.textContent = '读取字体失败：' + errorText(error);
       console.error(error);
@@ -105,12 +106,7 @@ function boot() {
 Host.on('theme', setTheme);
 
 Host.on('progress', (data) => {
-  if (!isObject(data)) return;
-  const text = pageEl('loadText');
-  if (text) text.textContent = typeof data.text === 'string' && data.text ? data.text : LOAD_TEXT;
-  const n = Number(data.n);
-  const bar = pageEl('loadBar');
-  if (n && bar) bar.style.width = Math.round((Number(data.i) / n) * 100) + '%';
+  if (isObject(data)) showProgress(data);
 });
 
 // With 不缺字 ticked the new list is drawn only once its coverage set is up to date: the set of

@@ -5,7 +5,7 @@ import { loadCore, plain } from '../../support/core/load-core.mjs';
 import { fixture } from '../../support/core/fixtures.mjs';
 import { memoryIo } from '../../support/core/memory-io.mjs';
 
-const { scanner } = loadCore({ internals: true });
+const { scanner, fontFaces } = loadCore({ internals: true });
 const FONT = fixture('weight-zero.ttf'); // one face, WeightZero-Regular
 const OTHER = fixture('mono-italic.ttf'); // one face, MonoItalic-Light Italic
 const clone = (value) => JSON.parse(JSON.stringify(value));
@@ -40,6 +40,26 @@ test('listFonts: extensions in any case, bundles passed over, depth six, depth f
   // Font names are taken without a stat; bundles and the seventh level are never looked into.
   assert.ok(!io.calls.stat.some((p) => /\.(ttf|otf|ttc|otc)$/i.test(p)), io.calls.stat.join());
   assert.ok(!io.calls.readdir.some((p) => /\.(app|bundle|framework)$|\/7$/i.test(p)), io.calls.readdir.join());
+});
+
+test('listFonts: each real folder once within a root, links back up or across add nothing', async () => {
+  const io = memoryIo();
+  io.link('/r/first', '/r/later'); // listed before the folder it leads to: the walk takes it there
+  io.put('/r/a.ttf', FONT);
+  io.put('/r/later/c.ttf', OTHER);
+  io.put('/r/sub/b.ttf', FONT);
+  for (const name of ['x', 'y', 'z', 'w']) io.link('/r/' + name, '/r');
+  io.link('/r/sub/up', '/r');
+  io.link('/r/sub/self', '/r/sub');
+  io.link('/r/again', '/r/sub');
+  assert.deepEqual(plain(await scanner.listFonts(io, ['/r'])), ['/r/first/c.ttf', '/r/a.ttf', '/r/sub/b.ttf']);
+  assert.deepEqual(plain(io.calls.readdir).sort(), ['/r', '/r/first', '/r/sub']);
+
+  const result = plain(await scanner.scan(io, ['/r'], null));
+  assert.equal(result.total, 3);
+  assert.deepEqual(Object.keys(result.cache.files), ['/r/first/c.ttf', '/r/a.ttf', '/r/sub/b.ttf']);
+  assert.equal(result.parsed, 3);
+  assert.deepEqual(Object.keys(result.scanned), ['MonoItalic-Light Italic', 'WeightZero-Regular']);
 });
 
 test('scan: new files are parsed, stored in scan order, and a cache of another version is ignored', async () => {
@@ -108,6 +128,43 @@ test('scan: stats the host already holds take entries over at once, in listing o
   assert.deepEqual([quick.parsed, quick.changed], [2, true]);
   assert.deepEqual(io.calls.open, ['/f/b.ttf', '/f/e.ttf']);
   assert.deepEqual(io.calls.stat.filter((p) => p !== '/f'), ['/f/b.ttf', '/f/e.ttf'], 'only files not taken over are stat-ed');
+});
+
+test('scan: a host that parses many files elsewhere gets them in batches and the scan is the same', async () => {
+  const io = memoryIo([['/f/cached.ttf', FONT, 5]]);
+  for (let i = 1; i <= 150; i++) io.put(`/f/${String(i).padStart(3, '0')}.ttf`, i % 2 ? FONT : OTHER);
+  io.put('/f/junk.otf', Buffer.from('not a font'));
+  io.put('/f/here.ttf', OTHER);
+  const cache = clone((await scanner.scan(memoryIo([['/f/cached.ttf', FONT, 5]]), ['/f'], null)).cache);
+  const scanOf = async (extra) => {
+    const events = [];
+    const result = plain(await scanner.scan({ ...io, ...extra }, ['/f'], clone(cache), async (i, n) => events.push([i, n])));
+    return { result, events };
+  };
+  const plainScan = await scanOf({});
+  // The host holds every stat from its listing; it parses elsewhere all files but one, which it
+  // leaves to the scan (null), and says of junk.otf that it cannot be parsed (false).
+  const held = new Map();
+  for (const path of Object.keys(plainScan.result.cache.files)) held.set(path, await io.stat(path));
+  const batches = [];
+  const manyParser = async () => async (items) => {
+    batches.push(items.map((item) => item.path));
+    return Promise.all(items.map(async ({ path }) => {
+      if (path.endsWith('here.ttf')) return null;
+      if (path.endsWith('junk.otf')) return false;
+      const reader = await io.reader(path);
+      return fontFaces.parseFaces((offset, length) => reader.read(offset, length), (await io.stat(path)).size);
+    }));
+  };
+  io.calls.open.length = 0;
+  const elsewhere = await scanOf({ knownStat: (path) => held.get(path), manyParser });
+  assert.deepEqual(elsewhere, plainScan);
+  assert.equal(elsewhere.result.parsed, 152);
+  assert.deepEqual(elsewhere.events.map(([i]) => i), [26, 51, 76, 101, 126, 151]);
+  // In listing order, none twice, the cached file in none; the one left over parsed here.
+  assert.deepEqual(batches.flat(), Object.keys(plainScan.result.cache.files).filter((path) => path !== '/f/cached.ttf'));
+  assert.ok(batches.length > 1 && batches.every((batch) => batch.length <= 64), batches.map((b) => b.length).join());
+  assert.deepEqual(io.calls.open.filter((path) => path.endsWith('here.ttf')), ['/f/here.ttf']);
 });
 
 test('scan: files that cannot be parsed are stored without faces and not parsed again', async () => {
