@@ -5,7 +5,7 @@
 //  - Pss of all its processes (program and web processes) once the list has painted and settled;
 //  - processor time at rest, per second, over `seconds` (default 10), with the window shown, and
 //    the busiest threads;
-//  - Pss after a burst of wheel steps over the list;
+//  - Pss after a burst of wheel steps over the list, 4 s and 25 s after it;
 //  - processor time at rest with the window hidden to the tray.
 //   node bench/at_rest.mjs [files] [seconds]
 // GLYPHARY_BENCH_PROGRAM=<path relative to build/bin> runs another build.
@@ -150,6 +150,7 @@ try {
     xdotool(x.display, ['mousemove', '1200', '1000']);
     await sleep(10000);
     const away = await cpuAtRest(group);
+    const rested = pss(group);
     xdotool(x.display, ['windowactivate', '--sync', mainWindow(x.display).id]);
     xdotool(x.display, ['key', 'ctrl+q']);
     await sleep(2000);
@@ -163,6 +164,8 @@ try {
     console.log(`    ${warm.parts}`);
     line('memory after a burst of 20 wheel steps (Pss, all processes)', `${scrolled.total.toFixed(0)} MB`, '≤ 250 MB');
     console.log(`    ${scrolled.parts}`);
+    line('the same, 25 s after the burst', `${rested.total.toFixed(0)} MB`, '≤ 250 MB');
+    console.log(`    ${rested.parts}`);
     line('processor time at rest, window shown, pointer over it', `${shown.total.toFixed(1)} ms/s`, '≤ 5 ms/s');
     console.log(threads(shown));
     line('processor time at rest, window shown, pointer away', `${away.total.toFixed(1)} ms/s`, '≤ 5 ms/s');
