@@ -1,8 +1,8 @@
 #!/usr/bin/env node
-// Edge docking on the real window under Xvfb and openbox: the main thread's time per tick, a
+// Edge docking on the real window under Xvfb and openbox: one tick's reading, a
 // slide's length, mouse-at-the-strip to slide-out, and the docking thread's idle CPU. Builds the
 // bench program (build/bin/edge-dock-bench, not part of the default build) first.
-//   node bench/edge_dock.mjs [samples]        (main-thread readings; default 1000)
+//   node bench/edge_dock.mjs [samples]        (tick readings; default 1000)
 import { execFileSync, spawnSync } from 'node:child_process';
 import path from 'node:path';
 

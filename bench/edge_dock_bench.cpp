@@ -1,5 +1,5 @@
-// Edge docking on the real GTK window (run by bench/edge_dock.mjs under Xvfb and openbox): the
-// main thread's time for one tick's reading, a slide's length, the time from the mouse reaching the
+// Edge docking on the real GTK window (run by bench/edge_dock.mjs under Xvfb and openbox): one
+// tick's reading, a slide's length, the time from the mouse reaching the
 // strip to the slide-out, and the docking thread's CPU while nothing happens. Prints figures only.
 #include <gtk/gtk.h>
 
@@ -123,23 +123,20 @@ long long thread_cpu_ns(const std::string& name) {
 }
 
 void run(GtkShell& shell, int samples) {
-  GtkDockWindow gtk_dock(shell);
+  // Kept for the life of the process: the window's signals hold it.
+  GtkDockWindow& gtk_dock = *new GtkDockWindow(shell);
   std::this_thread::sleep_for(2s);  // the window mapped, the page loading
 
-  // 1. The main thread's share of one tick: the whole reading, timed on the main thread.
-  std::vector<double> main_time, round_trip;
+  // 1. One tick's reading, as the docking thread makes it: the kept window state and one pointer
+  //    query on its own connection; the main thread takes no part.
+  std::vector<double> reading_time;
   for (int i = 0; i < samples; ++i) {
-    auto asked = Clock::now();
-    on_main(shell, [&] {
-      auto begin = Clock::now();
-      gtk_dock.read_on_main();
-      main_time.push_back(ms(Clock::now() - begin));
-    });
-    round_trip.push_back(ms(Clock::now() - asked));
+    auto begin = Clock::now();
+    gtk_dock.read();
+    reading_time.push_back(ms(Clock::now() - begin));
     std::this_thread::sleep_for(5ms);
   }
-  print("tick reading, main-thread time", main_time, "median <= 1 ms, p99 <= 5 ms");
-  print("tick reading, round trip from the thread", round_trip, "-");
+  print("tick reading, docking thread", reading_time, "median <= 0.2 ms");
 
   // 2. A slide, as the loop blocks for it.
   std::vector<double> slides;

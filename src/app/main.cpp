@@ -12,12 +12,14 @@
 #include "app/program_services.h"
 #include "app/setup.h"
 #include "app/single_instance.h"
+#include "app/stored_theme.h"
 #include "app/termination_cleanup.h"
 #include "config/app_context.h"
 #include "framework/app_builder.h"
 #include "framework/gtk_shell.h"
 #include "framework/software_painting.h"
 #include "native/dispatcher.h"
+#include "platform/folders.h"
 #include "platform/private_folder.h"
 
 #ifdef GLYPHARY_TEST_HOOKS
@@ -84,6 +86,8 @@ int main() {
   builder.setup = [&services] { return setup_app(services.setup_steps()); };
   // 5. The window-event handler.
   builder.window_event_handler = [&services](WindowEvent event) { return services.on_window_event(event); };
+  // The stored theme, so the window's first frame already has the page's background.
+  builder.theme = stored_theme(join_path(join_path(support_dir(), "Quillon"), "client.json"));
 
   // 6. The context, on a thread with an 8 MiB stack.
   std::optional<AppContext> context;

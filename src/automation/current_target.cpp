@@ -14,11 +14,16 @@ void CurrentTarget::store(TargetApp target) {
 std::optional<TargetApp> CurrentTarget::current(Workspace& workspace) {
   std::lock_guard lock(m_mutex);
   if (m_target && process_alive(m_target->pid)) return m_target;
+  const auto generation = workspace.applications_generation();
+  if (!m_target && generation && generation == m_none_at) return m_target;
   auto running = running_design_apps(workspace);
-  if (running.empty())
+  m_none_at.reset();
+  if (running.empty()) {
     m_target.reset();
-  else
+    m_none_at = generation;
+  } else {
     m_target = std::move(running.front());
+  }
   return m_target;
 }
 

@@ -22,7 +22,8 @@ class CurrentTarget {
 
   // Any thread. The stored record while its process lives; otherwise the first running design
   // application (or nothing) becomes the record. The workspace is asked with the lock held, so a
-  // replacement is chosen once.
+  // replacement is chosen once; it is not asked again while its list of applications has not
+  // changed since it last held no design application.
   std::optional<TargetApp> current(Workspace& workspace);
 
   // Any thread. Stores the first running design application whose bundle identifier equals
@@ -32,6 +33,8 @@ class CurrentTarget {
  private:
   std::mutex m_mutex;
   std::optional<TargetApp> m_target;
+  // The workspace's generation when its list last held no design application.
+  std::optional<std::uint64_t> m_none_at;
 };
 
 // The one record of the process. Never destroyed: the detached watcher may still use it while the

@@ -5,6 +5,7 @@
 
 #include "native/bytes_answer.h"
 #include "native/json.h"
+#include "native/shell.h"
 #include "shell/window_host.h"
 
 namespace glyphary {
@@ -18,6 +19,9 @@ struct AppBuilder {
   std::function<bool(WindowEvent)> window_event_handler;
   // Answers the page's bytes path off the main thread; unset, the path is not served.
   BytesHandler bytes_handler;
+  // The theme stored by the page: the window is built in it, so its first frame is the page's
+  // background before the page paints.
+  ThemeChoice theme = ThemeChoice::System;
 };
 
 }  // namespace glyphary

@@ -1,13 +1,13 @@
 #include "framework/gtk_dock_window.h"
 
+#include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
 #include <cmath>
-#include <memory>
+#include <functional>
 #include <thread>
 
 #include "framework/gtk_shell.h"
-#include "native/main_thread_call.h"
 #include "native/main_thread_host.h"
 #include "native/on_top.h"
 
@@ -18,16 +18,107 @@ DockRect scaled(const GdkRectangle& r, int s) {
   return DockRect{double(r.x) * s, double(r.y) * s, double(r.width) * s, double(r.height) * s};
 }
 
+// A change of the work area is a change of a root window property, which GDK reports nowhere. Any
+// change of one counts: the desktop makes them rarely at rest, and naming the property would cost a
+// round trip to the X server each.
+GdkFilterReturn on_root_event(GdkXEvent* xevent, GdkEvent*, gpointer refresh) {
+  if (static_cast<XEvent*>(xevent)->type == PropertyNotify) (*static_cast<std::function<void()>*>(refresh))();
+  return GDK_FILTER_CONTINUE;
+}
+
 }  // namespace
 
-std::optional<DockReading> GtkDockWindow::read() {
-  auto out = std::make_shared<std::optional<DockReading>>();
-  auto done = call_on_main(m_shell, [this, out]() -> Reply {
-    *out = read_on_main();
-    return Json(true);
+GtkDockWindow::GtkDockWindow(GtkShell& shell) : m_shell(shell) {
+  m_shell.post_to_main([this] { follow(); });
+}
+
+GtkDockWindow::~GtkDockWindow() {
+  if (m_pointer_display) XCloseDisplay(m_pointer_display);
+}
+
+void GtkDockWindow::follow() {
+  GLYPHARY_MAIN_THREAD_ONLY();
+  GtkWindow* window = m_shell.main_window();
+  if (!window) return;
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  if (GDK_IS_X11_DISPLAY(display)) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_display_name = DisplayString(GDK_DISPLAY_XDISPLAY(display));
+    }
+    GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(GTK_WIDGET(window)));
+    gdk_window_set_events(root, GdkEventMask(gdk_window_get_events(root) | GDK_PROPERTY_CHANGE_MASK));
+    gdk_window_add_filter(root, on_root_event, new std::function<void()>([this] { refresh_later(); }));
+  }
+  auto later = G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+    static_cast<GtkDockWindow*>(self)->refresh_later();
+    return FALSE;
   });
-  if (!done) return std::nullopt;
-  return std::move(*out);
+  for (const char* signal : {"configure-event", "window-state-event", "map-event", "unmap-event", "focus-in-event",
+                             "focus-out-event"})
+    g_signal_connect(window, signal, later, this);
+  auto shown = G_CALLBACK(+[](GtkWidget*, gpointer self) { static_cast<GtkDockWindow*>(self)->refresh_later(); });
+  g_signal_connect(window, "show", shown, this);
+  g_signal_connect(window, "hide", shown, this);
+  g_signal_connect(window, "notify::scale-factor",
+                   G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                     static_cast<GtkDockWindow*>(self)->refresh_later();
+                   }),
+                   this);
+  g_signal_connect(gtk_widget_get_screen(GTK_WIDGET(window)), "monitors-changed",
+                   G_CALLBACK(+[](GdkScreen*, gpointer self) { static_cast<GtkDockWindow*>(self)->refresh_later(); }),
+                   this);
+  refresh();
+}
+
+void GtkDockWindow::refresh_later() {
+  GLYPHARY_MAIN_THREAD_ONLY();
+  if (m_refresh_queued) return;
+  m_refresh_queued = true;
+  // After the event at hand is handled (GtkWindow takes its new size in its own handler), and
+  // once for a burst of them (a drag sends a configure event per pointer motion).
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      +[](gpointer self) -> gboolean {
+        static_cast<GtkDockWindow*>(self)->refresh();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+void GtkDockWindow::refresh() {
+  GLYPHARY_MAIN_THREAD_ONLY();
+  m_refresh_queued = false;
+  auto reading = read_on_main();
+  std::lock_guard lock(m_mutex);
+  m_kept = std::move(reading);
+}
+
+std::optional<DockReading> GtkDockWindow::read() {
+  std::optional<DockReading> reading;
+  std::string display_name;
+  {
+    std::lock_guard lock(m_mutex);
+    reading = m_kept;
+    display_name = m_display_name;
+  }
+  if (!reading || display_name.empty()) return reading;
+  std::lock_guard lock(m_pointer_mutex);
+  if (!m_pointer_tried) {
+    m_pointer_tried = true;
+    m_pointer_display = XOpenDisplay(display_name.c_str());
+  }
+  if (!m_pointer_display) return reading;
+  Window root = None, child = None;
+  int px = 0, py = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  // Root pixels, as GDK's own pointer query answers them before it divides by the scale.
+  if (XQueryPointer(m_pointer_display, DefaultRootWindow(m_pointer_display), &root, &child, &px, &py, &wx, &wy, &mask)) {
+    const double s = reading->scale.value_or(1.0) > 0 ? reading->scale.value_or(1.0) : 1.0;
+    reading->mouse_x = std::floor(px / s);
+    reading->mouse_y = std::floor(py / s);
+  }
+  return reading;
 }
 
 std::optional<DockReading> GtkDockWindow::read_on_main() {
@@ -58,14 +149,6 @@ std::optional<DockReading> GtkDockWindow::read_on_main() {
   gtk_window_get_size(window, &w, &h);
   reading.frame = DockRect{double(x) * s, double(y) * s, double(w) * s, double(h) * s};
 
-  if (GdkSeat* seat = gdk_display_get_default_seat(display)) {
-    if (GdkDevice* pointer = gdk_seat_get_pointer(seat)) {
-      int px = 0, py = 0;
-      gdk_device_get_position(pointer, nullptr, &px, &py);
-      reading.mouse_x = px;
-      reading.mouse_y = py;
-    }
-  }
   if (gdk) {
     if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, gdk)) {
       GdkRectangle geometry, area;

@@ -10,6 +10,7 @@
 #include "framework/page_channel.h"
 #include "framework/shell_api_script.h"  // generated
 #include "framework/test_hooks.h"
+#include "framework/window_background.h"
 #include "framework/window_icons.h"
 #include "framework/window_operations.h"
 #include "framework/x11_focus.h"
@@ -119,6 +120,8 @@ void GtkShell::build_window() {
   g_list_free_full(icons, g_object_unref);
 
   gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+  if (m_builder.theme != ThemeChoice::System) (void)set_theme(m_builder.theme);
+  paint_window_background(m_window, m_view, m_builder.theme);
   g_signal_connect(m_window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                      auto* shell = static_cast<GtkShell*>(self);
                      return shell->m_builder.window_event_handler &&
@@ -194,6 +197,7 @@ std::expected<void, std::string> GtkShell::set_theme(ThemeChoice choice) {
       gtk_settings_reset_property(settings, "gtk-application-prefer-dark-theme");
       break;
   }
+  paint_window_background(m_window, m_view, choice);
   return {};
 }
 

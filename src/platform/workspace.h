@@ -23,6 +23,10 @@ class Workspace {
   virtual std::vector<RunningApplication> running_applications() = 0;
   // Any thread. The application that has the keyboard focus, if the system names one.
   virtual std::optional<RunningApplication> frontmost_application() = 0;
+  // Any thread. A number that changes whenever the list of running applications may have changed
+  // (an application launched or ended); absent when the system cannot tell cheaply, and then every
+  // caller that needs the list reads it afresh.
+  virtual std::optional<std::uint64_t> applications_generation() { return std::nullopt; }
 };
 
 }  // namespace glyphary

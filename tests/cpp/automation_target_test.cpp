@@ -19,7 +19,13 @@ namespace {
 struct ListedWorkspace final : Workspace {
   std::vector<RunningApplication> apps;
   std::optional<std::size_t> front;
-  std::vector<RunningApplication> running_applications() override { return apps; }
+  std::optional<std::uint64_t> generation;
+  int listings = 0;
+  std::vector<RunningApplication> running_applications() override {
+    ++listings;
+    return apps;
+  }
+  std::optional<std::uint64_t> applications_generation() override { return generation; }
   std::optional<RunningApplication> frontmost_application() override {
     if (!front || *front >= apps.size()) return std::nullopt;
     return apps[*front];
@@ -128,6 +134,28 @@ TEST(CurrentTarget, StaysWhileItsProcessLivesAndIsReplacedByTheFirstRunningOneWh
   workspace.apps.resize(1);
   EXPECT_FALSE(target.current(workspace));
   EXPECT_FALSE(target.current(workspace));
+}
+
+TEST(CurrentTarget, ListsTheApplicationsAgainOnlyWhenTheWorkspaceSaysTheListChanged) {
+  ListedWorkspace workspace;
+  workspace.apps = {app("org.mozilla.firefox", getpid())};
+  CurrentTarget target;
+
+  // A workspace that cannot tell is listed at every call.
+  EXPECT_FALSE(target.current(workspace));
+  EXPECT_FALSE(target.current(workspace));
+  EXPECT_EQ(workspace.listings, 2);
+
+  // One that can is listed once while its list stays as it was.
+  workspace.generation = 1;
+  for (int pass = 0; pass < 3; ++pass) EXPECT_FALSE(target.current(workspace));
+  EXPECT_EQ(workspace.listings, 3);
+
+  // A design application launched: a new generation, listed, and it becomes the target.
+  workspace.apps.push_back(app("com.adobe.InDesign", getpid(), "ID"));
+  workspace.generation = 2;
+  EXPECT_EQ(target.current(workspace)->name, "ID");
+  EXPECT_EQ(workspace.listings, 4);
 }
 
 TEST(CurrentTarget, AdoptsTheFirstApplicationWithExactlyTheGivenBundle) {

@@ -9,6 +9,8 @@ class LinuxWorkspace final : public Workspace {
  public:
   std::vector<RunningApplication> running_applications() override { return {}; }
   std::optional<RunningApplication> frontmost_application() override { return std::nullopt; }
+  // The list is always empty: it never changes.
+  std::optional<std::uint64_t> applications_generation() override { return 0; }
 };
 
 }  // namespace glyphary
