@@ -18,18 +18,17 @@ std::string FileIdentity::key() const {
   return std::to_string(device) + ":" + std::to_string(inode) + ":" + std::to_string(size) + ":" + std::to_string(mtime_ns);
 }
 
-FontFile::FontFile(int fd, const struct stat& st, std::string path)
-    : m_fd(fd), m_path(std::move(path)), m_identity(FileIdentity::of(st)) {}
+FontFile::FontFile(UniqueFd fd, const struct stat& st, std::string path)
+    : m_fd(std::move(fd)), m_path(std::move(path)), m_identity(FileIdentity::of(st)) {}
 
 FontFile::~FontFile() {
   for (auto& [index, entry] : m_indexed) hb_face_destroy(entry.shaping);
-  ::close(m_fd);
 }
 
 std::size_t FontFile::read(std::uint64_t offset, unsigned char* out, std::size_t length) const {
   std::size_t done = 0;
   while (done < length && offset + done < size()) {
-    ssize_t n = ::pread(m_fd, out + done, length - done, static_cast<off_t>(offset + done));
+    ssize_t n = ::pread(m_fd.get(), out + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
@@ -37,15 +36,16 @@ std::size_t FontFile::read(std::uint64_t offset, unsigned char* out, std::size_t
   return done;
 }
 
+FontBytesReader FontFile::reader() const {
+  return [this](std::uint64_t offset, std::uint32_t length) {
+    std::string bytes(length, '\0');
+    bytes.resize(read(offset, reinterpret_cast<unsigned char*>(bytes.data()), length));
+    return bytes;
+  };
+}
+
 std::optional<NamedFace> FontFile::find_face(const std::string& ps) const {
-  std::call_once(m_names_once, [this] {
-    FontBytesReader reader = [this](std::uint64_t offset, std::uint32_t length) {
-      std::string bytes(length, '\0');
-      bytes.resize(read(offset, reinterpret_cast<unsigned char*>(bytes.data()), length));
-      return bytes;
-    };
-    m_faces = named_faces(reader, size());
-  });
+  std::call_once(m_names_once, [this] { m_faces = named_faces(reader(), size()); });
   for (const NamedFace& face : m_faces)
     if (face.ps == ps) return face;
   return std::nullopt;
@@ -88,13 +88,8 @@ FontFile::Indexed& FontFile::indexed(unsigned index) const {
     for (auto& [i, entry] : m_indexed) hb_face_destroy(entry.shaping);
     m_indexed.clear();
   }
-  FontBytesReader reader = [this](std::uint64_t offset, std::uint32_t length) {
-    std::string bytes(length, '\0');
-    bytes.resize(read(offset, reinterpret_cast<unsigned char*>(bytes.data()), length));
-    return bytes;
-  };
   Indexed& entry = m_indexed[index];
-  entry.tables = face_tables(reader, size(), index);
+  entry.tables = face_tables(reader(), size(), index);
   return entry;
 }
 
@@ -114,14 +109,11 @@ hb_face_t* FontFile::shaping_face(unsigned index) const {
   return hb_face_reference(entry.shaping);
 }
 
-std::shared_ptr<FontFile> FontFileTable::adopt(int fd, const struct stat& st, const std::string& path) {
+std::shared_ptr<FontFile> FontFileTable::adopt(UniqueFd fd, const struct stat& st, const std::string& path) {
   const std::string key = FileIdentity::of(st).key();
   std::lock_guard lock(m_mutex);
-  if (auto known = m_files[key].lock()) {
-    ::close(fd);
-    return known;
-  }
-  auto file = std::make_shared<FontFile>(fd, st, path);
+  if (auto known = m_files[key].lock()) return known;
+  auto file = std::make_shared<FontFile>(std::move(fd), st, path);
   m_files[key] = file;
   // Entries of files no longer used are dropped as the table grows, so it stays as small as the
   // set of files in use.

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/unique_fd.h"
 #include "preview/face_names.h"
 
 namespace glyphary {
@@ -30,8 +31,8 @@ struct FileIdentity {
 
 class FontFile {
  public:
-  // Takes ownership of `fd`, an open regular file described by `st`.
-  FontFile(int fd, const struct stat& st, std::string path);
+  // `fd`: an open regular file described by `st`.
+  FontFile(UniqueFd fd, const struct stat& st, std::string path);
   ~FontFile();
   FontFile(const FontFile&) = delete;
   FontFile& operator=(const FontFile&) = delete;
@@ -58,8 +59,9 @@ class FontFile {
     hb_face_t* shaping = nullptr;
   };
   Indexed& indexed(unsigned index) const;  // with m_mutex held
+  FontBytesReader reader() const;          // reads of this file, for the face-name rule
 
-  int m_fd;
+  UniqueFd m_fd;
   std::string m_path;
   FileIdentity m_identity;
   mutable std::once_flag m_names_once;
@@ -74,7 +76,7 @@ class FontFileTable {
  public:
   // Any thread. The shared file for `fd` (an open regular file described by `st`); `fd` is
   // closed when a file with the same identity is already open.
-  std::shared_ptr<FontFile> adopt(int fd, const struct stat& st, const std::string& path);
+  std::shared_ptr<FontFile> adopt(UniqueFd fd, const struct stat& st, const std::string& path);
 
  private:
   std::mutex m_mutex;

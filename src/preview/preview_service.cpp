@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <future>
 
+#include "platform/unique_fd.h"
 #include "preview/coverage_image.h"
 #include "preview/preview_renderer.h"
 #include "preview/preview_request.h"
@@ -83,23 +84,18 @@ void PreviewService::run_thread() {
 PreviewAnswer PreviewService::work(PreviewRenderer& renderer, const std::string& query) {
   auto request = parse_preview_query(query);
   if (!request) return PreviewAnswer{request.error(), {}};
-  auto fd = m_scope.open(request->file);
-  if (!fd) return PreviewAnswer{fd.error(), {}};
+  auto opened = m_scope.open(request->file);
+  if (!opened) return PreviewAnswer{opened.error(), {}};
+  UniqueFd fd(*opened);
   struct stat st;
-  if (fstat(*fd, &st) != 0) {
-    ::close(*fd);
-    return PreviewAnswer{404, {}};
-  }
+  if (fstat(fd.get(), &st) != 0) return PreviewAnswer{404, {}};
   // Keyed by the file's identity, so a font replaced on disk is drawn afresh.
   char box[64];
-  std::snprintf(box, sizeof box, "%d@%.17g", request->size, request->ratio);
+  std::snprintf(box, sizeof box, "%d@%.17g<%d", request->size, request->ratio, request->width);
   std::string key = FileIdentity::of(st).key() + "\n" + request->ps + "\n" + request->text + "\n" + box;
   if (request->fallback_text) key += "\nn=" + *request->fallback_text;
-  if (auto png = m_cache.find(key)) {
-    ::close(*fd);
-    return drawn(std::move(*png));
-  }
-  auto file = m_files.adopt(*fd, st, request->file);
+  if (auto png = m_cache.find(key)) return drawn(std::move(*png));
+  auto file = m_files.adopt(std::move(fd), st, request->file);
   std::string png = encode_coverage_png(renderer.draw(*request, file));
   m_cache.store(key, png);
   return drawn(std::move(png));

@@ -53,9 +53,11 @@ class PreviewTest : public ::testing::Test {
   }
 
   test::DecodedImage draw(const std::string& file, const std::string& ps, const std::string& text, int size = 40,
-                          double ratio = 1) {
-    PreviewAnswer answer = m_service.answer_now(test::preview_query(
-        {{"f", file}, {"p", ps}, {"t", text}, {"s", std::to_string(size)}, {"r", std::to_string(ratio)}}));
+                          double ratio = 1, int width = 0) {
+    std::vector<std::pair<std::string, std::string>> params = {
+        {"f", file}, {"p", ps}, {"t", text}, {"s", std::to_string(size)}, {"r", std::to_string(ratio)}};
+    if (width) params.push_back({"w", std::to_string(width)});
+    PreviewAnswer answer = m_service.answer_now(test::preview_query(params));
     EXPECT_EQ(answer.status, 200) << file << " " << ps;
     return test::decode_png(answer.png);
   }
@@ -151,6 +153,62 @@ TEST_F(PreviewTest, TheBoxFollowsFromTheSizeAlone) {
   EXPECT_EQ(draw(kDejaVu, "DejaVuSans", "").width, 1);
 }
 
+TEST_F(PreviewTest, LongTextsEndInAnEllipsisWithinTheLine) {
+  // A text too wide for its line is cut before a whole cluster and ends in the ellipsis: the same
+  // image as the longest run of whole clusters that fits with the ellipsis after it.
+  struct Case {
+    std::string file, ps;
+    std::vector<std::string> clusters;
+    std::string ending;  // how the face ends a cut line
+  };
+  auto repeat = [](const std::string& cluster, int n) { return std::vector<std::string>(n, cluster); };
+  // Digits: DejaVu kerns none of them against the ellipsis, so the reference, shaped as one run,
+  // places it as the cut does.
+  std::vector<std::string> words;
+  for (char c : std::string("0123456789 0123456789 0123456789 0123456789")) words.push_back(std::string(1, c));
+  const std::vector<Case> cases = {
+      {kDejaVu, "DejaVuSans", words, "\u2026"},
+      {fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", repeat("I", 40), "\u2026"},
+      {fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", repeat("fi", 30), "\u2026"},        // a ligature
+      {fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", repeat("I\u0301", 30), "\u2026"},  // a mark
+      {fixture("GlyPreviewStops.ttf"), "GlyPreviewStops-Regular", repeat("I", 40), "..."},       // no U+2026
+      {fixture("GlyPreviewLatin.ttf"), "GlyPreviewLatin-Regular", repeat("I", 40), "\u2026"},    // nor a full stop
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (const std::string& cluster : c.clusters) text += cluster;
+    for (const auto& [size, ratio] : std::vector<std::pair<int, double>>{{12, 1}, {22, 1.5}, {48, 2}}) {
+      const int natural = draw(c.file, c.ps, text, size, ratio).width;
+      for (const int width : {natural, natural + 50}) {
+        SCOPED_TRACE(c.ps + " " + text + " fits " + std::to_string(width));
+        EXPECT_EQ(draw(c.file, c.ps, text, size, ratio, width), draw(c.file, c.ps, text, size, ratio));
+      }
+      for (const int width : {natural / 5, natural / 2, natural - 1}) {
+        SCOPED_TRACE(c.ps + " " + text + " at " + std::to_string(size) + "@" + std::to_string(ratio) + " in " +
+                     std::to_string(width));
+        test::DecodedImage expected;
+        for (std::size_t keep = c.clusters.size(); keep-- > 0 && expected.width == 0;) {
+          std::string shown;
+          for (std::size_t k = 0; k < keep; ++k) shown += c.clusters[k];
+          auto candidate = draw(c.file, c.ps, shown + c.ending, size, ratio);
+          if (candidate.width <= width) expected = candidate;
+        }
+        const auto cut = draw(c.file, c.ps, text, size, ratio, width);
+        EXPECT_LE(cut.width, width);
+        EXPECT_EQ(cut, expected);
+      }
+    }
+  }
+  // What the face draws, not what the file offers, sets the ending: "..." differs from "…".
+  EXPECT_NE(draw(fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", "\u2026"),
+            draw(fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", "..."));
+
+  // A line too narrow for even the ellipsis draws nothing, as wide as the line.
+  auto tiny = draw(kDejaVu, "DejaVuSans", "Hamburgefonstiv", 48, 1, 3);
+  EXPECT_EQ(tiny.width, 3);
+  EXPECT_EQ(tiny.ink(), 0);
+}
+
 TEST_F(PreviewTest, MissingCharactersComeFromSansSerif) {
   // The fixture has "I" only (16 px wide at 40 px); 中 comes from sans-serif, between the two.
   auto mixed = draw(fixture("GlyPreviewLatin.ttf"), "GlyPreviewLatin-Regular", "I中I");
@@ -235,6 +293,11 @@ TEST_F(PreviewTest, RefusalsDrawNothing) {
       {"f=" + std::string(kDejaVu) + "&p=X&t=I&s=20", 400},
       {"p=X&t=I&s=20&r=1", 400},
       {q(kDejaVu) + "&t=%FF", 200},  // only the first value counts
+      {q(kDejaVu) + "&w=0", 200},
+      {q(kDejaVu) + "&w=-5", 200},  // widths are clamped, as sizes are
+      {q(kDejaVu) + "&w=99999", 200},
+      {q(kDejaVu) + "&w=wide", 400},
+      {q(kDejaVu) + "&w=", 400},
       {test::preview_query({{"f", kDejaVu}, {"p", "X"}, {"t", "\xff"}, {"s", "20"}, {"r", "1"}}), 400},
       {"", 400},
   };
