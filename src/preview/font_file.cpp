@@ -18,8 +18,8 @@ std::string FileIdentity::key() const {
   return std::to_string(device) + ":" + std::to_string(inode) + ":" + std::to_string(size) + ":" + std::to_string(mtime_ns);
 }
 
-FontFile::FontFile(UniqueFd fd, const struct stat& st, std::string path)
-    : m_fd(std::move(fd)), m_path(std::move(path)), m_identity(FileIdentity::of(st)) {}
+FontFile::FontFile(UniqueFd fd, const struct stat& st, std::string path, PreviewMemory& memory)
+    : m_fd(std::move(fd)), m_memory(memory), m_path(std::move(path)), m_identity(FileIdentity::of(st)) {}
 
 FontFile::~FontFile() {
   for (auto& [index, entry] : m_indexed) hb_face_destroy(entry.shaping);
@@ -55,9 +55,24 @@ namespace {
 
 struct ShapingSource {
   const FontFile* file;
+  PreviewMemory* memory;
   std::vector<TableRecord> tables;
   std::atomic<std::uint64_t> loaded{0};
 };
+
+// A table's bytes, counted against the budget until HarfBuzz lets go of them.
+struct HeldTable {
+  PreviewMemory* memory;
+  std::size_t length;
+  char* bytes;
+};
+
+void release_table(void* data) {
+  auto* held = static_cast<HeldTable*>(data);
+  std::free(held->bytes);
+  held->memory->give(held->length);
+  delete held;
+}
 
 // What HarfBuzz may load of one face: real faces need a few MiB at most (the outline table only for
 // a variable face without HVAR); a hostile directory pointing every table at a huge extent gets
@@ -70,10 +85,15 @@ hb_blob_t* reference_table(hb_face_t*, hb_tag_t tag, void* data) {
     if (table.tag != tag) continue;
     const std::size_t length = static_cast<std::size_t>(std::min(table.length, source->file->size() - table.offset));
     if (source->loaded.fetch_add(length) + length > kShapingBytes) return hb_blob_get_empty();
+    if (!source->memory->take(length)) return hb_blob_get_empty();
     auto* bytes = static_cast<char*>(std::malloc(std::max<std::size_t>(length, 1)));
-    if (!bytes) return hb_blob_get_empty();
+    if (!bytes) {
+      source->memory->give(length);
+      return hb_blob_get_empty();
+    }
     const std::size_t got = source->file->read(table.offset, reinterpret_cast<unsigned char*>(bytes), length);
-    return hb_blob_create(bytes, static_cast<unsigned>(got), HB_MEMORY_MODE_WRITABLE, bytes, std::free);
+    return hb_blob_create(bytes, static_cast<unsigned>(got), HB_MEMORY_MODE_WRITABLE, new HeldTable{source->memory, length, bytes},
+                          release_table);
   }
   return hb_blob_get_empty();
 }
@@ -102,7 +122,7 @@ hb_face_t* FontFile::shaping_face(unsigned index) const {
   std::lock_guard lock(m_mutex);
   Indexed& entry = indexed(index);
   if (!entry.shaping) {
-    entry.shaping = hb_face_create_for_tables(reference_table, new ShapingSource{this, entry.tables, {}},
+    entry.shaping = hb_face_create_for_tables(reference_table, new ShapingSource{this, &m_memory, entry.tables, {}},
                                               [](void* data) { delete static_cast<ShapingSource*>(data); });
     hb_face_set_index(entry.shaping, index);
   }
@@ -113,7 +133,7 @@ std::shared_ptr<FontFile> FontFileTable::adopt(UniqueFd fd, const struct stat& s
   const std::string key = FileIdentity::of(st).key();
   std::lock_guard lock(m_mutex);
   if (auto known = m_files[key].lock()) return known;
-  auto file = std::make_shared<FontFile>(std::move(fd), st, path);
+  auto file = std::make_shared<FontFile>(std::move(fd), st, path, m_memory);
   m_files[key] = file;
   // Entries of files no longer used are dropped as the table grows, so it stays as small as the
   // set of files in use.

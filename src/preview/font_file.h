@@ -15,6 +15,7 @@
 
 #include "platform/unique_fd.h"
 #include "preview/face_names.h"
+#include "preview/preview_memory.h"
 
 namespace glyphary {
 
@@ -31,8 +32,8 @@ struct FileIdentity {
 
 class FontFile {
  public:
-  // `fd`: an open regular file described by `st`.
-  FontFile(UniqueFd fd, const struct stat& st, std::string path);
+  // `fd`: an open regular file described by `st`; the tables HarfBuzz reads count against `memory`.
+  FontFile(UniqueFd fd, const struct stat& st, std::string path, PreviewMemory& memory);
   ~FontFile();
   FontFile(const FontFile&) = delete;
   FontFile& operator=(const FontFile&) = delete;
@@ -62,6 +63,7 @@ class FontFile {
   FontBytesReader reader() const;          // reads of this file, for the face-name rule
 
   UniqueFd m_fd;
+  PreviewMemory& m_memory;
   std::string m_path;
   FileIdentity m_identity;
   mutable std::once_flag m_names_once;
@@ -71,14 +73,19 @@ class FontFile {
 };
 
 // The open font files, by identity: a file asked for again while any face still uses it is the
-// same FontFile. Holds no file open by itself.
+// same FontFile. Holds no file open by itself. Its files and every renderer drawing from them share
+// one memory budget.
 class FontFileTable {
  public:
+  explicit FontFileTable(std::size_t memory_bytes = kPreviewMemoryBytes) : m_memory(memory_bytes) {}
+  PreviewMemory& memory() { return m_memory; }
+
   // Any thread. The shared file for `fd` (an open regular file described by `st`); `fd` is
   // closed when a file with the same identity is already open.
   std::shared_ptr<FontFile> adopt(UniqueFd fd, const struct stat& st, const std::string& path);
 
  private:
+  PreviewMemory m_memory;  // first in, last out: files give back to it as they close
   std::mutex m_mutex;
   std::unordered_map<std::string, std::weak_ptr<FontFile>> m_files;
 };

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 #include FT_MULTIPLE_MASTERS_H
 #include FT_OUTLINE_H
 
@@ -79,13 +80,29 @@ PreviewBox preview_box(int size, double ratio) {
   return PreviewBox{static_cast<int>(std::lround(size * 1.3 * ratio)), static_cast<int>(std::lround(1.03 * size * ratio))};
 }
 
+// FreeType with its allocations counted against the renderer's budget: a face whose tables ask
+// for more than is left fails to open instead of taking the memory.
 struct PreviewRenderer::Library {
+  FT_MemoryRec_ memory{};
   FT_Library ft = nullptr;
   hb_buffer_t* buffer = hb_buffer_create();
-  Library() { FT_Init_FreeType(&ft); }
+  explicit Library(PreviewMemory& budget) {
+    memory.user = &budget;
+    memory.alloc = [](FT_Memory m, long size) { return PreviewMemory::allocate(*static_cast<PreviewMemory*>(m->user), size); };
+    memory.free = [](FT_Memory m, void* block) { PreviewMemory::release(*static_cast<PreviewMemory*>(m->user), block); };
+    memory.realloc = [](FT_Memory m, long, long size, void* block) {
+      return PreviewMemory::reallocate(*static_cast<PreviewMemory*>(m->user), block, size);
+    };
+    if (FT_New_Library(&memory, &ft) != 0) {
+      ft = nullptr;
+      return;
+    }
+    FT_Add_Default_Modules(ft);
+    FT_Set_Default_Properties(ft);
+  }
   ~Library() {
     hb_buffer_destroy(buffer);
-    if (ft) FT_Done_FreeType(ft);
+    if (ft) FT_Done_Library(ft);
   }
 };
 
@@ -190,7 +207,7 @@ struct PreviewRenderer::Glyph {
 };
 
 PreviewRenderer::PreviewRenderer(FontFileTable& files, FallbackFonts& fallback)
-    : m_files(files), m_fallback(fallback), m_library(std::make_unique<Library>()) {}
+    : m_files(files), m_fallback(fallback), m_library(std::make_unique<Library>(files.memory())) {}
 
 PreviewRenderer::~PreviewRenderer() {
   m_recent.clear();
@@ -337,7 +354,14 @@ std::expected<void, std::string> PreviewRenderer::set_size(Face& face, double pi
 CoverageImage PreviewRenderer::draw(const PreviewRequest& request, const std::shared_ptr<FontFile>& file) {
   const double pixels = request.size * request.ratio;
   std::expected<std::shared_ptr<Face>, std::string> face = std::unexpected("文件无法打开");
+  const std::uint64_t refused = m_files.memory().refusals();
   if (file) face = named_face(file, request.ps);
+  if (file && !face && m_files.memory().refusals() != refused) {
+    // Short of memory rather than broken: this thread's other faces make room, and it is tried once more.
+    m_recent.clear();
+    m_outlines.clear();
+    face = named_face(file, request.ps);
+  }
   if (face) {
     if (auto sized = set_size(**face, pixels); !sized) face = std::unexpected(std::move(sized.error()));
   }

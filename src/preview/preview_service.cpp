@@ -25,8 +25,8 @@ PreviewAnswer drawn(std::string png) {
 }  // namespace
 
 PreviewService::PreviewService(const AssetScope& granted, const std::string& home, unsigned threads,
-                               std::size_t cache_bytes)
-    : m_scope(granted, home), m_cache(cache_bytes) {
+                               std::size_t cache_bytes, std::size_t memory_bytes)
+    : m_scope(granted, home), m_files(memory_bytes), m_cache(cache_bytes) {
   for (unsigned i = 0; i < std::max(1u, threads); ++i) m_threads.emplace_back([this] { run_thread(); });
 }
 

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
@@ -207,6 +208,59 @@ TEST_F(PreviewTest, LongTextsEndInAnEllipsisWithinTheLine) {
   auto tiny = draw(kDejaVu, "DejaVuSans", "Hamburgefonstiv", 48, 1, 3);
   EXPECT_EQ(tiny.width, 3);
   EXPECT_EQ(tiny.ink(), 0);
+}
+
+// Resident memory of this process, in MiB.
+long resident_mib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+  return 0;
+}
+
+TEST_F(PreviewTest, HostileTablesHoldNoMoreThanTheBudget) {
+  // Sparse files of 48 MiB whose layout tables reach to the end of the file; in half of them the
+  // cmap too, which the font core refuses, so the face is never opened. And one 32-face collection.
+  const std::string font = test::read_all(fixture("GlyPreviewCut.ttf"));
+  const std::vector<std::string> layout = {"GDEF", "GPOS", "GSUB", "kern"};
+  std::vector<std::string> with_cmap = layout;
+  with_cmap.push_back("cmap");
+  constexpr std::uint64_t kFile = std::uint64_t(48) << 20;
+  for (int i = 0; i < 24; ++i)
+    ASSERT_TRUE(test::write_stretched_font(fixture("hostile" + std::to_string(i) + ".ttf"), font, i % 2 ? layout : with_cmap, kFile));
+  ASSERT_TRUE(test::write_stretched_font(fixture("hostile.ttc"), font, layout, kFile, 32));
+
+  constexpr std::size_t kBudget = std::size_t(64) << 20;
+  PreviewService service(m_scope, m_root / "home", 3, std::size_t(16) << 20, kBudget);
+  auto query = [&](const std::string& file, const std::string& ps) {
+    return test::preview_query({{"f", file}, {"p", ps}, {"t", "IIfi"}, {"s", "40"}, {"r", "1"}, {"n", "Family Name"}});
+  };
+  const auto [sans_file, sans_ps] = sans_serif_face();
+  const auto in_sans = draw(sans_file, sans_ps, "Family Name");
+  const auto drawn = draw(fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", "IIfi");
+  const long before = resident_mib();
+  std::vector<std::future<PreviewAnswer>> pending;
+  auto ask = [&](const std::string& q) {
+    auto promise = std::make_shared<std::promise<PreviewAnswer>>();
+    pending.push_back(promise->get_future());
+    service.answer(q, [promise](PreviewAnswer answer) { promise->set_value(std::move(answer)); });
+  };
+  for (int i = 0; i < 24; ++i) ask(query(fixture("hostile" + std::to_string(i) + ".ttf"), "GlyPreviewCut-Regular"));
+  for (int i = 0; i < 32; ++i) ask(query(fixture("hostile.ttc"), "GlyPreviewCut-Regular") + "&t=" + std::to_string(i));
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    SCOPED_TRACE(i);
+    PreviewAnswer answer = pending[i].get();
+    ASSERT_EQ(answer.status, 200);
+    // Past the core's cmap bound: never opened, the family's name in sans-serif instead.
+    if (i < 24 && i % 2 == 0) EXPECT_EQ(test::decode_png(answer.png), in_sans);
+  }
+  EXPECT_LE(service.held_bytes(), kBudget);
+  EXPECT_LT(resident_mib() - before, 2 * long(kBudget >> 20)) << "before " << before << " MiB";
+
+  // The next draw of a sound face is what it always was, and closing gives every byte back.
+  EXPECT_EQ(test::decode_png(service.answer_now(query(fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular")).png), drawn);
+  service.stop();
+  EXPECT_EQ(service.held_bytes(), 0u);
 }
 
 TEST_F(PreviewTest, MissingCharactersComeFromSansSerif) {
