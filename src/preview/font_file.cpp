@@ -44,9 +44,13 @@ FontBytesReader FontFile::reader() const {
   };
 }
 
-std::optional<NamedFace> FontFile::find_face(const std::string& ps) const {
+const std::vector<NamedFace>& FontFile::faces() const {
   std::call_once(m_names_once, [this] { m_faces = named_faces(reader(), size()); });
-  for (const NamedFace& face : m_faces)
+  return m_faces;
+}
+
+std::optional<NamedFace> FontFile::find_face(const std::string& ps) const {
+  for (const NamedFace& face : faces())
     if (face.ps == ps) return face;
   return std::nullopt;
 }

@@ -47,6 +47,8 @@ class FontFile {
   // Any thread. The face the font core names `ps` (the first such in file order), if any. The
   // file's names are read once, on first use.
   std::optional<NamedFace> find_face(const std::string& ps) const;
+  // Any thread. Every face of the file by that rule, in file order.
+  const std::vector<NamedFace>& faces() const;
   // Any thread. The table directory of the face at `index`, read once.
   std::vector<TableRecord> tables(unsigned index) const;
   // Any thread. HarfBuzz's face for the face at `index`, its tables read from this file as

@@ -77,7 +77,7 @@ void blend_spans(int y, int count, const FT_Span* spans, void* user) {
 }  // namespace
 
 PreviewBox preview_box(int size, double ratio) {
-  return PreviewBox{static_cast<int>(std::lround(size * 1.3 * ratio)), static_cast<int>(std::lround(1.03 * size * ratio))};
+  return PreviewBox{static_cast<int>(std::lround(size * kPreviewLineHeight * ratio)), static_cast<int>(std::lround(1.03 * size * ratio))};
 }
 
 // FreeType with its allocations counted against the renderer's budget: a face whose tables ask

@@ -86,8 +86,8 @@ std::expected<PreviewRequest, int> parse_preview_query(std::string_view query) {
   request.file = *f;
   request.ps = *p;
   request.text = first_chars(*t, kPreviewMaxChars);
-  request.size = static_cast<int>(std::lround(std::clamp(*size, 6.0, 256.0)));
-  request.ratio = std::clamp(*ratio, 1.0, 4.0);
+  request.size = static_cast<int>(std::lround(std::clamp(*size, double(kPreviewSizeMin), double(kPreviewSizeMax))));
+  request.ratio = std::clamp(*ratio, kPreviewRatioMin, kPreviewRatioMax);
   if (*width != 0) request.width = static_cast<int>(std::lround(std::clamp(*width, 1.0, double(kPreviewMaxWidth))));
   if (n) request.fallback_text = first_chars(*n, kPreviewMaxChars);
   return request;

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "preview/preview_constants.h"
+
 namespace glyphary {
 
 inline constexpr std::size_t kPreviewMaxChars = 60;
-// Images are never wider than this (the run is cut, not scaled).
-inline constexpr int kPreviewMaxWidth = 4096;
 
 struct PreviewRequest {
   std::string file;  // f: the font file's absolute path

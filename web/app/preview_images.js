@@ -14,8 +14,8 @@
 const PREVIEW_CACHE_BYTES = 24 * 1024 * 1024; // object URLs kept, by decoded size
 const PREVIEW_FETCHES = 4; // requests in flight at once
 const PREVIEW_FAILED_MAX = 4096;
-const PREVIEW_SIZE_MIN = 6;
-const PREVIEW_SIZE_MAX = 256;
+const PREVIEW_SIZE_MIN = PREVIEW.sizeMin;
+const PREVIEW_SIZE_MAX = PREVIEW.sizeMax;
 
 const pvCache = new Map(); // query -> {id, url, bytes, group, s}; oldest use first
 const pvGroups = new Map(); // query without its size -> Map(size -> entry)
@@ -27,14 +27,14 @@ let pvScans = 0;
 let pvFlying = 0;
 let pvWatch = null;
 // The widest image the native side draws: what an image of unknown width counts in the cache.
-const PREVIEW_WIDTH_MAX = 4096;
+const PREVIEW_WIDTH_MAX = PREVIEW.widthMax;
 let pvRatioQuery = null; // the media query that notices the next change of the device pixel ratio
 let pvRatioDrawn = 1; // the device pixel ratio the panel was last drawn for
 
 // The device pixel ratio the images are drawn for, 1 to 4.
 function previewRatio() {
   const r = typeof window === 'undefined' ? 1 : Number(window.devicePixelRatio);
-  return Number.isFinite(r) ? Math.min(4, Math.max(1, Math.round(r * 100) / 100)) : 1;
+  return Number.isFinite(r) ? Math.min(PREVIEW.ratioMax, Math.max(PREVIEW.ratioMin, Math.round(r * 100) / 100)) : 1;
 }
 
 // The CSS height of the box an image of `size` fills: its device-pixel height, round(1.3 × size ×
@@ -43,7 +43,7 @@ function previewRatio() {
 function previewBoxHeight(size) {
   const r = previewRatio();
   const s = Math.min(PREVIEW_SIZE_MAX, Math.max(PREVIEW_SIZE_MIN, Math.round(size)));
-  return Math.round(s * 1.3 * r) / r;
+  return Math.round(s * PREVIEW.lineHeight * r) / r;
 }
 
 // The query of one image: the face's source (`faceCss`), the text, the family's name to draw
@@ -111,7 +111,7 @@ function previewRefused(el) {
 // The image's height in device pixels, round(1.3 × size × ratio), from its own query.
 function previewPixelHeight(query) {
   const ratio = Number(query.slice(query.lastIndexOf('&r=') + 3, query.lastIndexOf('&s=')));
-  return Math.round(previewSize(query) * 1.3 * (ratio > 0 ? ratio : 1));
+  return Math.round(previewSize(query) * PREVIEW.lineHeight * (ratio > 0 ? ratio : 1));
 }
 
 // Keeps the image, `width` device pixels wide as its answer said; then drops the oldest images
@@ -206,7 +206,7 @@ async function fetchPreview(job) {
     const answer = await fetch('preview?' + job.query, { signal: job.ctrl.signal });
     if (answer.ok) {
       const blob = await answer.blob();
-      entry = storePreview(job.query, blob, Number(answer.headers.get('Preview-Width')));
+      entry = storePreview(job.query, blob, Number(answer.headers.get(PREVIEW.widthHeader)));
     } else {
       refused = answer.status >= 400 && answer.status < 500;
     }

@@ -18,7 +18,7 @@ export function coreScript() {
 }
 
 // The last source closes the shared scope; the probe goes just before it.
-const PROBE = 'globalThis.__internals = { fontscan, langs, cmapTable, classify, families, scanner };';
+const PROBE = 'globalThis.__internals = { fontscan, fontFaces, langs, cmapTable, classify, families, scanner };';
 
 export function loadCore({ internals = false } = {}) {
   const parts = sources();
