@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Peak memory of the native side under hostile input, through native-driver (the real methods with
 // the Linux backends): the update check against a loopback service whose answer never ends, `read`
-// of huge sparse "font" files by many calls at once (a scan's), and `readText` of a 64 GB file.
+// of huge sparse "font" files by many calls at once (a scan's), `readText` of a 64 GB file, and
+// preview images of fonts whose table directories stretch their tables to the end of 48 MiB.
 // Each case runs in a driver of its own; its peak resident size (VmHWM) is printed beside that of a
 // driver that answered one small call. The files are sparse: they cost nothing on disk.
 //   node bench/native_bounds_memory.mjs
@@ -13,6 +14,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 
 import { driverPath } from '../tests/support/paths.mjs';
+import { writeStretchedFont } from '../tests/support/stretched_font.mjs';
 
 const MiB = 1024 * 1024;
 
@@ -35,6 +37,13 @@ function driver(env) {
       const id = next++;
       const answer = new Promise((resolve) => waiting.set(id, resolve));
       child.stdin.write(JSON.stringify({ id, m, a }) + '\n');
+      return answer;
+    },
+    // One preview image, the query as the page writes it.
+    preview(query) {
+      const id = next++;
+      const answer = new Promise((resolve) => waiting.set(id, resolve));
+      child.stdin.write(JSON.stringify({ id, preview: query }) + '\n');
       return answer;
     },
     // Peak resident size in MiB so far.
@@ -127,6 +136,31 @@ try {
       d.call('read', { files: group.map((file) => ({ path: file, ranges: [[0, 32 * MiB]] })) })));
     return `${answers.filter((a) => a.ok).length} of 8 answered`;
   });
+  // Preview faces: 24 files whose layout tables (and cmap) reach the end of 48 MiB, and one
+  // collection of 32 such faces, drawn at once as a scrolled folder asks for them.
+  const base = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
+  const layout = { GSUB: 1, GPOS: 1, GDEF: 1, kern: 1 };
+  const previews = path.join(dir, 'previews');
+  fs.mkdirSync(previews);
+  const files = (name, lengths, faces) => Array.from({ length: faces ? 1 : 24 }, (_, i) => {
+    const file = path.join(previews, `${name}${i}.${faces ? 'ttc' : 'ttf'}`);
+    writeStretchedFont(file, base, lengths, { size: 48 * MiB, faces });
+    return file;
+  });
+  const query = (file, i) => new URLSearchParams({ f: file, p: 'DejaVuSans', t: `Glyphary ${i}`, s: '28', r: '2', n: 'DejaVu' }).toString();
+  for (const [label, list] of [
+    ['preview, 24 files of 48 MiB, GSUB GPOS GDEF kern cmap to the end', files('all', { ...layout, cmap: 1 })],
+    ['preview, 24 files of 48 MiB, GSUB GPOS GDEF kern to the end', files('layout', layout)],
+    ['preview, one collection of 32 such faces', files('faces', layout, 32)],
+  ]) {
+    await measure(label, env, async (d) => {
+      await d.call('allowDir', { path: previews });
+      const faces = list.length === 1 ? Array(32).fill(list[0]) : list;
+      const answers = await Promise.all(faces.map((file, i) => d.preview(query(file, i))));
+      return `${answers.filter((a) => a.ok).length} of ${answers.length} drawn`;
+    });
+  }
+
   const huge = sparse(dir, 'list.txt', 64 * 1024 * MiB);
   await measure('readText of a 64 GB text list', env, async (d) => {
     const answer = await d.call('readText', { path: huge });

@@ -16,6 +16,7 @@
 
 #include "native/asset_scope.h"
 #include "native/json.h"
+#include "platform/unique_fd.h"
 #include "preview/coverage_image.h"
 #include "preview/face_names.h"
 #include "preview/preview_renderer.h"
@@ -39,10 +40,10 @@ struct Face {
 };
 
 std::shared_ptr<FontFile> open_file(FontFileTable& files, const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st;
-  fstat(fd, &st);
-  return files.adopt(fd, st, path);
+  fstat(fd.get(), &st);
+  return files.adopt(std::move(fd), st, path);
 }
 
 std::string query(const Face& face, const std::string& text, int size, double ratio) {

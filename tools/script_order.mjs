@@ -5,6 +5,8 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { previewConstantsLine } from './preview_constants.mjs';
+
 // The ORDER file of each script, relative to the repository.
 export const SCRIPT_ORDERS = {
   'ql-core.js': 'core/ORDER',
@@ -38,7 +40,8 @@ function extendScriptLine(repo) {
 }
 
 // The parts of a script in order, each {name, text}: `name` is the entry of the ORDER file (a path
-// relative to its folder, or "@extendscript" for the ExtendScript line), `text` without trailing
+// relative to its folder, "@extendscript" for the ExtendScript line, or "@preview" for the preview
+// constants), `text` without trailing
 // newlines. An ORDER file names one source a line; "#" starts a comment. A tree without the ORDER
 // file yet has no parts.
 export function scriptParts(repo, orderFile) {
@@ -51,7 +54,9 @@ export function scriptParts(repo, orderFile) {
     .filter((line) => line && !line.startsWith('#'))
     .map((name) => ({
       name,
-      text: name === '@extendscript' ? extendScriptLine(repo) : fs.readFileSync(path.join(dir, name), 'utf8').replace(/\n*$/, ''),
+      text: name === '@extendscript' ? extendScriptLine(repo)
+        : name === '@preview' ? previewConstantsLine(repo)
+          : fs.readFileSync(path.join(dir, name), 'utf8').replace(/\n*$/, ''),
     }));
 }
 

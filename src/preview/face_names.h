@@ -14,6 +14,7 @@ struct NamedFace {
   std::string ps;
   unsigned index = 0;                // the face's index in the file (0 unless a collection)
   std::vector<std::int32_t> coords;  // a named instance's design coordinates (16.16); empty: static
+  bool listed = true;                // false: a variable face's own name, found but not listed
 };
 
 // Up to `length` bytes at `offset`; fewer at the end of the file or on a read error.
@@ -29,10 +30,14 @@ struct TableRecord {
 // the file has no such face.
 std::vector<TableRecord> face_tables(const FontBytesReader& read, std::uint64_t size, unsigned index);
 
-// Every face in file order, as the font core lists them (faces without a name or cmap table and
-// web-font data are left out). A variable face lists its named instances, then its static name
-// at the default coordinates. Work is bounded by the file size, so a hostile file cannot make it
-// unbounded.
+// Whether the font core reads a face whose name and cmap tables cover these many bytes of its
+// file: longer ones are no real tables, and the face is left out before anything opens it.
+bool face_within_bounds(std::uint64_t name_extent, std::uint64_t cmap_extent);
+
+// Every face in file order, as the font core lists them (faces without a name or cmap table, faces
+// outside the bounds above and web-font data are left out). A variable face lists its named
+// instances, then (not `listed`) its static name at the default coordinates. Work is bounded by
+// the file size, so a hostile file cannot make it unbounded.
 std::vector<NamedFace> named_faces(const FontBytesReader& read, std::uint64_t size);
 
 }  // namespace glyphary

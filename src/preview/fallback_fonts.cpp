@@ -16,11 +16,15 @@ FallbackFonts::~FallbackFonts() {
   if (m_config) FcConfigDestroy(m_config);
 }
 
-std::optional<FallbackFace> FallbackFonts::match(std::optional<char32_t> c) {
+FcConfig* FallbackFonts::config() {
   // A configuration of our own: fonts the program activates or removes meanwhile change the
   // process's configuration, never this one, so no match races with them.
-  if (!m_config) m_config = FcInitLoadConfigAndFonts();
-  if (!m_config) return std::nullopt;
+  std::call_once(m_loaded, [this] { m_config = FcInitLoadConfigAndFonts(); });
+  return m_config;
+}
+
+std::optional<FallbackFace> FallbackFonts::match(std::optional<char32_t> c) {
+  if (!config()) return std::nullopt;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
   if (!pattern) return std::nullopt;
   if (c) {
@@ -50,22 +54,23 @@ std::optional<FallbackFace> FallbackFonts::match(std::optional<char32_t> c) {
 }
 
 std::optional<FallbackFace> FallbackFonts::sans_serif() {
-  std::lock_guard lock(m_mutex);
-  if (!m_resolved) {
-    m_sans_serif = match(std::nullopt);
-    m_resolved = true;
-  }
+  std::call_once(m_resolved, [this] { m_sans_serif = match(std::nullopt); });
   return m_sans_serif;
 }
 
 std::optional<FallbackFace> FallbackFonts::for_char(char32_t c) {
   auto plain = sans_serif();
+  {
+    std::lock_guard lock(m_mutex);
+    if (auto known = m_chosen.find(c); known != m_chosen.end())
+      return known->second < 0 ? plain : std::optional(m_faces[known->second]);
+  }
+  // Matched outside the lock: two threads asking for one character both match it, alike.
+  auto face = match(c);
   std::lock_guard lock(m_mutex);
-  if (auto known = m_chosen.find(c); known != m_chosen.end())
-    return known->second < 0 ? plain : std::optional(m_faces[known->second]);
   if (m_chosen.size() >= kRememberedChars) m_chosen.clear();
   int chosen = -1;
-  if (auto face = match(c)) {
+  if (face) {
     for (std::size_t i = 0; i < m_faces.size() && chosen < 0; ++i)
       if (m_faces[i].path == face->path && m_faces[i].index == face->index) chosen = static_cast<int>(i);
     if (chosen < 0 && m_faces.size() < kRememberedFaces) {

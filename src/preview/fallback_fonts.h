@@ -31,12 +31,16 @@ class FallbackFonts {
   std::optional<FallbackFace> for_char(char32_t c);
 
  private:
+  // The configuration, loaded on first use (fontconfig reads every font then: no lock is held
+  // across it); null when fontconfig cannot load one.
+  FcConfig* config();
   std::optional<FallbackFace> match(std::optional<char32_t> c);
 
-  std::mutex m_mutex;
-  FcConfig* m_config = nullptr;  // loaded on first use
-  bool m_resolved = false;
+  std::once_flag m_loaded;
+  FcConfig* m_config = nullptr;
+  std::once_flag m_resolved;
   std::optional<FallbackFace> m_sans_serif;
+  std::mutex m_mutex;  // guards what follows
   std::vector<FallbackFace> m_faces;          // distinct faces chosen for characters
   std::unordered_map<char32_t, int> m_chosen; // character -> index in m_faces, -1 for sans-serif
 };

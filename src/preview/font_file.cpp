@@ -18,18 +18,17 @@ std::string FileIdentity::key() const {
   return std::to_string(device) + ":" + std::to_string(inode) + ":" + std::to_string(size) + ":" + std::to_string(mtime_ns);
 }
 
-FontFile::FontFile(int fd, const struct stat& st, std::string path)
-    : m_fd(fd), m_path(std::move(path)), m_identity(FileIdentity::of(st)) {}
+FontFile::FontFile(UniqueFd fd, const struct stat& st, std::string path, PreviewMemory& memory)
+    : m_fd(std::move(fd)), m_memory(memory), m_path(std::move(path)), m_identity(FileIdentity::of(st)) {}
 
 FontFile::~FontFile() {
   for (auto& [index, entry] : m_indexed) hb_face_destroy(entry.shaping);
-  ::close(m_fd);
 }
 
 std::size_t FontFile::read(std::uint64_t offset, unsigned char* out, std::size_t length) const {
   std::size_t done = 0;
   while (done < length && offset + done < size()) {
-    ssize_t n = ::pread(m_fd, out + done, length - done, static_cast<off_t>(offset + done));
+    ssize_t n = ::pread(m_fd.get(), out + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
@@ -37,16 +36,21 @@ std::size_t FontFile::read(std::uint64_t offset, unsigned char* out, std::size_t
   return done;
 }
 
+FontBytesReader FontFile::reader() const {
+  return [this](std::uint64_t offset, std::uint32_t length) {
+    std::string bytes(length, '\0');
+    bytes.resize(read(offset, reinterpret_cast<unsigned char*>(bytes.data()), length));
+    return bytes;
+  };
+}
+
+const std::vector<NamedFace>& FontFile::faces() const {
+  std::call_once(m_names_once, [this] { m_faces = named_faces(reader(), size()); });
+  return m_faces;
+}
+
 std::optional<NamedFace> FontFile::find_face(const std::string& ps) const {
-  std::call_once(m_names_once, [this] {
-    FontBytesReader reader = [this](std::uint64_t offset, std::uint32_t length) {
-      std::string bytes(length, '\0');
-      bytes.resize(read(offset, reinterpret_cast<unsigned char*>(bytes.data()), length));
-      return bytes;
-    };
-    m_faces = named_faces(reader, size());
-  });
-  for (const NamedFace& face : m_faces)
+  for (const NamedFace& face : faces())
     if (face.ps == ps) return face;
   return std::nullopt;
 }
@@ -55,9 +59,24 @@ namespace {
 
 struct ShapingSource {
   const FontFile* file;
+  PreviewMemory* memory;
   std::vector<TableRecord> tables;
   std::atomic<std::uint64_t> loaded{0};
 };
+
+// A table's bytes, counted against the budget until HarfBuzz lets go of them.
+struct HeldTable {
+  PreviewMemory* memory;
+  std::size_t length;
+  char* bytes;
+};
+
+void release_table(void* data) {
+  auto* held = static_cast<HeldTable*>(data);
+  std::free(held->bytes);
+  held->memory->give(held->length);
+  delete held;
+}
 
 // What HarfBuzz may load of one face: real faces need a few MiB at most (the outline table only for
 // a variable face without HVAR); a hostile directory pointing every table at a huge extent gets
@@ -70,10 +89,15 @@ hb_blob_t* reference_table(hb_face_t*, hb_tag_t tag, void* data) {
     if (table.tag != tag) continue;
     const std::size_t length = static_cast<std::size_t>(std::min(table.length, source->file->size() - table.offset));
     if (source->loaded.fetch_add(length) + length > kShapingBytes) return hb_blob_get_empty();
+    if (!source->memory->take(length)) return hb_blob_get_empty();
     auto* bytes = static_cast<char*>(std::malloc(std::max<std::size_t>(length, 1)));
-    if (!bytes) return hb_blob_get_empty();
+    if (!bytes) {
+      source->memory->give(length);
+      return hb_blob_get_empty();
+    }
     const std::size_t got = source->file->read(table.offset, reinterpret_cast<unsigned char*>(bytes), length);
-    return hb_blob_create(bytes, static_cast<unsigned>(got), HB_MEMORY_MODE_WRITABLE, bytes, std::free);
+    return hb_blob_create(bytes, static_cast<unsigned>(got), HB_MEMORY_MODE_WRITABLE, new HeldTable{source->memory, length, bytes},
+                          release_table);
   }
   return hb_blob_get_empty();
 }
@@ -88,13 +112,8 @@ FontFile::Indexed& FontFile::indexed(unsigned index) const {
     for (auto& [i, entry] : m_indexed) hb_face_destroy(entry.shaping);
     m_indexed.clear();
   }
-  FontBytesReader reader = [this](std::uint64_t offset, std::uint32_t length) {
-    std::string bytes(length, '\0');
-    bytes.resize(read(offset, reinterpret_cast<unsigned char*>(bytes.data()), length));
-    return bytes;
-  };
   Indexed& entry = m_indexed[index];
-  entry.tables = face_tables(reader, size(), index);
+  entry.tables = face_tables(reader(), size(), index);
   return entry;
 }
 
@@ -107,21 +126,18 @@ hb_face_t* FontFile::shaping_face(unsigned index) const {
   std::lock_guard lock(m_mutex);
   Indexed& entry = indexed(index);
   if (!entry.shaping) {
-    entry.shaping = hb_face_create_for_tables(reference_table, new ShapingSource{this, entry.tables, {}},
+    entry.shaping = hb_face_create_for_tables(reference_table, new ShapingSource{this, &m_memory, entry.tables, {}},
                                               [](void* data) { delete static_cast<ShapingSource*>(data); });
     hb_face_set_index(entry.shaping, index);
   }
   return hb_face_reference(entry.shaping);
 }
 
-std::shared_ptr<FontFile> FontFileTable::adopt(int fd, const struct stat& st, const std::string& path) {
+std::shared_ptr<FontFile> FontFileTable::adopt(UniqueFd fd, const struct stat& st, const std::string& path) {
   const std::string key = FileIdentity::of(st).key();
   std::lock_guard lock(m_mutex);
-  if (auto known = m_files[key].lock()) {
-    ::close(fd);
-    return known;
-  }
-  auto file = std::make_shared<FontFile>(fd, st, path);
+  if (auto known = m_files[key].lock()) return known;
+  auto file = std::make_shared<FontFile>(std::move(fd), st, path, m_memory);
   m_files[key] = file;
   // Entries of files no longer used are dropped as the table grows, so it stays as small as the
   // set of files in use.

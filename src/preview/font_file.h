@@ -13,7 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/unique_fd.h"
 #include "preview/face_names.h"
+#include "preview/preview_memory.h"
 
 namespace glyphary {
 
@@ -30,8 +32,8 @@ struct FileIdentity {
 
 class FontFile {
  public:
-  // Takes ownership of `fd`, an open regular file described by `st`.
-  FontFile(int fd, const struct stat& st, std::string path);
+  // `fd`: an open regular file described by `st`; the tables HarfBuzz reads count against `memory`.
+  FontFile(UniqueFd fd, const struct stat& st, std::string path, PreviewMemory& memory);
   ~FontFile();
   FontFile(const FontFile&) = delete;
   FontFile& operator=(const FontFile&) = delete;
@@ -45,6 +47,8 @@ class FontFile {
   // Any thread. The face the font core names `ps` (the first such in file order), if any. The
   // file's names are read once, on first use.
   std::optional<NamedFace> find_face(const std::string& ps) const;
+  // Any thread. Every face of the file by that rule, in file order.
+  const std::vector<NamedFace>& faces() const;
   // Any thread. The table directory of the face at `index`, read once.
   std::vector<TableRecord> tables(unsigned index) const;
   // Any thread. HarfBuzz's face for the face at `index`, its tables read from this file as
@@ -58,8 +62,10 @@ class FontFile {
     hb_face_t* shaping = nullptr;
   };
   Indexed& indexed(unsigned index) const;  // with m_mutex held
+  FontBytesReader reader() const;          // reads of this file, for the face-name rule
 
-  int m_fd;
+  UniqueFd m_fd;
+  PreviewMemory& m_memory;
   std::string m_path;
   FileIdentity m_identity;
   mutable std::once_flag m_names_once;
@@ -69,14 +75,19 @@ class FontFile {
 };
 
 // The open font files, by identity: a file asked for again while any face still uses it is the
-// same FontFile. Holds no file open by itself.
+// same FontFile. Holds no file open by itself. Its files and every renderer drawing from them share
+// one memory budget.
 class FontFileTable {
  public:
+  explicit FontFileTable(std::size_t memory_bytes = kPreviewMemoryBytes) : m_memory(memory_bytes) {}
+  PreviewMemory& memory() { return m_memory; }
+
   // Any thread. The shared file for `fd` (an open regular file described by `st`); `fd` is
   // closed when a file with the same identity is already open.
-  std::shared_ptr<FontFile> adopt(int fd, const struct stat& st, const std::string& path);
+  std::shared_ptr<FontFile> adopt(UniqueFd fd, const struct stat& st, const std::string& path);
 
  private:
+  PreviewMemory m_memory;  // first in, last out: files give back to it as they close
   std::mutex m_mutex;
   std::unordered_map<std::string, std::weak_ptr<FontFile>> m_files;
 };

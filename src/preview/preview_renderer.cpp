@@ -7,14 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 #include FT_MULTIPLE_MASTERS_H
 #include FT_OUTLINE_H
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <expected>
 #include <cstdio>
 
+#include "platform/unique_fd.h"
 #include "platform/utf8.h"
 
 namespace glyphary {
@@ -71,16 +74,32 @@ void blend_spans(int y, int count, const FT_Span* spans, void* user) {
 }  // namespace
 
 PreviewBox preview_box(int size, double ratio) {
-  return PreviewBox{static_cast<int>(std::lround(size * 1.3 * ratio)), static_cast<int>(std::lround(1.03 * size * ratio))};
+  return PreviewBox{static_cast<int>(std::lround(size * kPreviewLineHeight * ratio)), static_cast<int>(std::lround(1.03 * size * ratio))};
 }
 
+// FreeType with its allocations counted against the renderer's budget: a face whose tables ask
+// for more than is left fails to open instead of taking the memory.
 struct PreviewRenderer::Library {
+  FT_MemoryRec_ memory{};
   FT_Library ft = nullptr;
   hb_buffer_t* buffer = hb_buffer_create();
-  Library() { FT_Init_FreeType(&ft); }
+  explicit Library(PreviewMemory& budget) {
+    memory.user = &budget;
+    memory.alloc = [](FT_Memory m, long size) { return PreviewMemory::allocate(*static_cast<PreviewMemory*>(m->user), size); };
+    memory.free = [](FT_Memory m, void* block) { PreviewMemory::release(*static_cast<PreviewMemory*>(m->user), block); };
+    memory.realloc = [](FT_Memory m, long, long size, void* block) {
+      return PreviewMemory::reallocate(*static_cast<PreviewMemory*>(m->user), block, size);
+    };
+    if (FT_New_Library(&memory, &ft) != 0) {
+      ft = nullptr;
+      return;
+    }
+    FT_Add_Default_Modules(ft);
+    FT_Set_Default_Properties(ft);
+  }
   ~Library() {
     hb_buffer_destroy(buffer);
-    if (ft) FT_Done_FreeType(ft);
+    if (ft) FT_Done_Library(ft);
   }
 };
 
@@ -180,10 +199,12 @@ struct PreviewRenderer::Glyph {
   Face* face;
   unsigned id;
   FT_Pos x, y;  // origin in 26.6 device pixels; y up from the baseline
+  FT_Pos pen = 0;              // the pen before this glyph, its offset left out
+  bool starts_cluster = true;  // a run may be cut before this glyph
 };
 
 PreviewRenderer::PreviewRenderer(FontFileTable& files, FallbackFonts& fallback)
-    : m_files(files), m_fallback(fallback), m_library(std::make_unique<Library>()) {}
+    : m_files(files), m_fallback(fallback), m_library(std::make_unique<Library>(files.memory())) {}
 
 PreviewRenderer::~PreviewRenderer() {
   m_recent.clear();
@@ -220,10 +241,8 @@ bool outline_table(std::uint32_t tag) {
 
 }  // namespace
 
-std::shared_ptr<PreviewRenderer::Outlines> PreviewRenderer::outlines_for(const std::shared_ptr<FontFile>& file,
-                                                                         unsigned index,
-                                                                         const std::vector<std::int32_t>& coords,
-                                                                         std::string& why) {
+std::expected<std::shared_ptr<PreviewRenderer::Outlines>, std::string> PreviewRenderer::outlines_for(
+    const std::shared_ptr<FontFile>& file, unsigned index, const std::vector<std::int32_t>& coords) {
   std::string key = file->identity().key();
   for (const TableRecord& table : file->tables(index)) {
     if (outline_table(table.tag)) {
@@ -244,10 +263,7 @@ std::shared_ptr<PreviewRenderer::Outlines> PreviewRenderer::outlines_for(const s
     std::rotate(m_outlines.begin(), found, found + 1);
     return m_outlines.front();
   }
-  if (!m_library->ft) {
-    why = "FreeType 无法启动";
-    return nullptr;
-  }
+  if (!m_library->ft) return std::unexpected("FreeType 无法启动");
   auto outlines = std::make_shared<Outlines>();
   outlines->key = key;
   outlines->file = file;
@@ -260,39 +276,29 @@ std::shared_ptr<PreviewRenderer::Outlines> PreviewRenderer::outlines_for(const s
   args.stream = &outlines->stream;
   if (FT_Open_Face(m_library->ft, &args, static_cast<FT_Long>(index), &outlines->ft) != 0) {
     outlines->ft = nullptr;
-    why = "无法读取字体文件";
-    return nullptr;
+    return std::unexpected("无法读取字体文件");
   }
-  if (outlines->ft->num_glyphs <= 0) {
-    why = "字体中没有字形";
-    return nullptr;
-  }
-  if (!FT_IS_SCALABLE(outlines->ft)) {
-    why = "不是轮廓字体";
-    return nullptr;
-  }
+  if (outlines->ft->num_glyphs <= 0) return std::unexpected("字体中没有字形");
+  if (!FT_IS_SCALABLE(outlines->ft)) return std::unexpected("不是轮廓字体");
   if (!coords.empty()) {
     std::vector<FT_Fixed> design(coords.begin(), coords.end());
     if (!FT_HAS_MULTIPLE_MASTERS(outlines->ft) ||
-        FT_Set_Var_Design_Coordinates(outlines->ft, static_cast<FT_UInt>(design.size()), design.data()) != 0) {
-      why = "无法设置可变字体的实例";
-      return nullptr;
-    }
+        FT_Set_Var_Design_Coordinates(outlines->ft, static_cast<FT_UInt>(design.size()), design.data()) != 0)
+      return std::unexpected("无法设置可变字体的实例");
   }
   m_outlines.insert(m_outlines.begin(), outlines);
   if (m_outlines.size() > kOpenFaces) m_outlines.pop_back();
   return outlines;
 }
 
-std::shared_ptr<PreviewRenderer::Face> PreviewRenderer::open_face(const std::shared_ptr<FontFile>& file, unsigned index,
-                                                                  const std::vector<std::int32_t>& coords,
-                                                                  const std::string& key, std::string& why) {
-  auto outlines = outlines_for(file, index, coords, why);
-  if (!outlines) return nullptr;
+std::expected<std::shared_ptr<PreviewRenderer::Face>, std::string> PreviewRenderer::open_face(
+    const std::shared_ptr<FontFile>& file, unsigned index, const std::vector<std::int32_t>& coords, const std::string& key) {
+  auto outlines = outlines_for(file, index, coords);
+  if (!outlines) return std::unexpected(std::move(outlines.error()));
   auto face = std::make_shared<Face>();
   face->key = key;
   face->file = file;
-  face->outlines = std::move(outlines);
+  face->outlines = std::move(*outlines);
   hb_face_t* shaping = file->shaping_face(index);
   face->hb = hb_font_create(shaping);
   hb_face_destroy(shaping);
@@ -305,40 +311,29 @@ std::shared_ptr<PreviewRenderer::Face> PreviewRenderer::open_face(const std::sha
   return face;
 }
 
-std::shared_ptr<PreviewRenderer::Face> PreviewRenderer::named_face(const std::shared_ptr<FontFile>& file,
-                                                                   const std::string& ps, std::string& why) {
+std::expected<std::shared_ptr<PreviewRenderer::Face>, std::string> PreviewRenderer::named_face(
+    const std::shared_ptr<FontFile>& file, const std::string& ps) {
   const std::string key = file->identity().key() + "/" + ps;
   if (auto face = recent(key)) return face;
   auto named = file->find_face(ps);
-  if (!named) {
-    why = "文件中没有这个 PostScript 名称";
-    return nullptr;
-  }
-  return open_face(file, named->index, named->coords, key, why);
+  if (!named) return std::unexpected("文件中没有这个 PostScript 名称");
+  return open_face(file, named->index, named->coords, key);
 }
 
 std::shared_ptr<PreviewRenderer::Face> PreviewRenderer::fallback_face(const FallbackFace& where) {
   const std::string path_key = "fallback:" + where.path + "#" + std::to_string(where.index);
   if (auto face = recent(path_key)) return face;
-  int fd = ::open(where.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return nullptr;
+  UniqueFd fd(::open(where.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  std::string why;
-  return open_face(m_files.adopt(fd, st, where.path), where.index, {}, path_key, why);
+  if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  return open_face(m_files.adopt(std::move(fd), st, where.path), where.index, {}, path_key).value_or(nullptr);
 }
 
-bool PreviewRenderer::set_size(Face& face, double pixels, std::string& why) {
+std::expected<void, std::string> PreviewRenderer::set_size(Face& face, double pixels) {
   const FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::lround(pixels * 64));
   Outlines& outlines = *face.outlines;
   if (outlines.char_size != size) {
-    if (FT_Set_Char_Size(outlines.ft, size, size, 72, 72) != 0) {
-      why = "无法设置字号";
-      return false;
-    }
+    if (FT_Set_Char_Size(outlines.ft, size, size, 72, 72) != 0) return std::unexpected("无法设置字号");
     outlines.char_size = size;
   }
   if (face.char_size != size) {
@@ -350,38 +345,103 @@ bool PreviewRenderer::set_size(Face& face, double pixels, std::string& why) {
                       static_cast<int>((std::uint64_t(metrics.y_scale) * upem + 0x8000) >> 16));
     face.char_size = size;
   }
-  return true;
+  return {};
 }
 
 CoverageImage PreviewRenderer::draw(const PreviewRequest& request, const std::shared_ptr<FontFile>& file) {
   const double pixels = request.size * request.ratio;
-  std::string why = "文件无法打开";
-  std::shared_ptr<Face> face = file ? named_face(file, request.ps, why) : nullptr;
-  if (face && !set_size(*face, pixels, why)) face = nullptr;
+  std::expected<std::shared_ptr<Face>, std::string> face = std::unexpected("文件无法打开");
+  const std::uint64_t refused = m_files.memory().refusals();
+  if (file) face = named_face(file, request.ps);
+  if (file && !face && m_files.memory().refusals() != refused) {
+    // Short of memory rather than broken: this thread's other faces make room, and it is tried once more.
+    m_recent.clear();
+    m_outlines.clear();
+    face = named_face(file, request.ps);
+  }
+  if (face) {
+    if (auto sized = set_size(**face, pixels); !sized) face = std::unexpected(std::move(sized.error()));
+  }
 
-  std::string unused;
   std::shared_ptr<Face> sans;
   if (auto where = m_fallback.sans_serif()) sans = fallback_face(*where);
-  if (sans && !set_size(*sans, pixels, unused)) sans = nullptr;
+  if (sans && !set_size(*sans, pixels)) sans = nullptr;
 
   if (face) {
     CoverageImage image;
-    if (compose(preview_chars(request.text), face, sans, request, image)) return image;
-    why = "字形无法读取";
+    if (compose(preview_chars(request.text), *face, sans, request, image)) return image;
+    face = std::unexpected("字形无法读取");
   }
-  std::fprintf(stderr, "预览: %s (%s) 无法绘制，改用无衬线字体: %s\n", request.file.c_str(), request.ps.c_str(), why.c_str());
+  std::fprintf(stderr, "预览: %s (%s) 无法绘制，改用无衬线字体: %s\n", request.file.c_str(), request.ps.c_str(),
+               face.error().c_str());
   CoverageImage image;
   compose(preview_chars(request.failed_text()), sans, sans, request, image);
   return image;
+}
+
+bool PreviewRenderer::shape(const std::u32string& text, std::size_t start, std::size_t end, Face& face, FT_Pos& pen,
+                            FT_Pos limit, std::vector<Glyph>& glyphs) {
+  hb_buffer_t* buffer = m_library->buffer;
+  hb_buffer_reset(buffer);
+  hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()),
+                      static_cast<unsigned>(start), static_cast<int>(end - start));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(face.hb, buffer, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
+  for (unsigned g = 0; g < count; ++g) {
+    if (pen >= limit) return false;
+    // HarfBuzz gives a ligature and a character with its marks one cluster.
+    const bool starts = g == 0 || info[g].cluster != info[g - 1].cluster;
+    glyphs.push_back(Glyph{&face, info[g].codepoint, pen + pos[g].x_offset, pos[g].y_offset, pen, starts});
+    pen += pos[g].x_advance;
+  }
+  return true;
+}
+
+std::vector<PreviewRenderer::Glyph> PreviewRenderer::ellipsis(const std::shared_ptr<Face>& primary,
+                                                               const std::shared_ptr<Face>& sans, double pixels,
+                                                               std::vector<std::shared_ptr<Face>>& in_use,
+                                                               FT_Pos& advance, FT_Pos& reach) {
+  // The face's own ellipsis, else three of its full stops, else the one sans-serif draws.
+  std::shared_ptr<Face> face = primary;
+  std::u32string text = U"\u2026";
+  if (!primary->has(U'\u2026')) {
+    if (primary->has(U'.')) {
+      text = U"...";
+    } else if (sans && sans->has(U'\u2026')) {
+      face = sans;
+    } else if (auto where = m_fallback.for_char(U'\u2026')) {
+      face = fallback_face(*where);
+      if (face && !set_size(*face, pixels)) face = nullptr;
+      if (face) in_use.push_back(face);
+    }
+  }
+  std::vector<Glyph> glyphs;
+  advance = reach = 0;
+  if (!face) return glyphs;
+  shape(text, 0, text.size(), *face, advance, FT_Pos(kPreviewMaxWidth) * 64, glyphs);
+  reach = advance;
+  // Its ink may reach past its advance; the image must hold all of it.
+  FT_Face ft = face->outlines->ft;
+  for (const Glyph& glyph : glyphs) {
+    if (FT_Load_Glyph(ft, glyph.id, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+      continue;
+    FT_BBox ink;
+    FT_Outline_Get_CBox(&ft->glyph->outline, &ink);
+    if (ink.xMax > ink.xMin) reach = std::max(reach, glyph.x + ink.xMax);
+  }
+  return glyphs;
 }
 
 bool PreviewRenderer::compose(const std::u32string& text, const std::shared_ptr<Face>& primary,
                               const std::shared_ptr<Face>& sans, const PreviewRequest& request, CoverageImage& image) {
   const PreviewBox box = preview_box(request.size, request.ratio);
   const double pixels = request.size * request.ratio;
-  std::string unused;
   // Each character's font: the face, else the sans-serif face that has it.
-  std::vector<std::shared_ptr<Face>> in_use{primary};
+  std::vector<std::shared_ptr<Face>> in_use{primary, sans};
   std::vector<Face*> font_of(text.size(), primary.get());
   for (std::size_t i = 0; i < text.size() && primary; ++i) {
     const char32_t c = text[i];
@@ -393,7 +453,7 @@ bool PreviewRenderer::compose(const std::u32string& text, const std::shared_ptr<
         other = sans;
       } else if (auto where = m_fallback.for_char(c)) {
         other = fallback_face(*where);
-        if (other && !set_size(*other, pixels, unused)) other = nullptr;
+        if (other && !set_size(*other, pixels)) other = nullptr;
       }
       if (other) {
         font_of[i] = other.get();
@@ -406,28 +466,41 @@ bool PreviewRenderer::compose(const std::u32string& text, const std::shared_ptr<
   std::vector<Glyph> glyphs;
   FT_Pos pen = 0;
   const FT_Pos limit = FT_Pos(kPreviewMaxWidth) * 64;
-  hb_buffer_t* buffer = m_library->buffer;
-  for (std::size_t start = 0; start < text.size() && primary && pen < limit;) {
+  bool whole = true;  // every glyph of the text is in `glyphs`
+  for (std::size_t start = 0; start < text.size() && primary;) {
+    if (pen >= limit) {
+      whole = false;
+      break;
+    }
     std::size_t end = start + 1;
     while (end < text.size() && font_of[end] == font_of[start]) ++end;
-    Face* run_face = font_of[start];
-    hb_buffer_reset(buffer);
-    hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()),
-                        static_cast<unsigned>(start), static_cast<int>(end - start));
-    hb_buffer_guess_segment_properties(buffer);
-    hb_shape(run_face->hb, buffer, nullptr, 0);
-    unsigned count = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
-    for (unsigned g = 0; g < count && pen < limit; ++g) {
-      glyphs.push_back(Glyph{run_face, info[g].codepoint, pen + pos[g].x_offset, pos[g].y_offset});
-      pen += pos[g].x_advance;
-    }
+    whole = shape(text, start, end, *font_of[start], pen, limit, glyphs) && whole;
     start = end;
   }
 
   image.height = box.height;
   image.width = static_cast<int>(std::clamp<FT_Pos>((pen + 63) / 64, 1, kPreviewMaxWidth));
+  if (request.width > 0 && (!whole || image.width > request.width)) {
+    // Too wide for the line: cut before the last cluster that leaves room for an ellipsis, so no
+    // glyph is ever drawn in part.
+    FT_Pos advance = 0, reach = 0;
+    std::vector<Glyph> ellipsis = this->ellipsis(primary, sans, pixels, in_use, advance, reach);
+    const FT_Pos room = FT_Pos(request.width) * 64;
+    std::size_t keep = 0;
+    for (std::size_t k = 0; k < glyphs.size(); ++k)
+      if (glyphs[k].starts_cluster && glyphs[k].pen + reach <= room) keep = k;
+    const FT_Pos at = keep < glyphs.size() ? glyphs[keep].pen : 0;
+    glyphs.resize(keep);
+    if (at + reach <= room) {
+      for (Glyph glyph : ellipsis) {
+        glyph.x += at;
+        glyphs.push_back(glyph);
+      }
+      image.width = static_cast<int>(std::clamp<FT_Pos>((at + reach + 63) / 64, 1, request.width));
+    } else {
+      image.width = request.width;  // not even the ellipsis fits: nothing is drawn
+    }
+  }
   image.coverage.assign(std::size_t(image.width) * image.height, 0);
   Canvas canvas{&image, box.baseline};
   FT_Raster_Params params{};

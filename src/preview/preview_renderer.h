@@ -5,6 +5,7 @@
 //
 // Threading: a renderer is used by one thread at a time (FreeType's library and faces are not
 // thread-safe); each drawing thread owns one. The file table and fallback fonts are shared.
+#include <expected>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,9 +25,6 @@ struct PreviewBox {
 };
 PreviewBox preview_box(int size, double ratio);
 
-// Images are never wider than this (the run is cut, not scaled).
-inline constexpr int kPreviewMaxWidth = 4096;
-
 class PreviewRenderer {
  public:
   PreviewRenderer(FontFileTable& files, FallbackFonts& fallback);
@@ -41,19 +39,28 @@ class PreviewRenderer {
   struct Outlines;
   struct Face;
   struct Glyph;
-  std::shared_ptr<Outlines> outlines_for(const std::shared_ptr<FontFile>& file, unsigned index,
-                                         const std::vector<std::int32_t>& coords, std::string& why);
-  std::shared_ptr<Face> named_face(const std::shared_ptr<FontFile>& file, const std::string& ps, std::string& why);
+  // Errors are the reason a face cannot be drawn, for the log line.
+  std::expected<std::shared_ptr<Outlines>, std::string> outlines_for(const std::shared_ptr<FontFile>& file, unsigned index,
+                                                                     const std::vector<std::int32_t>& coords);
+  std::expected<std::shared_ptr<Face>, std::string> named_face(const std::shared_ptr<FontFile>& file, const std::string& ps);
   std::shared_ptr<Face> fallback_face(const FallbackFace& where);
-  std::shared_ptr<Face> open_face(const std::shared_ptr<FontFile>& file, unsigned index,
-                                  const std::vector<std::int32_t>& coords, const std::string& key, std::string& why);
+  std::expected<std::shared_ptr<Face>, std::string> open_face(const std::shared_ptr<FontFile>& file, unsigned index,
+                                                              const std::vector<std::int32_t>& coords,
+                                                              const std::string& key);
   std::shared_ptr<Face> recent(const std::string& key);
   void remember(std::shared_ptr<Face> face);
-  bool set_size(Face& face, double pixels, std::string& why);
+  std::expected<void, std::string> set_size(Face& face, double pixels);
   // Draws `text` in `primary`, characters it lacks from sans-serif, into `image`; false when a
   // glyph of `primary` cannot be read or drawn.
   bool compose(const std::u32string& text, const std::shared_ptr<Face>& primary, const std::shared_ptr<Face>& sans,
                const PreviewRequest& request, CoverageImage& image);
+  // Appends the glyphs of text[start, end) shaped in `face` from `pen` on, advancing it; false
+  // when it stopped at `limit` before the end.
+  bool shape(const std::u32string& text, std::size_t start, std::size_t end, Face& face, long& pen, long limit,
+             std::vector<Glyph>& glyphs);
+  // The ellipsis that ends a cut run, at origin 0: its advance and the right edge of its ink.
+  std::vector<Glyph> ellipsis(const std::shared_ptr<Face>& primary, const std::shared_ptr<Face>& sans, double pixels,
+                              std::vector<std::shared_ptr<Face>>& in_use, long& advance, long& reach);
 
   FontFileTable& m_files;
   FallbackFonts& m_fallback;

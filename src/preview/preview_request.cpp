@@ -69,7 +69,7 @@ std::expected<PreviewRequest, int> parse_preview_query(std::string_view query) {
     auto found = params.find(name);
     return found == params.end() ? nullptr : &found->second;
   };
-  const std::string *f = get("f"), *p = get("p"), *t = get("t"), *s = get("s"), *r = get("r"), *n = get("n");
+  const std::string *f = get("f"), *p = get("p"), *t = get("t"), *s = get("s"), *r = get("r"), *n = get("n"), *w = get("w");
   if (!f || !p || !t || !s || !r) return std::unexpected(400);
   if (f->empty() || f->front() != '/') return std::unexpected(400);
   for (const std::string* text : {p, t, n})
@@ -77,12 +77,15 @@ std::expected<PreviewRequest, int> parse_preview_query(std::string_view query) {
   auto size = number(*s);
   auto ratio = number(*r);
   if (!size || !ratio) return std::unexpected(400);
+  auto width = w ? number(*w) : std::optional(0.0);
+  if (!width) return std::unexpected(400);
   PreviewRequest request;
   request.file = *f;
   request.ps = *p;
   request.text = first_chars(*t, kPreviewMaxChars);
-  request.size = static_cast<int>(std::lround(std::clamp(*size, 6.0, 256.0)));
-  request.ratio = std::clamp(*ratio, 1.0, 4.0);
+  request.size = static_cast<int>(std::lround(std::clamp(*size, double(kPreviewSizeMin), double(kPreviewSizeMax))));
+  request.ratio = std::clamp(*ratio, kPreviewRatioMin, kPreviewRatioMax);
+  if (*width != 0) request.width = static_cast<int>(std::lround(std::clamp(*width, 1.0, double(kPreviewMaxWidth))));
   if (n) request.fallback_text = first_chars(*n, kPreviewMaxChars);
   return request;
 }

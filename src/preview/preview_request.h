@@ -1,11 +1,15 @@
 #pragma once
-// One preview image asked for by the page: `preview?f=&p=&t=&s=&r=[&n=]` (URLSearchParams form).
+// One preview image asked for by the page: `preview?f=&p=&t=&s=&r=[&n=][&w=]` (URLSearchParams form).
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "preview/preview_constants.h"
+
 namespace glyphary {
+
+inline constexpr std::size_t kPreviewMaxChars = 60;
 
 struct PreviewRequest {
   std::string file;  // f: the font file's absolute path
@@ -14,15 +18,14 @@ struct PreviewRequest {
   int size = 0;      // s: CSS pixels, 6..256
   double ratio = 1;  // r: device pixels per CSS pixel, 1..4
   std::optional<std::string> fallback_text;  // n: drawn in sans-serif when the face cannot be
+  int width = 0;     // w: device pixels the line has, 1..4096; 0 (or absent): no limit
 
   // What a face that cannot be drawn shows instead.
   const std::string& failed_text() const { return fallback_text ? *fallback_text : text; }
 };
 
-inline constexpr std::size_t kPreviewMaxChars = 60;
-
 // The request in a query string (without the "?"); 400 for a missing or bad parameter. Sizes
-// and ratios out of range are clamped, not refused; texts are cut to kPreviewMaxChars.
+// and ratios (and widths) out of range are clamped, not refused; texts are cut to kPreviewMaxChars.
 std::expected<PreviewRequest, int> parse_preview_query(std::string_view query);
 
 }  // namespace glyphary

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <future>
 
+#include "platform/unique_fd.h"
 #include "preview/coverage_image.h"
 #include "preview/preview_renderer.h"
 #include "preview/preview_request.h"
@@ -24,8 +25,8 @@ PreviewAnswer drawn(std::string png) {
 }  // namespace
 
 PreviewService::PreviewService(const AssetScope& granted, const std::string& home, unsigned threads,
-                               std::size_t cache_bytes)
-    : m_scope(granted, home), m_cache(cache_bytes) {
+                               std::size_t cache_bytes, std::size_t memory_bytes)
+    : m_scope(granted, home), m_files(memory_bytes), m_cache(cache_bytes) {
   for (unsigned i = 0; i < std::max(1u, threads); ++i) m_threads.emplace_back([this] { run_thread(); });
 }
 
@@ -89,11 +90,11 @@ PreviewAnswer PreviewService::work(PreviewRenderer& renderer, const std::string&
   if (fstat(fd->get(), &st) != 0) return PreviewAnswer{404, {}};
   // Keyed by the file's identity, so a font replaced on disk is drawn afresh.
   char box[64];
-  std::snprintf(box, sizeof box, "%d@%.17g", request->size, request->ratio);
+  std::snprintf(box, sizeof box, "%d@%.17g<%d", request->size, request->ratio, request->width);
   std::string key = FileIdentity::of(st).key() + "\n" + request->ps + "\n" + request->text + "\n" + box;
   if (request->fallback_text) key += "\nn=" + *request->fallback_text;
   if (auto png = m_cache.find(key)) return drawn(std::move(*png));
-  auto file = m_files.adopt(fd->release(), st, request->file);
+  auto file = m_files.adopt(std::move(*fd), st, request->file);
   std::string png = encode_coverage_png(renderer.draw(*request, file));
   m_cache.store(key, png);
   return drawn(std::move(png));

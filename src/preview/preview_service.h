@@ -27,8 +27,10 @@ struct PreviewAnswer {
 class PreviewService {
  public:
   // `granted`: the folders granted through `allowDir`; `home`: where the user's font folders are.
+  // `memory_bytes`: what the drawing threads may hold in all, faces and tables (drawn images
+  // are counted apart, by `cache_bytes`).
   PreviewService(const AssetScope& granted, const std::string& home, unsigned threads = 3,
-                 std::size_t cache_bytes = std::size_t(16) << 20);
+                 std::size_t cache_bytes = std::size_t(16) << 20, std::size_t memory_bytes = kPreviewMemoryBytes);
   // Stops, as `stop` does.
   ~PreviewService();
   PreviewService(const PreviewService&) = delete;
@@ -46,6 +48,8 @@ class PreviewService {
 
   // Any thread. Bytes held by drawn images.
   std::size_t cached_bytes() const { return m_cache.bytes(); }
+  // Any thread. Bytes held by open faces and their tables.
+  std::size_t held_bytes() { return m_files.memory().held(); }
 
  private:
   struct Task {

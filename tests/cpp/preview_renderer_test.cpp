@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
@@ -53,9 +54,11 @@ class PreviewTest : public ::testing::Test {
   }
 
   test::DecodedImage draw(const std::string& file, const std::string& ps, const std::string& text, int size = 40,
-                          double ratio = 1) {
-    PreviewAnswer answer = m_service.answer_now(test::preview_query(
-        {{"f", file}, {"p", ps}, {"t", text}, {"s", std::to_string(size)}, {"r", std::to_string(ratio)}}));
+                          double ratio = 1, int width = 0) {
+    std::vector<std::pair<std::string, std::string>> params = {
+        {"f", file}, {"p", ps}, {"t", text}, {"s", std::to_string(size)}, {"r", std::to_string(ratio)}};
+    if (width) params.push_back({"w", std::to_string(width)});
+    PreviewAnswer answer = m_service.answer_now(test::preview_query(params));
     EXPECT_EQ(answer.status, 200) << file << " " << ps;
     return test::decode_png(answer.png);
   }
@@ -151,6 +154,115 @@ TEST_F(PreviewTest, TheBoxFollowsFromTheSizeAlone) {
   EXPECT_EQ(draw(kDejaVu, "DejaVuSans", "").width, 1);
 }
 
+TEST_F(PreviewTest, LongTextsEndInAnEllipsisWithinTheLine) {
+  // A text too wide for its line is cut before a whole cluster and ends in the ellipsis: the same
+  // image as the longest run of whole clusters that fits with the ellipsis after it.
+  struct Case {
+    std::string file, ps;
+    std::vector<std::string> clusters;
+    std::string ending;  // how the face ends a cut line
+  };
+  auto repeat = [](const std::string& cluster, int n) { return std::vector<std::string>(n, cluster); };
+  // Digits: DejaVu kerns none of them against the ellipsis, so the reference, shaped as one run,
+  // places it as the cut does.
+  std::vector<std::string> words;
+  for (char c : std::string("0123456789 0123456789 0123456789 0123456789")) words.push_back(std::string(1, c));
+  const std::vector<Case> cases = {
+      {kDejaVu, "DejaVuSans", words, "\u2026"},
+      {fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", repeat("I", 40), "\u2026"},
+      {fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", repeat("fi", 30), "\u2026"},        // a ligature
+      {fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", repeat("I\u0301", 30), "\u2026"},  // a mark
+      {fixture("GlyPreviewStops.ttf"), "GlyPreviewStops-Regular", repeat("I", 40), "..."},       // no U+2026
+      {fixture("GlyPreviewLatin.ttf"), "GlyPreviewLatin-Regular", repeat("I", 40), "\u2026"},    // nor a full stop
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (const std::string& cluster : c.clusters) text += cluster;
+    for (const auto& [size, ratio] : std::vector<std::pair<int, double>>{{12, 1}, {22, 1.5}, {48, 2}}) {
+      const int natural = draw(c.file, c.ps, text, size, ratio).width;
+      for (const int width : {natural, natural + 50}) {
+        SCOPED_TRACE(c.ps + " " + text + " fits " + std::to_string(width));
+        EXPECT_EQ(draw(c.file, c.ps, text, size, ratio, width), draw(c.file, c.ps, text, size, ratio));
+      }
+      for (const int width : {natural / 5, natural / 2, natural - 1}) {
+        SCOPED_TRACE(c.ps + " " + text + " at " + std::to_string(size) + "@" + std::to_string(ratio) + " in " +
+                     std::to_string(width));
+        test::DecodedImage expected;
+        for (std::size_t keep = c.clusters.size(); keep-- > 0 && expected.width == 0;) {
+          std::string shown;
+          for (std::size_t k = 0; k < keep; ++k) shown += c.clusters[k];
+          auto candidate = draw(c.file, c.ps, shown + c.ending, size, ratio);
+          if (candidate.width <= width) expected = candidate;
+        }
+        const auto cut = draw(c.file, c.ps, text, size, ratio, width);
+        EXPECT_LE(cut.width, width);
+        EXPECT_EQ(cut, expected);
+      }
+    }
+  }
+  // What the face draws, not what the file offers, sets the ending: "..." differs from "…".
+  EXPECT_NE(draw(fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", "\u2026"),
+            draw(fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", "..."));
+
+  // A line too narrow for even the ellipsis draws nothing, as wide as the line.
+  auto tiny = draw(kDejaVu, "DejaVuSans", "Hamburgefonstiv", 48, 1, 3);
+  EXPECT_EQ(tiny.width, 3);
+  EXPECT_EQ(tiny.ink(), 0);
+}
+
+// Resident memory of this process, in MiB.
+long resident_mib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+  return 0;
+}
+
+TEST_F(PreviewTest, HostileTablesHoldNoMoreThanTheBudget) {
+  // Sparse files of 48 MiB whose layout tables reach to the end of the file; in half of them the
+  // cmap too, which the font core refuses, so the face is never opened. And one 32-face collection.
+  const std::string font = test::read_all(fixture("GlyPreviewCut.ttf"));
+  const std::vector<std::string> layout = {"GDEF", "GPOS", "GSUB", "kern"};
+  std::vector<std::string> with_cmap = layout;
+  with_cmap.push_back("cmap");
+  constexpr std::uint64_t kFile = std::uint64_t(48) << 20;
+  for (int i = 0; i < 24; ++i)
+    ASSERT_TRUE(test::write_stretched_font(fixture("hostile" + std::to_string(i) + ".ttf"), font, i % 2 ? layout : with_cmap, kFile));
+  ASSERT_TRUE(test::write_stretched_font(fixture("hostile.ttc"), font, layout, kFile, 32));
+
+  constexpr std::size_t kBudget = std::size_t(64) << 20;
+  PreviewService service(m_scope, m_root / "home", 3, std::size_t(16) << 20, kBudget);
+  auto query = [&](const std::string& file, const std::string& ps) {
+    return test::preview_query({{"f", file}, {"p", ps}, {"t", "IIfi"}, {"s", "40"}, {"r", "1"}, {"n", "Family Name"}});
+  };
+  const auto [sans_file, sans_ps] = sans_serif_face();
+  const auto in_sans = draw(sans_file, sans_ps, "Family Name");
+  const auto drawn = draw(fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", "IIfi");
+  const long before = resident_mib();
+  std::vector<std::future<PreviewAnswer>> pending;
+  auto ask = [&](const std::string& q) {
+    auto promise = std::make_shared<std::promise<PreviewAnswer>>();
+    pending.push_back(promise->get_future());
+    service.answer(q, [promise](PreviewAnswer answer) { promise->set_value(std::move(answer)); });
+  };
+  for (int i = 0; i < 24; ++i) ask(query(fixture("hostile" + std::to_string(i) + ".ttf"), "GlyPreviewCut-Regular"));
+  for (int i = 0; i < 32; ++i) ask(query(fixture("hostile.ttc"), "GlyPreviewCut-Regular") + "&t=" + std::to_string(i));
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    SCOPED_TRACE(i);
+    PreviewAnswer answer = pending[i].get();
+    ASSERT_EQ(answer.status, 200);
+    // Past the core's cmap bound: never opened, the family's name in sans-serif instead.
+    if (i < 24 && i % 2 == 0) EXPECT_EQ(test::decode_png(answer.png), in_sans);
+  }
+  EXPECT_LE(service.held_bytes(), kBudget);
+  EXPECT_LT(resident_mib() - before, 2 * long(kBudget >> 20)) << "before " << before << " MiB";
+
+  // The next draw of a sound face is what it always was, and closing gives every byte back.
+  EXPECT_EQ(test::decode_png(service.answer_now(query(fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular")).png), drawn);
+  service.stop();
+  EXPECT_EQ(service.held_bytes(), 0u);
+}
+
 TEST_F(PreviewTest, MissingCharactersComeFromSansSerif) {
   // The fixture has "I" only (16 px wide at 40 px); 中 comes from sans-serif, between the two.
   auto mixed = draw(fixture("GlyPreviewLatin.ttf"), "GlyPreviewLatin-Regular", "I中I");
@@ -235,6 +347,11 @@ TEST_F(PreviewTest, RefusalsDrawNothing) {
       {"f=" + std::string(kDejaVu) + "&p=X&t=I&s=20", 400},
       {"p=X&t=I&s=20&r=1", 400},
       {q(kDejaVu) + "&t=%FF", 200},  // only the first value counts
+      {q(kDejaVu) + "&w=0", 200},
+      {q(kDejaVu) + "&w=-5", 200},  // widths are clamped, as sizes are
+      {q(kDejaVu) + "&w=99999", 200},
+      {q(kDejaVu) + "&w=wide", 400},
+      {q(kDejaVu) + "&w=", 400},
       {test::preview_query({{"f", kDejaVu}, {"p", "X"}, {"t", "\xff"}, {"s", "20"}, {"r", "1"}}), 400},
       {"", 400},
   };

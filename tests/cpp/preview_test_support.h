@@ -1,6 +1,10 @@
 #pragma once
 // Helpers of the preview tests: the fixture fonts, preview queries, and decoded images.
 #include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <cstdint>
 #include <cstdlib>
@@ -87,6 +91,60 @@ inline DecodedImage decode_png(const std::string& png) {
     out.alpha.push_back(pixels[i + 1]);
   }
   return out;
+}
+
+// A hostile copy of the single-face font `font`: `faces` directories (a collection when more than
+// one) whose tables `tags` each reach from where they start (after the font's data, for a table it
+// lacks) to the end of a file `size` bytes long. The file is sparse: ftruncate, no disk used.
+inline bool write_stretched_font(const std::string& path, const std::string& font, const std::vector<std::string>& tags,
+                                 std::uint64_t size, unsigned faces = 1) {
+  auto u16 = [&](std::size_t o) { return unsigned(std::uint8_t(font[o])) << 8 | std::uint8_t(font[o + 1]); };
+  auto u32 = [&](std::size_t o) { return std::uint32_t(u16(o)) << 16 | u16(o + 2); };
+  auto put32 = [](std::string& out, std::size_t o, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[o + i] = char(v >> (24 - 8 * i));
+  };
+  struct Record {
+    std::string tag;
+    std::uint32_t offset, length;
+  };
+  std::vector<Record> records;
+  const unsigned count = u16(4);
+  for (unsigned i = 0; i < count; ++i) records.push_back({font.substr(12 + 16 * i, 4), u32(12 + 16 * i + 8), u32(12 + 16 * i + 12)});
+  for (const std::string& tag : tags)
+    if (std::none_of(records.begin(), records.end(), [&](const Record& r) { return r.tag == tag; })) records.push_back({tag, 0, 0});
+  std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.tag < b.tag; });
+  const std::size_t head = faces > 1 ? 12 + 4 * faces : 0;
+  const std::size_t directory = 12 + 16 * records.size();
+  const std::size_t data = 12 + 16 * count;
+  const std::int64_t shift = std::int64_t(head + faces * directory) - std::int64_t(data);
+  const std::uint32_t end = std::uint32_t((head + faces * directory + font.size() - data + 3) / 4 * 4);
+  std::string out(head + faces * directory, '\0');
+  if (faces > 1) {
+    out.replace(0, 4, "ttcf");
+    put32(out, 4, 0x00010000);
+    put32(out, 8, faces);
+  }
+  for (unsigned f = 0; f < faces; ++f) {
+    const std::size_t d = head + f * directory;
+    if (faces > 1) put32(out, 12 + 4 * f, std::uint32_t(d));
+    out.replace(d, 4, font.substr(0, 4));
+    out[d + 4] = char(records.size() >> 8);
+    out[d + 5] = char(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const Record& r = records[i];
+      const bool stretched = std::find(tags.begin(), tags.end(), r.tag) != tags.end();
+      const std::uint32_t offset = r.length ? std::uint32_t(r.offset + shift) : end;
+      out.replace(d + 12 + 16 * i, 4, r.tag);
+      put32(out, d + 12 + 16 * i + 8, offset);
+      put32(out, d + 12 + 16 * i + 12, stretched ? std::uint32_t(size - offset) : r.length);
+    }
+  }
+  out += font.substr(data);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size() && std::fflush(file) == 0 &&
+                       ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
+  return std::fclose(file) == 0 && written;
 }
 
 }  // namespace glyphary::test

@@ -11,17 +11,26 @@
 // the program's scope (default font folders, and the folders granted by this driver's allowDir
 // calls), answered as {"id", "ok": true, "png": "<base64 of the PNG>", "w": <its width>} or
 // {"id", "ok": false, "status": 400|403|404}.
+// `native-driver --faces FILE...` reads no input: it prints, for each file, the faces the renderer
+// finds in it as the catalogue lists them, one line {"file", "faces": [PostScript names]} (or
+// {"file", "error"}), so tests can hold the renderer's rule against the font core's.
 // A line {"id": any, "bytes": "<query>"} reads what the program's bytes path answers for the query
 // (what follows "bytes?": p, r), with the same reading: {"id", "ok": true, "body": "<base64 of the
 // body>"} or {"id", "ok": false, "status": <status>, "error": "<the text>"}.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "app/native_methods.h"
 #include "automation/permission_marker.h"
@@ -38,6 +47,8 @@
 #include "platform/fake/scripted_workspace.h"
 #include "platform/folders.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/unique_fd.h"
+#include "preview/font_file.h"
 #include "preview/preview_service.h"
 
 namespace {
@@ -79,9 +90,33 @@ class Pending {
   long m_count = 0;
 };
 
+// The faces of each file as the renderer names them; 0 unless a file could not be read.
+int print_faces(int count, char** files) {
+  using namespace glyphary;
+  Output out;
+  FontFileTable table;
+  int status = 0;
+  for (int i = 0; i < count; ++i) {
+    UniqueFd fd(::open(files[i], O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      out.line(Json{{"file", files[i]}, {"error", fd ? "not a regular file" : std::strerror(errno)}});
+      status = 1;
+      continue;
+    }
+    Json names = Json::array();
+    const auto file = table.adopt(std::move(fd), st, files[i]);
+    for (const NamedFace& face : file->faces())
+      if (face.listed) names.push_back(face.ps);
+    out.line(Json{{"file", files[i]}, {"faces", std::move(names)}});
+  }
+  return status;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "--faces") return print_faces(argc - 2, argv + 2);
   using namespace glyphary;
   std::ios::sync_with_stdio(false);
   Output out;

@@ -22,8 +22,8 @@ const PREVIEW_CACHE_BYTES = 24 * 1024 * 1024; // object URLs kept, by decoded si
 const PREVIEW_FETCHES = 8;
 const PREVIEW_FETCHES_AHEAD = 3;
 const PREVIEW_FAILED_MAX = 4096;
-const PREVIEW_SIZE_MIN = 6;
-const PREVIEW_SIZE_MAX = 256;
+const PREVIEW_SIZE_MIN = PREVIEW.sizeMin;
+const PREVIEW_SIZE_MAX = PREVIEW.sizeMax;
 
 const pvCache = new Map(); // query -> {id, url, bytes, group, key, s, w}; oldest use first
 const pvGroups = new Map(); // query without its width and size -> Map('size width' -> entry)
@@ -35,7 +35,7 @@ let pvScans = 0;
 let pvFlying = 0;
 let pvWatch = null;
 // The widest image the native side draws: what an image of unknown width counts in the cache.
-const PREVIEW_WIDTH_MAX = 4096;
+const PREVIEW_WIDTH_MAX = PREVIEW.widthMax;
 // The width of a line goes in steps of this many CSS pixels, rounded down.
 const PREVIEW_WIDTH_STEP = 16;
 // Where the lines end, from app.css: the list's scroll bar (8 px, counted whether shown or not, so
@@ -56,7 +56,7 @@ let pvRatioDrawn = 1; // the device pixel ratio the panel was last drawn for
 // The device pixel ratio the images are drawn for, 1 to 4.
 function previewRatio() {
   const r = typeof window === 'undefined' ? 1 : Number(window.devicePixelRatio);
-  return Number.isFinite(r) ? Math.min(4, Math.max(1, Math.round(r * 100) / 100)) : 1;
+  return Number.isFinite(r) ? Math.min(PREVIEW.ratioMax, Math.max(PREVIEW.ratioMin, Math.round(r * 100) / 100)) : 1;
 }
 
 // The CSS height of the box an image of `size` fills: its device-pixel height, round(1.3 × size ×
@@ -65,7 +65,7 @@ function previewRatio() {
 function previewBoxHeight(size) {
   const r = previewRatio();
   const s = Math.min(PREVIEW_SIZE_MAX, Math.max(PREVIEW_SIZE_MIN, Math.round(size)));
-  return Math.round(s * 1.3 * r) / r;
+  return Math.round(s * PREVIEW.lineHeight * r) / r;
 }
 
 // The list's CSS width, read once after each resize: never in a scroll.
@@ -195,7 +195,7 @@ function previewRefused(el) {
 // The image's height in device pixels, round(1.3 × size × ratio), from its own query.
 function previewPixelHeight(query) {
   const { r, s } = previewTail(query);
-  return Math.round(s * 1.3 * (r > 0 ? r : 1));
+  return Math.round(s * PREVIEW.lineHeight * (r > 0 ? r : 1));
 }
 
 // Keeps the image, `width` device pixels wide as its answer said; then drops the oldest images
@@ -289,7 +289,7 @@ async function fetchPreview(job) {
     const answer = await fetch('preview?' + job.query);
     if (answer.ok) {
       const blob = await answer.blob();
-      entry = storePreview(job.query, blob, Number(answer.headers.get('Preview-Width')));
+      entry = storePreview(job.query, blob, Number(answer.headers.get(PREVIEW.widthHeader)));
     } else {
       refused = answer.status >= 400 && answer.status < 500;
     }

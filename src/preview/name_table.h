@@ -1,0 +1,48 @@
+#pragma once
+// The naming table ("name"): the names the PostScript rule needs, read as the font core reads them.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace glyphary {
+
+// Everything a naming table can address lies in its first MiB; a face whose table is longer is
+// left out, as the font core leaves it out.
+inline constexpr std::uint64_t kNameTableMaxBytes = 1u << 20;
+
+class NameTable {
+ public:
+  // `bytes` must outlive this.
+  explicit NameTable(std::string_view bytes);
+
+  std::string family() const;
+  // The PostScript name (ID 6): English, else Macintosh, else the last simplified-Chinese one,
+  // else the first other Chinese one.
+  std::string ps() const;
+  // Name `id` in English, else Macintosh Roman.
+  std::string by_id(std::uint32_t id) const;
+
+ private:
+  // Per name ID, the records that may fill it, decoded when asked: the first non-empty one in
+  // record order (or, with `last`, in reverse order) fills the slot.
+  class Slot {
+   public:
+    using Decode = std::string (*)(std::string_view, std::size_t, std::size_t);
+    Slot(std::string_view bytes, Decode decode) : m_bytes(bytes), m_decode(decode) {}
+    void add(std::uint32_t id, std::size_t start, std::size_t length) { m_records[id].push_back({start, length}); }
+    std::string get(std::uint32_t id, bool last = false) const;
+
+   private:
+    std::string_view m_bytes;
+    Decode m_decode;
+    std::map<std::uint32_t, std::vector<std::pair<std::size_t, std::size_t>>> m_records;
+  };
+  static std::string first(std::initializer_list<std::pair<const Slot*, std::uint32_t>> candidates);
+
+  Slot m_en, m_zh_simplified, m_zh_other, m_mac;
+};
+
+}  // namespace glyphary

@@ -1,0 +1,53 @@
+#!/usr/bin/env node
+// The preview constants both sides read: src/preview/preview_constants.json, given to the page as
+// one line of the panel script (`const PREVIEW = {...};`, the ORDER entry "@preview") and to the
+// native side as a generated header.
+//   node tools/preview_constants.mjs <repo> <generated-header>
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const PREVIEW_CONSTANTS = 'src/preview/preview_constants.json';
+
+export function previewConstants(repo) {
+  return JSON.parse(fs.readFileSync(path.join(repo, PREVIEW_CONSTANTS), 'utf8'));
+}
+
+export function previewConstantsLine(repo) {
+  return `const PREVIEW = Object.freeze(${JSON.stringify(previewConstants(repo))});`;
+}
+
+export function previewConstantsHeader(repo) {
+  const c = previewConstants(repo);
+  const number = (value) => (Number.isInteger(value) ? `${value}.0` : String(value));
+  return `#pragma once
+// Generated from ${PREVIEW_CONSTANTS} by tools/preview_constants.mjs; the page reads the same table.
+namespace glyphary {
+
+// A preview box is this many times the size high.
+inline constexpr double kPreviewLineHeight = ${number(c.lineHeight)};
+// Sizes in CSS pixels and device pixel ratios a query may ask for; others are clamped.
+inline constexpr int kPreviewSizeMin = ${c.sizeMin};
+inline constexpr int kPreviewSizeMax = ${c.sizeMax};
+inline constexpr double kPreviewRatioMin = ${number(c.ratioMin)};
+inline constexpr double kPreviewRatioMax = ${number(c.ratioMax)};
+// Images are never wider than this (the run is cut, not scaled).
+inline constexpr int kPreviewMaxWidth = ${c.widthMax};
+// The response header that gives a drawn image's width in pixels.
+inline constexpr const char* kPreviewWidthHeaderName = ${JSON.stringify(c.widthHeader)};
+
+}  // namespace glyphary
+`;
+}
+
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const [repo, header] = process.argv.slice(2);
+  if (!repo || !header) {
+    console.error('usage: preview_constants.mjs <repo> <generated-header>');
+    process.exit(2);
+  }
+  const text = previewConstantsHeader(repo);
+  fs.mkdirSync(path.dirname(header), { recursive: true });
+  // Written only when it changes, so the files including it are not rebuilt for nothing.
+  if (!fs.existsSync(header) || fs.readFileSync(header, 'utf8') !== text) fs.writeFileSync(header, text);
+}
