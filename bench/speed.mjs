@@ -19,7 +19,8 @@
 //    starts (15,000 files, 10,000 families) alternate, so that load from elsewhere on a shared
 //    machine falls on both alike: the fair before/after comparison.
 //  - warm start with the 15,000 files installed in ~/.local/share/fonts: first painted row, Pss,
-//    and a burst of 20 wheel steps over the list (xdotool): the first step's frame, the rest;
+//    and a burst of 20 wheel steps over the list (xdotool): the first step's frame, the rest, and
+//    how long the list still moves after the last step;
 //  - with GLYPHARY_BENCH_AB set, the round trip and the cold sections (cold, cold15k) alternate
 //    the builds too;
 //   node bench/speed.mjs [runs] [section,...]     sections: roundtrip cold warm15k installed15k cold15k init10k list10k ab
@@ -285,10 +286,11 @@ const WHEEL_PROBE = `(() => {
   };
   const R = {};
   let first = null;
+  let lastWheel = 0;
   let lastScroll = 0;
   let rested = null;
   let late = 0;
-  list.addEventListener('wheel', (event) => { if (first === null) first = now(); }, { passive: true, capture: true });
+  list.addEventListener('wheel', (event) => { lastWheel = now(); if (first === null) first = lastWheel; }, { passive: true, capture: true });
   list.addEventListener('scroll', () => {
     lastScroll = now();
     if (R.step === undefined && first !== null) R.step = -1, requestAnimationFrame(() => { R.step = now() - first; });
@@ -303,6 +305,7 @@ const WHEEL_PROBE = `(() => {
     if (first !== null && lastScroll && now() - lastScroll > 300 && sharp()) {
       rested = now();
       R.rest = rested - first - 300;
+      R.moving = Math.max(0, lastScroll - lastWheel);
       return setTimeout(() => { R.late = late; console.log('BENCH-WHEEL ' + JSON.stringify(R)); }, 1500);
     }
     requestAnimationFrame(watch);
@@ -345,6 +348,7 @@ async function installed15k(display) {
     results.wheelStep = median(wheels.map((w) => w.step));
     results.wheelRest = median(wheels.map((w) => w.rest));
     results.wheelLate = Math.max(...wheels.map((w) => w.late));
+    results.wheelMoving = median(wheels.map((w) => w.moving));
   } finally {
     sandbox.remove();
   }
@@ -608,6 +612,7 @@ const rows = [
   ['warm start, 15,000 installed: first painted row', fmt(r.installed15k), `${r.installed15kFiles} files in ~/.local/share/fonts`, '≤ 1000 ms', r.installed15k <= 1000],
   ['wheel step at 15,000 installed, to its frame', fmt(r.wheelStep), 'first of a burst of 20', '≤ 16 ms', r.wheelStep <= 16],
   ['wheel burst of 20 at 15,000 installed: list rests', fmt(r.wheelRest), `changes after rest: ${r.wheelLate}`, '≤ 400 ms', r.wheelRest <= 400 && r.wheelLate === 0],
+  ['wheel burst of 20 at 15,000 installed: moving after', fmt(r.wheelMoving), 'last scroll after the last wheel step', '≤ 50 ms', r.wheelMoving <= 50],
   ['memory, warm start, 15,000 installed (Pss)', fmt(r.installedPss15k, 'MB'), 'program and web processes', '≤ 300 MB', r.installedPss15k <= 300],
   ['warm start, 10,000 families: init answer', fmt(r.init10k), 'from page start', '≤ 400 ms', r.init10k <= 400],
   ['search keystroke, 10,000 families (median)', fmt(r.keyMedian), `slowest ${fmt(r.keyMax)}`, '≤ 16 ms', r.keyMedian <= 16],

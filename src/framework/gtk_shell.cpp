@@ -84,6 +84,9 @@ void GtkShell::build_window() {
   g_object_unref(content);
   WebKitSettings* settings = webkit_web_view_get_settings(m_view);
   webkit_settings_set_enable_developer_extras(settings, TRUE);
+  // A wheel step moves the page at once, as GTK's own lists do: the animated scroll kept a long
+  // list moving for a quarter second after the wheel stopped.
+  webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
   add_test_hooks(m_view);
 
   m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

@@ -10,7 +10,7 @@ import { FakeEl } from '../support/fake_element.mjs';
 const NAMES = ['S', 'lib', 'loadLibrary', 'setFams', 'sampleCache', 'esc', 'cssq', 'faceCss', 'ff', 'repFace', 'sampleFont',
   'previewQuery', 'previewAttrs', 'storePreview',
   'rowHtml', 'renderList', 'paintWindow', 'revealIndex', 'rowById', 'refilter', 'setSize', 'onPreviewInput', 'dialog', 'toast',
-  'cur', 'winA', 'winB', 'rowEst', 'rowHeight'];
+  'cur', 'winA', 'winB', 'rowEst', 'rowHeight', 'fillTags', 'toggleGroupOpen'];
 
 // ---- A small fake page ----
 
@@ -682,6 +682,32 @@ test('an empty list shows the message for its view', () => {
 });
 
 // ---- Toast and dialog ----
+
+test('the tag row: every chip for a few tags; for thousands, the first ones and 更多, every chip on request', () => {
+  const chips = (html) => (html.match(/data-tag="/g) || []).length;
+  const cases = [
+    // [tags, chips drawn, more button]
+    [3, 3, ''],
+    [5000, 200, '更多'],
+  ];
+  for (const [n, drawn, more] of cases) {
+    const tags = Array.from({ length: n }, (_, i) => ({ id: 't' + i, name: '标签' + i, c: '#3366cc' }));
+    const p = panel({ library: { tags } });
+    p.els.tags = new FakeEl('tags');
+    p.inner.fillTags();
+    const html = p.els.tags.innerHTML;
+    assert.equal(chips(html), drawn, `${n} tags`);
+    assert.equal(/data-more="tg"[^>]*>([^<]*)/.exec(html)?.[1] || '', more, `${n} tags`);
+    assert.ok(html.endsWith(more ? '</button>' : '<button type="button" data-a="tags" title="管理标签">＋</button>'), `${n} tags: the add chip stays`);
+    if (!more) continue;
+    p.inner.toggleGroupOpen('tg');
+    assert.equal(chips(p.els.tags.innerHTML), n, 'opened: every chip');
+    assert.match(p.els.tags.innerHTML, /data-more="tg" class="more open">收起/);
+    p.inner.toggleGroupOpen('tg');
+    assert.equal(p.els.tags.innerHTML, html, 'closed again');
+    assert.equal(p.inner.lib.settings.open, undefined, 'the tag row\'s state is not stored');
+  }
+});
 
 test('toast shows plain text and a newer toast restarts the time', () => {
   const p = panel();

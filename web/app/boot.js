@@ -19,6 +19,7 @@ function setFams(list) {
   fams = Array.isArray(list) ? list : [];
   byId = new Map(fams.map((fam) => [fam.id, fam]));
   stampFirstSeen(fams);
+  primeSearchKeys(fams);
   sampleCache.clear();
   dropCover();
   // The commercial-use marks come with their own source.

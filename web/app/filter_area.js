@@ -40,23 +40,10 @@ function libTags() {
   return Array.isArray(lib.tags) ? lib.tags.filter(isObject) : [];
 }
 
-function viewCounts() {
-  const counts = { all: 0, fav: 0, recent: 0, untag: 0, doc: 0 };
-  for (const fam of famList()) {
-    counts.all++;
-    if (isFav(fam)) counts.fav++;
-    if (usedOf(fam) > 0) counts.recent++;
-    if (!tagsOf(fam).length) counts.untag++;
-    if (S.docFonts && Array.isArray(fam.faces) && fam.faces.some((face) => S.docFonts.has(face.ps))) counts.doc++;
-  }
-  if (!S.docFonts) counts.doc = '';
-  return counts;
-}
-
 function renderViews() {
   const el = pageEl('views');
   if (!el) return;
-  const counts = viewCounts();
+  const counts = drawingWithOneBasePass(viewCounts);
   let h = '';
   for (const v of VIEWS) {
     h += '<button type="button" data-v="' + esc(v.key) + '"' + (S.view === v.key ? ' class="on"' : '') + '>' +
@@ -129,37 +116,85 @@ function groupHead(key) {
   drawGroupHead(key, measureGroup(key));
 }
 
-// Each count is taken under all the other filters: styles over the list without the style stage,
-// features over the list without the feature stage. One pass over each list.
-function groupCounts() {
-  const stList = filtered('st');
-  const ftList = S.styles.size || S.feats.size ? filtered('ft') : stList;
-  const st = new Map();
-  for (const fam of stList) {
-    const key = styleOf(fam);
-    st.set(key, (st.get(key) || 0) + 1);
-  }
-  const ft = new Map(FEATS.map((f) => [f.key, 0]));
-  for (const fam of ftList) for (const f of FEATS) if (fam[f.key]) ft.set(f.key, ft.get(f.key) + 1);
-  return { st, ft };
-}
-
 function langsHtml() {
   return LANGS.map((lang) => '<button type="button" data-l="' + esc(lang.key) + '"' + (S.langs.has(lang.key) ? ' class="on"' : '') +
     ' title="' + esc(langTitle(lang)) + '">' + esc(lang.label) + '</button>').join('');
 }
 
+// The tag row shows every chip while they take at most TAG_LINES lines. Beyond that it shows its
+// first lines and a "更多" button, as the style and feature groups do, and puts at most
+// TAG_SHORT_MAX chips into the page: a library of thousands of tags would otherwise be laid out
+// chip by chip at every start. Opened, the chips go in blocks of TAG_BLOCK that the web view lays
+// out only when they scroll into view. Whether the row is open lasts for the run.
+const TAG_LINES = 3;
+const TAG_SHORT_MAX = 200;
+const TAG_BLOCK = 500;
+// Three lines of chips (20.8 px each, 4 px apart) and no part of a fourth.
+const TAG_CLIP_PX = 71;
+
+let tagsOpen = false;
+
+function tagChipHtml(tag, i) {
+  const c = tagPaint(tag, i);
+  return '<button type="button" data-tag="' + esc(tag.id) + '"' + (S.tags.has(tag.id) ? ' class="on"' : '') +
+    (c ? ' style="--c:' + c + ';--cs:' + c + '33"' : '') + '><span class="dot"></span>' + esc(tag.name) + '</button>';
+}
+
+function tagTailHtml(tags) {
+  let h = '';
+  if (S.tags.size > 1) h += '<button type="button" id="logic" title="多个标签的组合方式">' + (S.logic === 'or' ? '满足任一' : '同时满足') + '</button>';
+  return h + '<button type="button" data-a="tags" title="管理标签">' + (tags.length ? '＋' : '＋ 新建标签') + '</button>';
+}
+
 function tagsHtml() {
   const tags = libTags();
-  let h = '';
-  for (const [i, tag] of tags.entries()) {
-    const c = tagPaint(tag, i);
-    h += '<button type="button" data-tag="' + esc(tag.id) + '"' + (S.tags.has(tag.id) ? ' class="on"' : '') +
-      (c ? ' style="--c:' + c + ';--cs:' + c + '33"' : '') + '><span class="dot"></span>' + esc(tag.name) + '</button>';
+  return tags.map(tagChipHtml).join('') + tagTailHtml(tags);
+}
+
+// The long row: the chips in their own box (clipped to the first lines unless open), then the
+// logic button, the add chip and the "更多" / "收起" button on the line below.
+function longTagsHtml() {
+  const tags = libTags();
+  let h = '<div class="tclip' + (tagsOpen ? '' : ' clip') + '">';
+  if (tagsOpen) {
+    for (let at = 0; at < tags.length; at += TAG_BLOCK) {
+      h += '<div class="tblock">';
+      for (let i = at; i < Math.min(tags.length, at + TAG_BLOCK); i++) h += tagChipHtml(tags[i], i);
+      h += '</div>';
+    }
+  } else {
+    for (let i = 0; i < Math.min(tags.length, TAG_SHORT_MAX); i++) h += tagChipHtml(tags[i], i);
   }
-  if (S.tags.size > 1) h += '<button type="button" id="logic" title="多个标签的组合方式">' + (S.logic === 'or' ? '满足任一' : '同时满足') + '</button>';
-  h += '<button type="button" data-a="tags" title="管理标签">' + (tags.length ? '＋' : '＋ 新建标签') + '</button>';
-  return h;
+  h += '</div>' + tagTailHtml(tags);
+  return h + '<button type="button" data-more="tg" class="more' + (tagsOpen ? ' open' : '') + '">' +
+    (tagsOpen ? '收起' : '更多') + icon('chevron') + '</button>';
+}
+
+// Draws the tag row: every chip when the library has few enough to measure, and the long row when
+// they pass the first lines.
+function fillTags() {
+  const el = pageEl('tags');
+  if (!el) return;
+  if (libTags().length <= TAG_SHORT_MAX) {
+    fillHtml(el, tagsHtml());
+    if (!(el.scrollHeight > TAG_CLIP_PX + 2)) return;
+  }
+  fillHtml(el, longTagsHtml());
+}
+
+// The markup last put into each part of the filter area: a drawing that would put the same again
+// (a keystroke leaves the languages and tags as they are) leaves the part alone.
+const filledHtml = new WeakMap();
+
+function fillHtml(el, html) {
+  if (filledHtml.get(el) === html) return;
+  el.innerHTML = html;
+  filledHtml.set(el, html);
+}
+
+function toggleTagsOpen() {
+  tagsOpen = !tagsOpen;
+  fillTags();
 }
 
 // A style's glyph box shows the glyph drawn in the sample family's face, 15 px as the grid lays
@@ -191,17 +226,18 @@ function featsHtml(counts) {
 }
 
 function renderFilters() {
-  const counts = groupCounts();
+  const counts = drawingWithOneBasePass(groupCounts);
   const fill = (id, html) => {
     const el = pageEl(id);
-    if (el) el.innerHTML = html;
+    if (el) fillHtml(el, html);
   };
   fill('langs', langsHtml());
-  fill('tags', tagsHtml());
   fill('styles', stylesHtml(counts.st));
   fill('feats', featsHtml(counts.ft));
   clipGroup('st');
   clipGroup('ft');
+  // The tag row measures itself first; the groups below read the same layout.
+  fillTags();
   const measured = { st: measureGroup('st'), ft: measureGroup('ft') };
   drawGroupHead('st', measured.st);
   drawGroupHead('ft', measured.ft);

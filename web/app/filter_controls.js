@@ -121,6 +121,10 @@ function clearGroup(key) {
 
 // "更多" / "收起": only the group's height changes, so the list is left alone.
 function toggleGroupOpen(key) {
+  if (key === 'tg') {
+    toggleTagsOpen();
+    return;
+  }
   if (key !== 'st' && key !== 'ft') return;
   const settings = librarySettings();
   if (!isObject(settings.open)) settings.open = {};

@@ -137,26 +137,48 @@ function meta(id) {
 }
 
 function disp(fam) {
-  const alias = record(fam.id)?.alias;
-  return typeof alias === 'string' && alias ? alias : fam.name;
+  return dispIn(record(fam.id), fam);
 }
 
 function isFav(fam) {
-  return record(fam.id)?.fav === true;
+  return favIn(record(fam.id));
 }
 
 function tagsOf(fam) {
-  const tags = record(fam.id)?.tags;
-  return Array.isArray(tags) ? tags : [];
+  return tagsIn(record(fam.id));
 }
 
 function styleOf(fam) {
-  const st = record(fam.id)?.st;
-  return typeof st === 'string' && st ? st : fam.st || '';
+  return styleIn(record(fam.id), fam);
 }
 
 function usedOf(fam) {
-  const used = record(fam.id)?.used;
+  return usedIn(record(fam.id));
+}
+
+// The same readings from a record already looked up (or null): a walk over the whole family list
+// looks each record up once.
+function dispIn(rec, fam) {
+  const alias = rec?.alias;
+  return typeof alias === 'string' && alias ? alias : fam.name;
+}
+
+function favIn(rec) {
+  return rec?.fav === true;
+}
+
+function tagsIn(rec) {
+  const tags = rec?.tags;
+  return Array.isArray(tags) ? tags : [];
+}
+
+function styleIn(rec, fam) {
+  const st = rec?.st;
+  return typeof st === 'string' && st ? st : fam.st || '';
+}
+
+function usedIn(rec) {
+  const used = rec?.used;
   return typeof used === 'number' ? used : 0;
 }
 

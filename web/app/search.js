@@ -32,49 +32,124 @@ function textOf(value) {
   return typeof value === 'string' ? value : '';
 }
 
-// Per family record: the texts a search looks at, in lower case, and the pinyin initials of the
-// Chinese ones, with what they were made from. A keystroke over thousands of families then costs a
-// few substring tests each; a changed alias, style or tag (or tag name) makes them again.
-const searchTexts = new WeakMap();
+// What a search looks at, per family record, lower-cased and joined into one text so that a
+// keystroke costs one or two substring tests a family: the family's own part (its names and
+// Chinese search words, with their pinyin initials) is made once per record; the library's part
+// (alias, style name, tag names, and the initials of the alias) again only when the record's
+// members or the tags' names changed, also in place.
+// The texts are joined by a character no query of the search field holds; a query that does is
+// matched text by text.
+const KEY_SEP = '\u0000';
 
-function searchEntry(fam) {
-  // One look-up of the record; styleOf and tagsOf read the same members.
-  const rec = record(fam.id);
-  const alias = textOf(rec?.alias);
-  const st = rec?.st;
-  const style = styleName(typeof st === 'string' && st ? st : fam.st || '');
-  const tags = rec?.tags;
-  let tagNames = '';
-  const names = [];
-  for (const id of Array.isArray(tags) ? tags : []) {
-    const tag = tagById(id);
-    if (!tag) continue;
-    const name = textOf(tag.name);
-    names.push(name);
-    tagNames += '\u0000' + name;
-  }
-  const entry = searchTexts.get(fam);
-  if (entry && entry.alias === alias && entry.style === style && entry.tagNames === tagNames &&
-      entry.name === fam.name && entry.en === fam.en && entry.zh === fam.zh) {
-    return entry;
-  }
+function lowerJoined(texts) {
+  return texts.map((t) => t.toLowerCase()).join(KEY_SEP);
+}
+const searchKeys = new WeakMap();
+
+function ownSearchKeys(fam) {
+  let keys = searchKeys.get(fam);
+  if (keys && keys.name === fam.name && keys.en === fam.en && keys.zh === fam.zh) return keys;
   const words = knownZh(fam);
-  const texts = [textOf(fam.name), textOf(fam.en), textOf(fam.zh), alias, words, style, ...names];
-  const made = {
-    alias, style, tagNames, name: fam.name, en: fam.en, zh: fam.zh,
-    lower: texts.map((t) => t.toLowerCase()),
-    initials: null, // made at the first letter-and-digit query
-    chinese: [textOf(fam.zh), alias, words],
+  keys = {
+    name: fam.name, en: fam.en, zh: fam.zh,
+    text: lowerJoined([textOf(fam.name), textOf(fam.en), textOf(fam.zh), words]),
+    initials: initials(textOf(fam.zh)) + KEY_SEP + initials(words),
+    // The library's part, made by libSearchKeys.
+    rec: undefined, alias: undefined, st: undefined, famSt: undefined, tagIds: null, tagGen: -1,
+    libText: '', aliasInitials: '',
   };
-  searchTexts.set(fam, made);
-  return made;
+  searchKeys.set(fam, keys);
+  return keys;
+}
+
+// Tag names change in place (the tag manager renames a tag object), so the names a family's keys
+// were made with are checked once per search against a copy of them; any change makes every
+// family's library part again.
+let tagGen = 0;
+let tagNamesSeen = [];
+
+function checkTagNames() {
+  const tags = Array.isArray(lib.tags) ? lib.tags : [];
+  let same = tagNamesSeen.length === tags.length * 2;
+  for (let i = 0; same && i < tags.length; i++) {
+    const tag = tags[i];
+    same = isObject(tag) ? tagNamesSeen[2 * i] === tag.id && tagNamesSeen[2 * i + 1] === tag.name
+      : tagNamesSeen[2 * i] === tag && tagNamesSeen[2 * i + 1] === undefined;
+  }
+  if (same) return;
+  tagNamesSeen = [];
+  for (const tag of tags) tagNamesSeen.push(isObject(tag) ? tag.id : tag, isObject(tag) ? tag.name : undefined);
+  tagGen++;
+}
+
+function sameIds(seen, tags) {
+  if (!Array.isArray(tags)) return seen === null;
+  if (seen === null || seen.length !== tags.length) return false;
+  for (let i = 0; i < tags.length; i++) if (seen[i] !== tags[i]) return false;
+  return true;
+}
+
+function libSearchKeys(keys, fam, rec) {
+  const alias = rec?.alias;
+  const st = rec?.st;
+  const tags = rec?.tags;
+  if (keys.rec === rec && keys.alias === alias && keys.st === st && keys.famSt === fam.st && keys.tagGen === tagGen &&
+      sameIds(keys.tagIds, tags)) return keys;
+  const texts = [textOf(alias), styleName(styleIn(rec, fam))];
+  for (const id of tagsIn(rec)) {
+    const tag = tagById(id);
+    if (tag) texts.push(textOf(tag.name));
+  }
+  Object.assign(keys, {
+    rec, alias, st, famSt: fam.st, tagIds: Array.isArray(tags) ? tags.slice() : null, tagGen,
+    libText: lowerJoined(texts),
+    aliasInitials: initials(textOf(alias)),
+  });
+  return keys;
+}
+
+// Every text of the family, one by one, for a query holding the joining character.
+function searchTextsOf(fam, rec) {
+  const texts = [textOf(fam.name), textOf(fam.en), textOf(fam.zh), textOf(rec?.alias), knownZh(fam), styleName(styleIn(rec, fam))];
+  for (const id of tagsIn(rec)) {
+    const tag = tagById(id);
+    if (tag) texts.push(textOf(tag.name));
+  }
+  return texts.map((t) => t.toLowerCase());
+}
+
+const PLAIN_QUERY = /^[a-z0-9]+$/;
+
+// q is the search text in lower case; `plain` whether it is letters and digits only. The tag names
+// must have been checked (checkTagNames) since they last changed.
+function matchKeys(fam, rec, q, plain) {
+  if (q.includes(KEY_SEP)) return searchTextsOf(fam, rec).some((t) => t.includes(q));
+  const keys = libSearchKeys(ownSearchKeys(fam), fam, rec);
+  if (keys.text.includes(q) || keys.libText.includes(q)) return true;
+  return plain && (keys.initials.includes(q) || keys.aliasInitials.includes(q));
 }
 
 // q is the search text in lower case.
 function matchQ(fam, q) {
-  const entry = searchEntry(fam);
-  if (entry.lower.some((t) => t.includes(q))) return true;
-  if (!/^[a-z0-9]+$/.test(q)) return false;
-  if (!entry.initials) entry.initials = entry.chinese.map(initials);
-  return entry.initials.some((t) => t.includes(q));
+  checkTagNames();
+  return matchKeys(fam, record(fam.id), q, PLAIN_QUERY.test(q));
+}
+
+// The family list's own search keys, made a slice at a time while the page is idle after a new
+// list arrives, so that the first keystroke finds them made.
+const PRIME_SLICE_MS = 8;
+let primeTimer = null;
+
+function primeSearchKeys(list) {
+  clearTimeout(primeTimer);
+  let at = 0;
+  const step = () => {
+    primeTimer = null;
+    const started = Date.now();
+    while (at < list.length && Date.now() - started < PRIME_SLICE_MS) {
+      for (const end = Math.min(list.length, at + 64); at < end; at++) ownSearchKeys(list[at]);
+    }
+    if (at < list.length) primeTimer = setTimeout(step, 0);
+  };
+  primeTimer = setTimeout(step, 0);
 }
