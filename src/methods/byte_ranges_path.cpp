@@ -101,6 +101,11 @@ BytesAnswer answer_byte_ranges(std::string_view query) {
   }
   std::vector<ByteRange> ranges;
   if (!parse_ranges(ranges_text, ranges)) return refused(os_error_text(errno));
+  std::uint64_t asked = 0;
+  for (const ByteRange& r : ranges) {
+    if (r.length > kMaxBytesPathRead - asked) return refused(kBytesPathTooMuch);
+    asked += r.length;
+  }
   auto path = percent_decoded(path_text);
   if (!path) return refused(os_error_text(EINVAL));
   auto read = read_ranges_held(*path, ranges);
