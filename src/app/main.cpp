@@ -73,9 +73,9 @@ int main() {
   AppBuilder builder;
   // 2. The global-shortcut service: the framework's shell holds it, with no shortcut and no handler.
   // 3. The single command "native".
-  builder.invoke_handler = [&services](const std::string& command, const Json& payload, Done done) {
+  builder.invoke_handler = [&services](const std::string& command, Json payload, Done done) {
     if (command != "native") return false;
-    services.dispatcher().invoke(payload, std::move(done));
+    services.dispatcher().invoke(std::move(payload), std::move(done));
     return true;
   };
   // The font bytes the page's scan worker fetches, beside the command.

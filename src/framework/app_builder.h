@@ -12,7 +12,7 @@ namespace glyphary {
 
 struct AppBuilder {
   // Takes one page invocation; false means the command is not handled (the framework refuses it).
-  std::function<bool(const std::string& command, const Json& payload, Done done)> invoke_handler;
+  std::function<bool(const std::string& command, Json payload, Done done)> invoke_handler;
   // Runs once on the main thread after the event loop has started; an error ends the program.
   std::function<std::expected<void, std::string>()> setup;
   // Returns true to prevent the event's default action (a close request hides instead).

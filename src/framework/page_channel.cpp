@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "config/page_permissions.h"
+#include "native/bounded_json.h"
 #include "native/bytes_reply.h"
 #include "native/main_thread_host.h"
 #include "platform/utf8.h"
@@ -52,7 +54,7 @@ void route(Json parsed, const Done& answer, const PageCommands& commands) {
   Json args = Json::object();
   if (auto found = parsed.find("args"); found != parsed.end()) args = std::move(*found);
   if (command == "native") {
-    if (!commands.invoke || !commands.invoke(command, args, answer)) answer(fail("command " + command + " not found"));
+    if (!commands.invoke || !commands.invoke(command, std::move(args), answer)) answer(fail("command " + command + " not found"));
     return;
   }
   if (!page_may_call(command)) {
@@ -68,19 +70,50 @@ void route(Json parsed, const Done& answer, const PageCommands& commands) {
 // routed on the main thread.
 constexpr std::size_t kParseAsideFrom = 64 * 1024;
 
+// The most bytes of long messages waiting for their parse or their route at once. Far beyond what
+// the page sends (one library or scan cache of some megabytes at a time); a page that posts more
+// is answered at once instead of holding all of it.
+constexpr std::size_t kMaxAsideBytes = std::size_t(256) << 20;
+constexpr const char* kTooMuchAside = "too many long command messages at once (256 MiB)";
+
+// One message's JSON text, converted once into bytes that any thread may read and release.
+struct MessageText {
+  std::string_view text;
+  GBytes* bytes = nullptr;
+};
+
+MessageText message_text(JSCValue* message) {
+  GBytes* bytes = nullptr;
+  if (jsc_value_is_string(message)) {
+    bytes = jsc_value_to_string_as_bytes(message);
+  } else if (char* json = jsc_value_to_json(message, 0)) {
+    bytes = g_bytes_new_take(json, std::strlen(json));
+  }
+  gsize size = 0;
+  const auto* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+  return {data ? std::string_view(data, size) : std::string_view(), bytes};
+}
+
+void release(MessageText& message) {
+  if (message.bytes) g_bytes_unref(message.bytes);
+  message.bytes = nullptr;
+}
+
 struct ParseAside {
-  char* text;  // g_free
+  MessageText message;
   Done answer;
   const PageCommands* commands;
+  std::size_t* aside_bytes;  // the channel's count, kept on the main thread
 };
 
 void parse_aside(gpointer data, gpointer) {
-  std::unique_ptr<ParseAside> job(static_cast<ParseAside*>(data));
-  Json parsed = Json::parse(job->text, nullptr, false);
-  g_free(job->text);
+  std::shared_ptr<ParseAside> job(static_cast<ParseAside*>(data));
+  Json parsed = parse_bounded_json(job->message.text);
+  release(job->message);
   const PageCommands* commands = job->commands;
-  commands->post_to_main([parsed = std::move(parsed), answer = std::move(job->answer), commands]() mutable {
-    route(std::move(parsed), answer, *commands);
+  commands->post_to_main([parsed = std::move(parsed), job]() mutable {
+    *job->aside_bytes -= job->message.text.size();
+    route(std::move(parsed), job->answer, *job->commands);
   });
 }
 
@@ -105,8 +138,9 @@ void PageChannel::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
   GLYPHARY_MAIN_THREAD_ONLY();
   const PageCommands& commands = m_commands;
   // The framework's object posts each command as JSON text, which crosses from the page far
-  // cheaper than an object; a page that posts the object itself is still understood.
-  char* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : jsc_value_to_json(message, 0);
+  // cheaper than an object; a page that posts the object itself is still understood. The text is
+  // converted once, with its length (no second pass), and handed on without a further copy.
+  MessageText text = message_text(message);
   JSCContext* js = jsc_value_get_context(message);
   g_object_ref(js);
   webkit_script_message_reply_ref(reply);
@@ -139,17 +173,24 @@ void PageChannel::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
       webkit_script_message_reply_unref(reply);
       g_object_unref(js);
     };
-    if (g_main_context_is_owner(g_main_context_default()))
+    if (on_main_thread())
       send();
     else
       post_to_main(std::move(send));
   };
-  if (text && m_aside && std::strlen(text) >= kParseAsideFrom) {
-    g_thread_pool_push(m_aside, new ParseAside{text, answer, &commands}, nullptr);
+  const std::size_t size = text.text.size();
+  if (m_aside && size >= kParseAsideFrom) {
+    if (size > kMaxAsideBytes - m_aside_bytes) {
+      release(text);
+      answer(fail(kTooMuchAside));
+      return;
+    }
+    m_aside_bytes += size;
+    g_thread_pool_push(m_aside, new ParseAside{text, std::move(answer), &commands, &m_aside_bytes}, nullptr);
     return;
   }
-  Json parsed = text ? Json::parse(text, nullptr, false) : Json();
-  g_free(text);
+  Json parsed = parse_bounded_json(text.text);
+  release(text);
   route(std::move(parsed), answer, commands);
 }
 

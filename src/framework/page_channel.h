@@ -2,6 +2,7 @@
 // The page's command channel: each `__SHELL__.invoke` arrives as one script message with reply.
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -12,7 +13,7 @@ namespace glyphary {
 // Where the channel sends each command: "native" to the dispatcher, the rest to the framework.
 struct PageCommands {
   // False when the command is not handled (the channel refuses it).
-  std::function<bool(const std::string& command, const Json& args, Done done)> invoke;
+  std::function<bool(const std::string& command, Json args, Done done)> invoke;
   // Answers one granted framework command ("plugin:window|…", "plugin:app|…").
   std::function<Reply(const std::string& command)> framework;
   // Any thread. Runs a task on the main thread.
@@ -39,6 +40,7 @@ class PageChannel {
  private:
   PageCommands m_commands;
   GThreadPool* m_aside = nullptr;
+  std::size_t m_aside_bytes = 0;  // of the long messages not yet routed; main thread
 };
 
 }  // namespace glyphary

@@ -106,9 +106,14 @@ BytesAnswer answer_byte_ranges(std::string_view query) {
   if (asked.empty()) asked.push_back({});
   std::vector<FileRanges> files;
   files.reserve(asked.size());
+  std::uint64_t total_asked = 0;
   for (const auto& [path_text, ranges_text] : asked) {
     FileRanges file;
     if (!parse_ranges(ranges_text, file.ranges)) return refused(os_error_text(errno));
+    for (const ByteRange& r : file.ranges) {
+      if (r.length > kMaxBytesPathRead - total_asked) return refused(kBytesPathTooMuch);
+      total_asked += r.length;
+    }
     auto path = percent_decoded(path_text);
     if (!path) return refused(os_error_text(EINVAL));
     file.path = std::move(*path);

@@ -6,7 +6,11 @@
 // so the page reads each part's bytes without any text encoding. A refusal answers the text `read`
 // would fail with. Several files in one answer repeat "p=&r=" (at most as many as `read` takes with
 // `files`): the parts come file after file, and any file that cannot be read refuses the whole.
+// The page asks this path only for small reads (a few KiB) and `read` for larger ones: a query
+// asking more than kMaxBytesPathRead in all, over every file, is refused before anything is read, as
+// `read` refuses an answer too large, in the same words with this path's own limit.
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -17,6 +21,11 @@
 #include "native/bytes_answer.h"
 
 namespace glyphary {
+
+// The most bytes one query may ask for, over all its ranges. WebKit keeps its own copies of an
+// answer beyond what the read budget counts, so answers here stay small.
+inline constexpr std::uint64_t kMaxBytesPathRead = std::uint64_t(1) << 20;
+inline constexpr const char* kBytesPathTooMuch = "要读取的内容太大（一次最多 1 MB），已拒绝。";
 
 // Runs on: any thread that may block (reads the file).
 BytesAnswer answer_byte_ranges(std::string_view query);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "native/answer_hold.h"
+#include "native/main_thread_host.h"
 #include "native/method_table.h"
 #include "native/unsupported.h"
 
@@ -17,7 +18,35 @@ std::string unknown_command_text(const std::string& command) {
   return "command " + command + " not found";
 }
 
-void Dispatcher::invoke(const Json& payload, Done done) {
+void check_thread_home(const NativeMethod& method) {
+#ifdef GLYPHARY_THREAD_CHECKS
+  const RuntimeThread here = current_runtime_thread();
+  const char* home = "";
+  switch (method.home) {
+    case MethodHome::Immediate:
+      // The thread that received the call: the main thread in the program, whose loop routes
+      // every page message.
+      if (here == RuntimeThread::None) return check_main_thread(std::string(method.name).c_str());
+      home = "the thread that received the call";
+      break;
+    case MethodHome::Inline:
+    case MethodHome::InlineAwaited:
+      if (here == RuntimeThread::Worker) return;
+      home = "a runtime worker";
+      break;
+    case MethodHome::Blocking:
+    case MethodHome::BlockingHeld:
+      if (here == RuntimeThread::Blocking) return;
+      home = "the blocking pool";
+      break;
+  }
+  thread_contract_broken(std::string(method.name).c_str(), home);
+#else
+  (void)method;
+#endif
+}
+
+void Dispatcher::invoke(Json payload, Done done) {
   const bool is_object = payload.is_object();
   auto m = is_object ? payload.find("m") : payload.end();
   if (!is_object || m == payload.end() || !m->is_string()) {
@@ -29,7 +58,8 @@ void Dispatcher::invoke(const Json& payload, Done done) {
     done(fail(invalid_args_text("a")));
     return;
   }
-  native(m->get<std::string>(), *a, std::move(done));
+  // Moved, never copied: a copy walks the value level by level, and the text may be megabytes.
+  native(m->get<std::string>(), std::move(*a), std::move(done));
 }
 
 void Dispatcher::native(std::string m, Json a, Done done) {
@@ -37,15 +67,16 @@ void Dispatcher::native(std::string m, Json a, Done done) {
   if (method && method->home == MethodHome::Immediate) {
     // Still a task of its own: it takes the next task number, so a failure reads as any other.
     const std::uint64_t task = m_runtime.next_task_number();
+    check_thread_home(*method);
     done(run_guarded(task, [&] { return method->run(a); }));
     return;
   }
   m_runtime.spawn([this, method, m = std::move(m), a = std::move(a), done = std::move(done)](std::uint64_t task) mutable {
-    run_on_worker(task, method, m, a, std::move(done));
+    run_on_worker(task, method, m, std::move(a), std::move(done));
   });
 }
 
-void Dispatcher::run_on_worker(std::uint64_t task, const NativeMethod* method, const std::string& m, const Json& a,
+void Dispatcher::run_on_worker(std::uint64_t task, const NativeMethod* method, const std::string& m, Json a,
                                Done done) {
   // A method that throws ends its task abnormally: answer with the failure text, never twice.
   auto answered = std::make_shared<std::atomic<bool>>(false);
@@ -59,9 +90,11 @@ void Dispatcher::run_on_worker(std::uint64_t task, const NativeMethod* method, c
   switch (method->home) {
     case MethodHome::Immediate:  // answered in `native`; kept here so every row has one home
     case MethodHome::Inline:
+      check_thread_home(*method);
       once(run_guarded(task, [&] { return method->run(a); }));
       return;
     case MethodHome::InlineAwaited: {
+      check_thread_home(*method);
       Reply started = run_guarded(task, [&]() -> Reply {
         method->run_awaited(a, once);
         return Json();
@@ -70,12 +103,18 @@ void Dispatcher::run_on_worker(std::uint64_t task, const NativeMethod* method, c
       return;
     }
     case MethodHome::Blocking:
-      m_runtime.spawn_blocking([method, a] { return method->run(a); }, once);
+      m_runtime.spawn_blocking(
+          [method, a = std::move(a)] {
+            check_thread_home(*method);
+            return method->run(a);
+          },
+          once);
       return;
     case MethodHome::BlockingHeld:
       // The bytes of a read stay counted in their budget until the answer has been sent on.
       m_runtime.spawn_blocking(
-          [method, a] {
+          [method, a = std::move(a)] {
+            check_thread_home(*method);
             begin_answer_hold();
             return method->run(a);
           },

@@ -17,17 +17,21 @@ class Dispatcher {
   // on the calling thread before `invoke` returns. A name outside the table is answered from
   // the blocking pool as not supported. A payload without a text `m` or without `a` is
   // refused before any method runs.
-  void invoke(const Json& payload, Done done);
+  void invoke(Json payload, Done done);
 
   // The dispatcher proper, for an already decoded call.
   void native(std::string m, Json a, Done done);
 
  private:
-  void run_on_worker(std::uint64_t task, const NativeMethod* method, const std::string& m, const Json& a, Done done);
+  void run_on_worker(std::uint64_t task, const NativeMethod* method, const std::string& m, Json a, Done done);
 
   Runtime& m_runtime;
   MethodTable m_methods;
 };
+
+// With thread checks on (GLYPHARY_THREAD_CHECKS), aborts unless the caller is the thread
+// `method`'s home names; the dispatcher asks it before each row runs. Without them, nothing.
+void check_thread_home(const NativeMethod& method);
 
 // The framework's refusal texts.
 std::string invalid_args_text(const char* key);

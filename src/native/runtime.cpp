@@ -36,7 +36,11 @@ std::string quote_message(const std::string& text) {
   return out + "\"";
 }
 
+thread_local RuntimeThread t_runtime_thread = RuntimeThread::None;
+
 }  // namespace
+
+RuntimeThread current_runtime_thread() { return t_runtime_thread; }
 
 std::string task_panic_text(std::uint64_t task, const std::string* message) {
   std::string text = "task " + std::to_string(task) + " panicked";
@@ -86,6 +90,7 @@ void Runtime::spawn(std::function<void(std::uint64_t)> job) {
 }
 
 void Runtime::worker_loop() {
+  t_runtime_thread = RuntimeThread::Worker;
   for (;;) {
     std::function<void()> job;
     {
@@ -118,6 +123,7 @@ void Runtime::spawn_blocking(std::function<Reply()> work, Done done) {
 }
 
 void Runtime::blocking_loop() {
+  t_runtime_thread = RuntimeThread::Blocking;
   std::unique_lock lock(m_blocking.mutex);
   for (;;) {
     if (m_blocking.jobs.empty()) {

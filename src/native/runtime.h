@@ -50,6 +50,11 @@ class Runtime {
   std::condition_variable m_blocking_gone;
 };
 
+// Which of the runtime's threads the caller is: one of its workers, a thread of its blocking
+// pool, or none of them (the main thread, a test's, any other).
+enum class RuntimeThread { None, Worker, Blocking };
+RuntimeThread current_runtime_thread();
+
 // "task N panicked with message \"...\"" for a failure with a text, "task N panicked" without.
 std::string task_panic_text(std::uint64_t task, const std::string* message);
 std::string task_cancelled_text(std::uint64_t task);

@@ -1,5 +1,5 @@
 // The bytes path answers exactly what `read` with {path, ranges} answers: the same bytes, or the
-// same refusal in the same words, for every case of the table.
+// same refusal in the same words, for every case of the table within its limit of 1 MiB asked.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,8 +81,8 @@ TEST(BytesPath, AnswersWhatReadAnswersInTheSameWords) {
     Json read_args;
   };
   const Case cases[] = {
-      {"ranges", "p=" + escaped + "&r=2-3,8-1000,50-4,0-0,9-18446744073709551615",
-       {{"path", file}, {"ranges", {{2, 3}, {8, 1000}, {50, 4}, {0, 0}, {9, 18446744073709551615ull}}}}},
+      {"ranges", "p=" + escaped + "&r=2-3,8-1000,50-4,0-0,9-1047555",
+       {{"path", file}, {"ranges", {{2, 3}, {8, 1000}, {50, 4}, {0, 0}, {9, 1047555}}}}},
       {"no ranges", "p=" + escaped + "&r=", {{"path", file}, {"ranges", Json::array()}}},
       {"no path", "r=0-4", {{"path", ""}, {"ranges", {{0, 4}}}}},
       {"missing file", "p=" + dir + "/gone.ttf&r=0-4", {{"path", dir + "/gone.ttf"}, {"ranges", {{0, 4}}}}},
@@ -95,8 +95,6 @@ TEST(BytesPath, AnswersWhatReadAnswersInTheSameWords) {
       {"no length", "p=" + escaped + "&r=4", {{"path", file}, {"ranges", {{4}}}}},
       {"most ranges", "p=" + escaped + "&r=" + many_ranges(4096), {{"path", file}, {"ranges", many_pairs(4096)}}},
       {"too many ranges", "p=" + escaped + "&r=" + many_ranges(4097), {{"path", file}, {"ranges", many_pairs(4097)}}},
-      {"more than one answer carries", "p=" + sparse + "&r=0-104857600,0-104857600",
-       {{"path", sparse}, {"ranges", {{0, 104857600}, {0, 104857600}}}}},
       {"several files", "p=" + escaped + "&r=2-3,0-1&p=" + escaped + "&r=&p=" + escaped + "&r=9-5",
        {{"files", {{{"path", file}, {"ranges", {{2, 3}, {0, 1}}}}, {{"path", file}, {"ranges", Json::array()}},
                    {{"path", file}, {"ranges", {{9, 5}}}}}}}},
@@ -107,10 +105,28 @@ TEST(BytesPath, AnswersWhatReadAnswersInTheSameWords) {
       {"most files", many_files_query.substr(1, many_files_query.size() - 1 - std::string("&p=" + escaped + "&r=0-1").size()),
        {{"files", Json(many_files.begin(), many_files.end() - 1)}}},
       {"too many files", many_files_query.substr(1), {{"files", many_files}}},
+      {"1 MiB in all", "p=" + sparse + "&r=0-524288,4096-524288",
+       {{"path", sparse}, {"ranges", {{0, 524288}, {4096, 524288}}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(decoded(answer_byte_ranges(c.query)), read_answer(c.read_args));
+  }
+  // Asked for in all, not as read: a length past the end of a small file counts in full, so no
+  // query makes the path hold more than its limit. `read` takes such reads.
+  const std::string too_much[] = {
+      "p=" + sparse + "&r=0-524288,4096-524289",
+      "p=" + escaped + "&r=9-18446744073709551615",
+      "p=" + sparse + "&r=0-18446744073709551615,0-18446744073709551615",
+      "p=" + sparse + "&r=0-104857600,0-104857600",
+      "p=" + dir + "/gone.ttf&r=0-1048577",
+      "p=" + sparse + "&r=0-524288&p=" + escaped + "&r=0-524289",
+  };
+  for (const std::string& query : too_much) {
+    SCOPED_TRACE(query);
+    BytesAnswer answer = answer_byte_ranges(query);
+    EXPECT_EQ(answer.status, kBytesRefused);
+    EXPECT_EQ(answer.body, "要读取的内容太大（一次最多 1 MB），已拒绝。");
   }
   // A broken escape names no path at all.
   EXPECT_EQ(decoded(answer_byte_ranges("p=%G0&r=0-1")), Json("Invalid argument (os error 22)"));

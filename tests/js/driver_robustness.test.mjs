@@ -87,3 +87,22 @@ test('unknown names and broken envelopes get the refusal texts', async () => {
     await driver.close();
   }
 });
+
+test('a call nested past the bound is refused as not JSON, and the driver answers the next call', async () => {
+  const driver = startDriver();
+  try {
+    // {"id": "deep", "m": "info", "a": [[...]]}: the envelope is one of the 64 levels a line may nest.
+    const nested = (depth) => `{"id":"deep","m":"info","a":${'['.repeat(depth)}${']'.repeat(depth)}}`;
+    const cases = [[62, true], [63, true], [64, false], [5000, false], [100000, false]];
+    for (const [depth, taken] of cases) {
+      const reply = await driver.sendRaw(nested(depth), taken ? 'deep' : null);
+      if (taken) assert.equal(typeof reply.value.home, 'string', `depth ${depth}`);
+      else assert.deepEqual(reply, { id: null, ok: false, error: 'not a JSON line' }, `depth ${depth}`);
+      assert.equal(typeof (await driver.call('info')).home, 'string', `after depth ${depth}`);
+    }
+  } finally {
+    const { code, signal } = await driver.close();
+    assert.equal(signal, null);
+    assert.equal(code, 0);
+  }
+});

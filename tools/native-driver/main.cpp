@@ -2,7 +2,9 @@
 // Reads one JSON object per line: {"id": any, "m": text, "a": any}. Writes one line per answer, in
 // the order the calls finish: {"id", "ok": true, "value"} (bytes as base64 text, the line being
 // JSON) or {"id", "ok": false, "error"}, and each native event as {"event": "quillon-native",
-// "payload"}. At end of input it waits for the calls still running, then exits.
+// "payload"}. At end of input it waits for the calls still running, then exits. A line that is not
+// JSON, or nests deeper than native/bounded_json.h allows, is answered {"id": null, "ok": false,
+// "error": "not a JSON line"}.
 // GLYPHARY_TEST_WORKSPACE names a JSON file that stands in for the running applications (the
 // scripted workspace) and their permissions; the program itself never reads it. Like the program,
 // it replays a pending permission marker before the target watcher starts.
@@ -38,6 +40,7 @@
 #include "framework/headless_shell.h"
 #include "methods/byte_ranges_path.h"
 #include "native/asset_scope.h"
+#include "native/bounded_json.h"
 #include "native/bytes_reply.h"
 #include "native/context.h"
 #include "native/dispatcher.h"
@@ -162,7 +165,7 @@ int main(int argc, char** argv) {
   std::string text;
   while (exit_code < 0 && std::getline(std::cin, text)) {
     if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
-    Json request = Json::parse(text, nullptr, false);
+    Json request = parse_bounded_json(text);
     if (request.is_discarded()) {
       out.line(Json{{"id", nullptr}, {"ok", false}, {"error", "not a JSON line"}});
       continue;
@@ -192,7 +195,7 @@ int main(int argc, char** argv) {
       });
       continue;
     }
-    dispatcher.invoke(request, [&out, &pending, id](Reply reply) {
+    dispatcher.invoke(std::move(request), [&out, &pending, id](Reply reply) {
       if (reply)
         out.line(Json{{"id", id}, {"ok", true}, {"value", bytes_as_base64(std::move(*reply))}});
       else
