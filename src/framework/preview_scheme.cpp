@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "framework/scheme_answer.h"
+#include "preview/preview_constants.h"
 
 namespace glyphary {
 namespace {
@@ -12,7 +13,7 @@ void finish_preview(WebKitURISchemeRequest* request, const PreviewAnswer& answer
   const bool drawn = answer.status == 200;
   GBytes* bytes = g_bytes_new(answer.png.data(), drawn ? answer.png.size() : 0);
   SchemeHeaders headers = {{"Access-Control-Allow-Origin", "*"}};
-  if (drawn) headers.emplace_back(kPreviewWidthHeader, std::to_string(answer.width));
+  if (drawn) headers.emplace_back(kPreviewWidthHeaderName, std::to_string(answer.width));
   finish_scheme_request(request, bytes, answer.status, drawn ? "image/png" : "text/plain; charset=utf-8", headers);
   g_bytes_unref(bytes);
 }

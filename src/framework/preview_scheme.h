@@ -1,5 +1,7 @@
 #pragma once
-// Preview images on the page's own origin: app://localhost/preview?f=&p=&t=&s=&r=[&n=].
+// Preview images on the page's own origin: app://localhost/preview?f=&p=&t=&s=&r=[&w=][&n=]. A
+// drawn image's width in pixels goes in the header kPreviewWidthHeaderName, so the page never reads
+// the PNG itself.
 #include <webkit2/webkit2.h>
 
 #include <memory>
@@ -12,9 +14,6 @@ namespace glyphary {
 // True for the path a relative "preview?..." of the page resolves to: "/preview", or
 // "/web/preview" beside the page's own "/web/index.html".
 bool is_preview_path(const std::string& path);
-
-// The header that gives a drawn image's width in pixels, so the page never reads the PNG itself.
-inline constexpr const char* kPreviewWidthHeader = "Preview-Width";
 
 // Main thread. Answers `request` with the preview its query asks for (a PNG, or 400/403/404 with
 // nothing drawn; 503 once the window's service is stopped or gone). The drawing runs on the

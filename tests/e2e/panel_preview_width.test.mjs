@@ -86,7 +86,12 @@ test('preview lines ask for their width in steps, and keep their image through a
     await page.setViewportSize({ width: 400 - slack, height: 780 });
     await wait(400);
     assert.equal(previewRequests().length, asked, 'a resize within the step asks for nothing');
-    assert.deepEqual((await page.evaluate(lines)).map((l) => [l.w, l.pi, l.waiting]), before.map((l) => [l.w, l.pi, false]));
+    // The lines there before keep their width and image (the list may paint more rows meanwhile:
+    // they come from the cache, as nothing was asked for).
+    const kept = await page.evaluate(lines);
+    assert.deepEqual(kept.slice(0, before.length).map((l) => [l.row, l.w, l.pi, l.waiting]),
+      before.map((l) => [l.row, l.w, l.pi, false]));
+    assert.deepEqual(kept.filter((l) => l.waiting), []);
 
     held.add(w - STEP);
     await page.setViewportSize({ width: 400 - slack - 1, height: 780 });

@@ -32,7 +32,7 @@ const LANGUAGE = vm.runInNewContext('Object.getOwnPropertyNames(globalThis)');
 // The browser's globals the page scripts use.
 const BROWSER = ['window', 'document', 'setTimeout', 'clearTimeout', 'setInterval', 'clearInterval',
   'requestAnimationFrame', 'cancelAnimationFrame', 'MutationObserver', 'matchMedia', 'atob', 'btoa', 'fetch',
-  'AbortController', 'URL', 'Element', 'performance', 'Worker'];
+  'AbortController', 'URL', 'Element', 'performance', 'Worker', 'navigator'];
 
 // What the scan worker's script uses of a dedicated worker's scope.
 const WORKER = ['self', 'fetch', 'setTimeout', 'DataView'];
