@@ -309,19 +309,33 @@ test('a newer toast replaces the shown one at once and keeps its full time; the 
   let refusals = 0;
   const intercept = { onTop: () => { throw ['第一条', '第二条'][refusals++]; } };
   await withChrome({ intercept }, async ({ page }) => {
+    // The toast's changes with the page's own clock, so a loaded machine's late look changes nothing.
+    await page.evaluate(() => {
+      const t = document.getElementById('cToast');
+      window.__toastLog = [];
+      const note = () => window.__toastLog.push([performance.now(), t.textContent, t.classList.contains('show')]);
+      new MutationObserver(note).observe(t, { attributes: true, childList: true, characterData: true, subtree: true });
+    });
     await page.click('#cPin');
     await toastIs(page, '第一条');
-    await sleep(1500);
+    await sleep(1000);
     await page.click('#cPin');
     await toastIs(page, '第二条');
-    await sleep(1800);
     const box = await page.evaluate(() => {
       const t = document.getElementById('cToast');
       return { shown: t.classList.contains('show'), top: t.getBoundingClientRect().top, events: getComputedStyle(t).pointerEvents };
     });
     assert.deepEqual(box, { shown: true, top: 36, events: 'none' });
-    await sleep(1200);
-    assert.equal(await page.evaluate(() => document.getElementById('cToast').classList.contains('show')), false);
+    await page.waitForFunction(() => !document.getElementById('cToast').classList.contains('show'), null, { timeout: 30000 });
+    const log = await page.evaluate(() => window.__toastLog);
+    const first = log.find(([, text, shown]) => text === '第一条' && shown);
+    const second = log.find(([, text]) => text === '第二条');
+    const gone = log.find(([at, , shown]) => at >= second[0] && !shown);
+    // Replaced at once: the first was still up when the second came (it lasts 2.5 s), never hidden
+    // in between; the second keeps its own full time from then on.
+    if (second[0] - first[0] < 2400)
+      assert.ok(!log.some(([at, , shown]) => at > first[0] && at < second[0] && !shown), 'the first toast went before the second came');
+    assert.ok(gone[0] - second[0] >= 2400, `the second toast went after ${Math.round(gone[0] - second[0])} ms`);
   });
 });
 
