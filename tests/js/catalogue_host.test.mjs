@@ -89,9 +89,11 @@ test('a load scans the default folders, then the enabled folders in order, and k
     assert.equal(first.added, 0);
     const roots = c.h.calls.filter((call) => call.m === 'list').map((call) => call.a.dir);
     const home = c.sandbox.home;
-    assert.deepEqual(roots, [
+    // Every folder is listed; the listings run ahead of one another, so their order is the
+    // families' order above, not the order the calls went out.
+    assert.deepEqual([...roots].sort(), [
       '/usr/share/fonts', '/usr/local/share/fonts', `${home}/.local/share/fonts`, `${home}/.fonts`, c.at('two'), c.at('one/'),
-    ]);
+    ].sort());
     assert.ok(!roots.some((dir) => dir.startsWith(c.at('hidden'))), 'a hidden folder is not scanned');
     assert.deepEqual(c.logLines().filter((l) => LOG_LINE.test(l)).map((l) => l.match(LOG_LINE).slice(1, 4)), [['4', '4', '3']]);
 
