@@ -49,6 +49,7 @@ class Watched final : public DockWindow {
     if (r) last = *r;
     return r;
   }
+  std::optional<DockPointer> pointer() override { return m_inner.pointer(); }
   void move(std::int32_t x, std::int32_t y) override {
     if (!first_move) first_move = Clock::now();
     m_inner.move(x, y);

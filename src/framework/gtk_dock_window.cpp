@@ -95,30 +95,33 @@ void GtkDockWindow::refresh() {
 }
 
 std::optional<DockReading> GtkDockWindow::read() {
-  std::optional<DockReading> reading;
+  std::lock_guard lock(m_mutex);
+  return m_kept;
+}
+
+std::optional<DockPointer> GtkDockWindow::pointer() {
   std::string display_name;
+  double s = 1;
   {
     std::lock_guard lock(m_mutex);
-    reading = m_kept;
+    if (!m_kept) return std::nullopt;
     display_name = m_display_name;
+    if (m_kept->scale.value_or(1.0) > 0) s = m_kept->scale.value_or(1.0);
   }
-  if (!reading || display_name.empty()) return reading;
+  if (display_name.empty()) return std::nullopt;
   std::lock_guard lock(m_pointer_mutex);
   if (!m_pointer_tried) {
     m_pointer_tried = true;
     m_pointer_display = XOpenDisplay(display_name.c_str());
   }
-  if (!m_pointer_display) return reading;
+  if (!m_pointer_display) return std::nullopt;
   Window root = None, child = None;
   int px = 0, py = 0, wx = 0, wy = 0;
   unsigned int mask = 0;
   // Root pixels, as GDK's own pointer query answers them before it divides by the scale.
-  if (XQueryPointer(m_pointer_display, DefaultRootWindow(m_pointer_display), &root, &child, &px, &py, &wx, &wy, &mask)) {
-    const double s = reading->scale.value_or(1.0) > 0 ? reading->scale.value_or(1.0) : 1.0;
-    reading->mouse_x = std::floor(px / s);
-    reading->mouse_y = std::floor(py / s);
-  }
-  return reading;
+  if (!XQueryPointer(m_pointer_display, DefaultRootWindow(m_pointer_display), &root, &child, &px, &py, &wx, &wy, &mask))
+    return std::nullopt;
+  return DockPointer{std::floor(px / s), std::floor(py / s)};
 }
 
 std::optional<DockReading> GtkDockWindow::read_on_main() {

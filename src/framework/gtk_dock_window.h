@@ -1,9 +1,9 @@
 #pragma once
 // Edge docking's view of the GTK desktop. Window `main`, its state and the monitors are read on the
 // main thread only when they change (the window's own configure, state, map and focus events, the
-// screen's monitor and work-area changes) and kept; a tick takes that copy and asks the X server
-// for the pointer once, on the docking thread's own connection, so a tick at rest wakes neither
-// the main thread nor GTK. Moves and the on-top state are posted to the main thread.
+// screen's monitor and work-area changes) and kept; a tick takes that copy and, when the window is
+// at an edge, asks the X server for the pointer once on the docking thread's own connection, so a
+// tick at rest wakes neither the main thread, GTK nor the X server. Moves and the on-top state are posted to the main thread.
 #include <mutex>
 #include <string>
 
@@ -22,8 +22,10 @@ class GtkDockWindow final : public DockWindow {
   explicit GtkDockWindow(GtkShell& shell);
   ~GtkDockWindow() override;
 
-  // Any thread. The kept reading with the pointer read now.
+  // Any thread. The kept reading.
   std::optional<DockReading> read() override;
+  // Any thread. The pointer read now.
+  std::optional<DockPointer> pointer() override;
   void move(std::int32_t x, std::int32_t y) override;
   void apply_on_top() override;
   void emit(const Json& payload) override;

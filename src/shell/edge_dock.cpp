@@ -145,10 +145,14 @@ void EdgeDock::tick() {
                         !reading->fullscreen.value_or(false) && reading->visible.value_or(true);
   double s = reading->scale.value_or(1.0);
   if (!(s > 0) || !std::isfinite(s)) s = 1.0;
-  if (!reading->frame || !reading->mouse_x || !reading->mouse_y) return;
+  if (!reading->frame) return;
+  // The pointer is read only where this tick may act on it: a free window's tick ends before any
+  // use of it unless the window stands at an edge, and at rest that is nearly every tick. A
+  // pointer that cannot be read ends the tick without changing anything.
+  std::optional<DockPointer> mouse;
+  if (m_phase != DockPhase::Free && !(mouse = m_window.pointer())) return;
   const DockRect frame = *reading->frame;
   const double x = frame.x, y = frame.y, w = frame.width, h = frame.height;
-  const double mx = *reading->mouse_x * s, my = *reading->mouse_y * s;
   const Instant now = m_window.now();
 
   if (!dockable) {
@@ -171,6 +175,7 @@ void EdgeDock::tick() {
   }
 
   if (m_phase == DockPhase::Hidden) {
+    const double mx = mouse->x * s, my = mouse->y * s;
     const bool near_x = m_side == DockSide::Left ? mx <= x + w + kRevealZone * s : mx >= x - kRevealZone * s;
     const bool near = near_x && y <= my && my <= y + h;
     const bool focused = reading->focused.value_or(false);
@@ -219,6 +224,8 @@ void EdgeDock::tick() {
     return;
   }
 
+  if (!mouse && !(mouse = m_window.pointer())) return;
+  const double mx = mouse->x * s, my = mouse->y * s;
   const DockSide e = *edge;
   if (!(m_phase == DockPhase::Docked && m_last_reported == e)) {
     const double target = e == DockSide::Left ? ax : ax + aw - w;

@@ -26,6 +26,7 @@ class FakeDesk final : public DockWindow {
   std::optional<double> keep;  // px of the window the manager keeps on the first monitor
   Instant clock = Instant{} + 1h;
   Instant last_read;
+  int pointer_reads = 0;
   std::vector<std::string> log;
   std::vector<std::pair<std::int32_t, std::int32_t>> moves;
   std::vector<std::chrono::milliseconds> sleeps;
@@ -40,10 +41,14 @@ class FakeDesk final : public DockWindow {
     r.focused = focused;
     r.scale = scale;
     if (!position_fails) r.frame = frame;
-    if (!mouse_fails) r.mouse_x = mouse_x, r.mouse_y = mouse_y;
     if (!no_monitor && !monitors.empty()) r.monitor = current_monitor();
     if (!monitors_fail) r.monitors = monitors;
     return r;
+  }
+  std::optional<DockPointer> pointer() override {
+    ++pointer_reads;
+    if (mouse_fails) return std::nullopt;
+    return DockPointer{mouse_x, mouse_y};
   }
   void move(std::int32_t x, std::int32_t y) override {
     moves.emplace_back(x, y);
@@ -281,6 +286,30 @@ TEST(EdgeDock, Traces) {
   DOCKED_ON_TOP = false;
   PINNED_ON_TOP = false;
   DOCK_ENABLED = true;
+}
+
+// A free window away from the edges, or one hidden to the tray, costs its tick no pointer query;
+// one at an edge, docked or slid in, reads the pointer every tick.
+TEST(EdgeDock, ReadsThePointerOnlyAtAnEdge) {
+  DOCK_ENABLED = true;
+  DOCKED_ON_TOP = false;
+  FakeDesk desk;
+  EdgeDock dock(desk);
+  for (int i = 0; i < 20; ++i) dock.tick();
+  EXPECT_EQ(desk.pointer_reads, 0) << "free, in the middle";
+  desk.visible = false;
+  for (int i = 0; i < 20; ++i) dock.tick();
+  EXPECT_EQ(desk.pointer_reads, 0) << "hidden to the tray";
+  desk.visible = true;
+  desk.frame.x = 5;
+  desk.mouse_x = 100;
+  for (int i = 0; i < 10; ++i) dock.tick();
+  EXPECT_EQ(dock.phase(), DockPhase::Docked);
+  const int docked_at = desk.pointer_reads;
+  EXPECT_GT(docked_at, 0);
+  for (int i = 0; i < 10; ++i) dock.tick();
+  EXPECT_EQ(desk.pointer_reads, docked_at + 10) << "docked";
+  DOCKED_ON_TOP = false;
 }
 
 TEST(EdgeDock, SlideTakesNineEasedStepsWithEightPauses) {
