@@ -101,9 +101,14 @@ async function runLoad(force) {
   // The scan worker loads while the folders are listed.
   parseWorker();
   const dirs = scanner.fontDirs(info.platform, info.home).concat(enabledFolders().map((folder) => folder.path));
-  const result = await scanner.scan(io, dirs, cache, (i, n) => {
-    event('progress', { i, n, text: '正在读取字体文件 ' + i + ' / ' + n });
-  });
+  let result;
+  try {
+    result = await scanner.scan(io, dirs, cache, (i, n) => {
+      event('progress', { i, n, text: '正在读取字体文件 ' + i + ' / ' + n });
+    });
+  } finally {
+    releaseParseWorkers();
+  }
   const scannedAt = Date.now();
   // The host font list of the scan map and its families, in one walk, in slices of the thread's
   // time; the panel sees the old list until the new one is whole and marked.

@@ -21,6 +21,19 @@ function parseWorkers() {
   return parseLinks;
 }
 
+// Ends the workers once a scan is done: each holds a script engine and the font core, and a panel
+// left open would keep them for nothing. The next scan starts them afresh.
+function releaseParseWorkers() {
+  if (!parseLinks) return;
+  for (const link of parseLinks) {
+    if (link.worker) link.worker.terminate();
+    link.worker = null;
+    for (const wait of link.waiting.values()) wait.resolve(null);
+    link.waiting.clear();
+  }
+  parseLinks = null;
+}
+
 // The first worker, started with the others.
 function parseWorker() {
   return parseWorkers()[0];
