@@ -9,13 +9,12 @@
 //  - processor time at rest with the window hidden to the tray.
 //   node bench/at_rest.mjs [files] [seconds]
 // GLYPHARY_BENCH_PROGRAM=<path relative to build/bin> runs another build.
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { buildDir, repoDir } from '../tests/support/paths.mjs';
 import { mainWindow, startProgram, startTrayHost, startXvfb, xdotool } from '../tests/support/program.mjs';
 import { makeSandbox } from '../tests/support/sandbox.mjs';
+import { commOf, fontFolder, groupProcesses, pssOfGroup } from './speed/processes.mjs';
 
 const files = Number(process.argv[2]) || 15000;
 const seconds = Number(process.argv[3]) || 10;
@@ -36,38 +35,12 @@ const PAINT_PROBE = `(() => {
   observer.observe(list, { childList: true });
 })();`;
 
-function fontFolder(count) {
-  const dir = path.join(buildDir, 'speed', `fonts-${count}`);
-  execFileSync('/usr/bin/python3', [path.join(repoDir, 'bench', 'speed', 'make_fonts.py'), dir, String(count)], { stdio: 'ignore' });
-  return dir;
-}
-
-// Every process in the program's process group (the program and its web processes).
-function groupProcesses(group) {
-  const found = [];
-  for (const name of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
-      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[2]) === group) found.push(Number(name));
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  return found;
-}
-
-const comm = (file) => {
-  const stat = fs.readFileSync(file, 'utf8');
-  return stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-};
-
 // Time on a processor so far of every thread of the group, in ns, keyed "process/thread": the
 // scheduler's own count (schedstat), exact where the tick-sampled times of stat are not for
 // threads that wake briefly and often.
 function threadTimes(group) {
   const times = new Map();
-  for (const pid of groupProcesses(group)) {
+  for (const { pid } of groupProcesses(group)) {
     let tids = [];
     try {
       tids = fs.readdirSync(`/proc/${pid}/task`);
@@ -76,12 +49,12 @@ function threadTimes(group) {
     }
     let process_ = '?';
     try {
-      process_ = comm(`/proc/${pid}/stat`);
+      process_ = commOf(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'));
     } catch {}
     for (const tid of tids) {
       try {
         const ns = Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0]);
-        times.set(`${pid}/${tid}`, { name: `${process_}/${comm(`/proc/${pid}/task/${tid}/stat`)}${tid === String(pid) ? ' (main)' : ''}`, ns });
+        times.set(`${pid}/${tid}`, { name: `${process_}/${commOf(fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8'))}${tid === String(pid) ? ' (main)' : ''}`, ns });
       } catch {
         // Gone meanwhile.
       }
@@ -103,23 +76,6 @@ async function cpuAtRest(group) {
   return { total: spent.reduce((sum, t) => sum + t.ms, 0), busiest: spent.slice(0, 5).filter((t) => t.ms > 0) };
 }
 
-// Proportional memory of every process of the group, in MB: the sum and each process's.
-function pss(group) {
-  let kb = 0;
-  const parts = [];
-  for (const pid of groupProcesses(group)) {
-    try {
-      const match = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
-      if (!match) continue;
-      kb += Number(match[1]);
-      parts.push(`${comm(`/proc/${pid}/stat`)} ${(Number(match[1]) / 1024).toFixed(0)}`);
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  return { total: kb / 1024, parts: parts.join(', ') };
-}
-
 const x = await startXvfb({ windowManager: 'openbox' });
 const tray = await startTrayHost(x.display);
 const sandbox = makeSandbox('rest-');
@@ -138,19 +94,19 @@ try {
     const group = program.child.pid;
     // Previews drawn, caches written, the first passes of every watch done.
     await sleep(5000);
-    const warm = pss(group);
+    const warm = pssOfGroup(group);
     const shown = await cpuAtRest(group);
     xdotool(x.display, ['mousemove', '--window', mainWindow(x.display).id, '200', '500']);
     await sleep(300);
     xdotool(x.display, ['click', '--repeat', '20', '--delay', '20', '5']);
     await sleep(4000);
-    const scrolled = pss(group);
+    const scrolled = pssOfGroup(group);
     // Pointer away from the window, as when the user works elsewhere, once the previews the burst
     // asked for have arrived; then hidden to the tray.
     xdotool(x.display, ['mousemove', '1200', '1000']);
     await sleep(10000);
     const away = await cpuAtRest(group);
-    const rested = pss(group);
+    const rested = pssOfGroup(group);
     xdotool(x.display, ['windowactivate', '--sync', mainWindow(x.display).id]);
     xdotool(x.display, ['key', 'ctrl+q']);
     await sleep(2000);

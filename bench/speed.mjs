@@ -26,18 +26,19 @@
 //   node bench/speed.mjs [runs] [section,...]     sections: roundtrip cold warm15k installed15k cold15k init10k list10k ab
 // GLYPHARY_BENCH_PROGRAM=../speed/glyphary-test (relative to build/bin) runs another build of the program;
 // GLYPHARY_BENCH_LIST_RUNS sets the runs of the 10,000-family list (default min(runs, 3): a run takes minutes).
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { buildDir, repoDir } from '../tests/support/paths.mjs';
+import { repoDir } from '../tests/support/paths.mjs';
 import { mainWindow, startProgram, startXvfb, xdotool } from '../tests/support/program.mjs';
 import { makeSandbox } from '../tests/support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../tests/support/synthetic_catalogue.mjs';
 import { loadCore } from '../tests/support/core/load-core.mjs';
 import { timeColdFontconfig } from './speed/cold_fontconfig.mjs';
 import { INIT_PROBE } from './speed/init_probe.mjs';
+import { fontFolder, groupProcesses, pssOfGroup } from './speed/processes.mjs';
 
 const runs = Number(process.argv[2]) || 5;
 const only = process.argv[3] ? new Set(process.argv[3].split(',')) : null;
@@ -47,13 +48,6 @@ const binary = process.env.GLYPHARY_BENCH_PROGRAM || undefined;
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const LOAD_LINE = /字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+) 个，(\d+) ms/;
 const SPLIT_LINE = /字体载入分段：读缓存 (\d+) ms，扫描 (\d+) ms，合并 (\d+) ms，预览规则 (\d+) ms/;
-
-// The synthetic font folder of `count` files, made once.
-export function fontFolder(count) {
-  const dir = path.join(buildDir, 'speed', `fonts-${count}`);
-  execFileSync('/usr/bin/python3', [path.join(repoDir, 'bench', 'speed', 'make_fonts.py'), dir, String(count)], { stdio: ['ignore', 'ignore', 'ignore'] });
-  return dir;
-}
 
 // Runs another bench script (with `env`, else this one's); resolves with its standard output.
 function runScript(name, args, env = process.env) {
@@ -79,36 +73,6 @@ function rssOf(pid, field) {
   } catch {
     return NaN;
   }
-}
-
-// The processes of the program's process group (the program and its web processes): pid and name.
-function groupProcesses(group) {
-  const found = [];
-  for (const name of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
-      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[2]) !== group) continue;
-      found.push({ pid: Number(name), name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) });
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  return found;
-}
-
-// The proportional memory of every process in the program's process group, in MB.
-function pssOfGroup(group) {
-  let kb = 0;
-  for (const { pid } of groupProcesses(group)) {
-    try {
-      const match = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
-      if (match) kb += Number(match[1]);
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  return kb / 1024;
 }
 
 const webProcesses = (group) => groupProcesses(group).filter((p) => p.name.startsWith('WebKitWebProc'));
@@ -186,7 +150,7 @@ async function paintedStart(display, sandbox, program_ = binary, settle = false,
     const web = webProcesses(program.child.pid);
     const cpu = [cpuOf(program.child.pid), cpuOf(program.child.pid, true)];
     const webCpu = [0, 1].map((k) => web.reduce((sum, p) => sum + cpuOf(p.pid, k === 1), 0));
-    const pss = pssOfGroup(program.child.pid);
+    const pss = pssOfGroup(program.child.pid).total;
     if (settle) await linger();
     return { wall, page: report.page, report, loadedFirst, total, parsed, families, load, parts, peak, webPeak, cpu, webCpu, pss };
   } finally {
