@@ -1,14 +1,15 @@
 // The scanner's parse off the page's script thread: Workers of "scan-worker.js" hold the font core
-// and read the bytes they need over the host's bytes path, so a cold scan of thousands of files
-// leaves the panel free to paint its progress. Several workers parse at once where the machine has
-// cores to spare. Without a Worker, or when the host does not serve the bytes path, the scanner
-// parses here as before; so does a file whose bytes the path lost. Large reads the workers hand
-// back to the page's `read`.
+// and get the bytes they need over the host's bytes path or through the page's `read`, so a cold
+// scan of thousands of files leaves the panel free to paint its progress. Two workers parse at
+// once where the machine has cores to spare. Without a Worker, or when the host does not serve the
+// bytes path, the scanner parses here as before; so does a file whose bytes the path lost. Large
+// reads, and the small files of a batch, the workers hand to the page's `read`.
 
 const PARSE_WORKER_URL = '../scan-worker.js';
-// Workers beside the page's own thread and the host's: half the cores, at most four (the host
-// answers the bytes path on four threads).
-const PARSE_WORKERS = Math.max(1, Math.min(4, Math.floor(((typeof navigator === 'object' && navigator && navigator.hardwareConcurrency) || 2) / 2)));
+// Workers beside the page's own thread and the host's: two where the machine has four cores or
+// more. Each worker compiles and warms the font core for itself, so more of them cost processor
+// time for little: the page's reads for them and its loop over the files set the pace.
+const PARSE_WORKERS = Math.max(1, Math.min(2, Math.floor(((typeof navigator === 'object' && navigator && navigator.hardwareConcurrency) || 2) / 2)));
 // [{worker, ready: Promise of bool, waiting: id -> {resolve, reject}, queued, next}]; made once.
 let parseLinks = null;
 let parseTurn = 0; // the worker that takes the next batch
@@ -68,10 +69,11 @@ function startParseWorker() {
   return link;
 }
 
-// A large read the worker asks of the page: `read` answers it in one message where the bytes path
-// would hand it over a few KiB at a time. The bytes are handed on, not copied.
-function readForWorker(link, { id, path, ranges }) {
-  gatherRead(path, ranges, false).then(
+// A read the worker asks of the page, a large one or the small files of a batch: `read` answers it
+// in one message where the bytes path would hand it over a few KiB at a time. The bytes are
+// handed on, not copied.
+function readForWorker(link, { id, path, ranges, files }) {
+  (Array.isArray(files) ? readFiles(files) : gatherRead(path, ranges, false)).then(
     (parts) => {
       if (link.worker) link.worker.postMessage({ readDone: id, parts }, Array.from(new Set(parts.map((part) => part.buffer))));
     },
