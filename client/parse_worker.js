@@ -1,15 +1,15 @@
-// The scanner's parse off the page's script thread: Workers of "scan-worker.js" hold the font core
-// and get the bytes they need over the host's bytes path or through the page's `read`, so a cold
-// scan of thousands of files leaves the panel free to paint its progress. Two workers parse at
-// once where the machine has cores to spare. Without a Worker, or when the host does not serve the
-// bytes path, the scanner parses here as before; so does a file whose bytes the path lost. Large
-// reads, and the small files of a batch, the workers hand to the page's `read`.
+// The scanner's parse off the page's script thread: a Worker of "scan-worker.js" holds the font
+// core and gets the bytes it needs over the host's bytes path or through the page's `read`, so a
+// cold scan of thousands of files leaves the panel free to paint its progress. Without a Worker,
+// or when the host does not serve the bytes path, the scanner parses here as before; so does a
+// file whose bytes the path lost. Large reads, and the small files of a batch, the worker hands to
+// the page's `read`.
 
 const PARSE_WORKER_URL = '../scan-worker.js';
-// Workers beside the page's own thread and the host's: two where the machine has four cores or
-// more. Each worker compiles and warms the font core for itself, so more of them cost processor
-// time for little: the page's reads for them and its loop over the files set the pace.
-const PARSE_WORKERS = Math.max(1, Math.min(2, Math.floor(((typeof navigator === 'object' && navigator && navigator.hardwareConcurrency) || 2) / 2)));
+// One worker keeps up with the page's reads for it and its loop over the files, which set the
+// pace; each further one compiled and warmed the font core again and contended for the machine,
+// and a cold scan took longer for more processor time.
+const PARSE_WORKERS = 1;
 // [{worker, ready: Promise of bool, waiting: id -> {resolve, reject}, queued, next}]; made once.
 let parseLinks = null;
 let parseTurn = 0; // the worker that takes the next batch

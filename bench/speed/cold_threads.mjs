@@ -5,6 +5,8 @@
 // (workers, GC and JIT helpers, the bytes path's readers...), medians of `runs` starts.
 //   node bench/speed/cold_threads.mjs [runs] [build,...]      builds relative to build/bin
 // With several builds the starts alternate, so that load from elsewhere falls on each alike.
+// GLYPHARY_BENCH_WARM=1 keeps the scan cache instead: the same figures for a warm start, the part
+// of a cold start's time that is no scan.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -80,14 +82,18 @@ const PROBE = `(() => {
   observer.observe(list, { childList: true });
 })();`;
 
+const warm = process.env.GLYPHARY_BENCH_WARM === '1';
+
 async function coldStart(display, home, build) {
-  fs.rmSync(home.cacheFile, { force: true });
+  if (!warm) fs.rmSync(home.cacheFile, { force: true });
   const begun = performance.now();
   const program = startProgram({ binary: build, display, env: home.sandbox.env, probe: PROBE });
   try {
     await program.waitForLine(/BENCH-PAINT /, 600000);
     const wall = performance.now() - begun;
     const loaded = await program.waitForLine(LOAD_LINE, 60000);
+    // The first start writes the cache a moment after the load.
+    if (warm) await new Promise((resolve) => setTimeout(resolve, 3000));
     const [, total, parsed, families, load] = loaded.match(LOAD_LINE).map(Number);
     const procs = group(program.child.pid);
     const byKind = {};
