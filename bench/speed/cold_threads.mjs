@@ -133,6 +133,7 @@ try {
     const sum = (kind) => median(list.map((r) => Object.entries(r.threads).filter(([k]) => k.startsWith(kind + ':')).reduce((s, [, ms]) => s + ms, 0)));
     console.log(`${build}: ${list[0].total} files, ${list[0].families} families; usable list ${Math.round(median(list.map((r) => r.wall)))} ms, load ${median(list.map((r) => r.load))} ms; ` +
       `processor time: program ${Math.round(sum('program'))} ms, web process ${Math.round(sum('web'))} ms`);
+    console.log(`  each start: usable list ${list.map((r) => Math.round(r.wall)).join(', ')} ms; load ${list.map((r) => r.load).join(', ')} ms`);
     for (const [name, ms] of rows) console.log(`  ${String(Math.round(ms)).padStart(7)} ms  ${name}`);
   });
 } finally {
