@@ -78,6 +78,13 @@ async function readSeveral(group) {
   }
 }
 
+// The ranges of several files in one call, as it comes: every file's parts, file after file; it
+// fails whole when any file cannot be read.
+async function readFiles(files) {
+  const parts = await native('read', { files });
+  return Array.isArray(parts) ? parts.map(b64bytes) : [];
+}
+
 function sendReads() {
   const waiting = readsWaiting;
   readsWaiting = [];

@@ -1,14 +1,15 @@
-// The scanner's parse off the page's script thread: Workers of "scan-worker.js" hold the font core
-// and read the bytes they need over the host's bytes path, so a cold scan of thousands of files
-// leaves the panel free to paint its progress. Several workers parse at once where the machine has
-// cores to spare. Without a Worker, or when the host does not serve the bytes path, the scanner
-// parses here as before; so does a file whose bytes the path lost. Large reads the workers hand
-// back to the page's `read`.
+// The scanner's parse off the page's script thread: a Worker of "scan-worker.js" holds the font
+// core and gets the bytes it needs over the host's bytes path or through the page's `read`, so a
+// cold scan of thousands of files leaves the panel free to paint its progress. Without a Worker,
+// or when the host does not serve the bytes path, the scanner parses here as before; so does a
+// file whose bytes the path lost. Large reads, and the small files of a batch, the worker hands to
+// the page's `read`.
 
 const PARSE_WORKER_URL = '../scan-worker.js';
-// Workers beside the page's own thread and the host's: half the cores, at most four (the host
-// answers the bytes path on four threads).
-const PARSE_WORKERS = Math.max(1, Math.min(4, Math.floor(((typeof navigator === 'object' && navigator && navigator.hardwareConcurrency) || 2) / 2)));
+// One worker keeps up with the page's reads for it and its loop over the files, which set the
+// pace; each further one compiled and warmed the font core again and contended for the machine,
+// and a cold scan took longer for more processor time.
+const PARSE_WORKERS = 1;
 // [{worker, ready: Promise of bool, waiting: id -> {resolve, reject}, queued, next}]; made once.
 let parseLinks = null;
 let parseTurn = 0; // the worker that takes the next batch
@@ -81,10 +82,11 @@ function startParseWorker() {
   return link;
 }
 
-// A large read the worker asks of the page: `read` answers it in one message where the bytes path
-// would hand it over a few KiB at a time. The bytes are handed on, not copied.
-function readForWorker(link, { id, path, ranges }) {
-  gatherRead(path, ranges, false).then(
+// A read the worker asks of the page, a large one or the small files of a batch: `read` answers it
+// in one message where the bytes path would hand it over a few KiB at a time. The bytes are
+// handed on, not copied.
+function readForWorker(link, { id, path, ranges, files }) {
+  (Array.isArray(files) ? readFiles(files) : gatherRead(path, ranges, false)).then(
     (parts) => {
       if (link.worker) link.worker.postMessage({ readDone: id, parts }, Array.from(new Set(parts.map((part) => part.buffer))));
     },

@@ -1,12 +1,13 @@
 // The scan worker's loop (scan-worker.js only: the font core with this file inside its scope). The
 // page names files, {parse: [{id, path, size}, ...]}; each file is parsed here, its bytes fetched
-// over the host's bytes path ("bytes?p=&r=", an ArrayBuffer of the ranges, no text encoding; the
-// small files of one message fetched whole, many in one request), and
+// over the host's bytes path ("bytes?p=&r=", an ArrayBuffer of the ranges, no text encoding), and
 // answered as {id, faces}, {id, error} (the file cannot be parsed: the text `read` fails with), or
 // {id, lost: true} (the bytes path itself failed: the page parses that file the old way). Answers
 // finished in one task go in one message. {probe: true} asks whether the host serves the path:
-// answered {ready: bool}. A large read is asked of the page, {read: {id, path, ranges}}, answered
-// {readDone: id, parts} or {readDone: id, error}.
+// answered {ready: bool}. Large reads, and the small files of one message (read whole, many in
+// one call), are asked of the page, {read: {id, path, ranges}} or {read: {id, files: [{path,
+// ranges}]}}, answered {readDone: id, parts} (the parts of every range, file after file) or
+// {readDone: id, error}.
 (() => {
   // What the host answers when a read fails, its body the error text.
   const REFUSED = 500;
@@ -23,11 +24,12 @@
   const pageReads = new Map();
   let nextRead = 0;
 
-  function readThroughPage(path, ranges) {
+  // `asked` is {path, ranges} or {files: [{path, ranges}]}.
+  function readThroughPage(asked) {
     return new Promise((resolve, reject) => {
       const id = ++nextRead;
       pageReads.set(id, { resolve, reject });
-      self.postMessage({ read: { id, path, ranges } });
+      self.postMessage({ read: { id, ...asked } });
     });
   }
 
@@ -70,17 +72,17 @@
     return bytes.subarray(Math.min(offset, bytes.length), Math.min(offset + length, bytes.length));
   }
 
-  // Small files named together are fetched whole in one request, file after file, within what one
-  // request may carry; null when that fails (one file cannot be read, or an older host answers
-  // only the first file), and each file is then asked for on its own, with its own error.
+  // Small files named together are read whole in one `read` the page makes, file after file,
+  // within what one call may carry: the web view takes a scheme's answer in pieces of a few KiB,
+  // each a message between the processes on both sides, where `read` answers in one. Null when
+  // that fails (one file cannot be read), and each file is then asked for on its own, with its own
+  // error.
   const GROUP_FILES = 64;
   const GROUP_BYTES = 512 * 1024;
 
   function wholeFiles(items) {
-    const query = items.map(({ path, size }) => 'p=' + encodeURIComponent(path) + '&r=0-' + size).join('&');
-    return fetch('bytes?' + query, { cache: 'no-store' })
-      .then((response) => (response.ok ? response.arrayBuffer() : null))
-      .then((buffer) => (buffer ? partsOf(buffer, items.length) : null))
+    return readThroughPage({ files: items.map(({ path, size }) => ({ path, ranges: [[0, size]] })) })
+      .then((parts) => (Array.isArray(parts) && parts.length === items.length ? parts : null))
       .catch(() => null);
   }
 
@@ -114,7 +116,7 @@
     const fetched = (ranges) => {
       let total = 0;
       for (const [, length] of ranges) total += length;
-      if (total > PAGE_READ) return readThroughPage(path, ranges);
+      if (total > PAGE_READ) return readThroughPage({ path, ranges });
       return fetchRanges(path, ranges).catch((error) => {
         if (error instanceof Lost) job.lost = true;
         throw error;

@@ -1,6 +1,7 @@
-// The page's scan parses in a worker that fetches font bytes over the bytes path; without a
-// Worker the page parses on its own thread through `read`, as before. Both give the same scan:
-// the same cache file, counts and progress, over the installed fonts and over hostile files.
+// The page's scan parses in a worker that gets font bytes over the bytes path or from the page's
+// `read`, many files a call; without a Worker the page parses on its own thread through `read`, as
+// before. Both give the same scan: the same cache file, counts and progress, over the installed
+// fonts and over hostile files.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -82,7 +83,7 @@ function filesOf(text) {
 function sameScan(worker, page) {
   assert.deepEqual(worker.errors, []);
   assert.deepEqual(page.errors, []);
-  assert.ok(worker.reads < page.reads, 'the worker reads over the bytes path, large reads aside');
+  assert.ok(worker.reads < page.reads, 'the worker reads many files a call');
   assert.ok(page.reads > 0, 'without a Worker the page reads through `read`');
   assert.deepEqual(worker.counts, page.counts);
   assert.deepEqual(worker.progress, page.progress);
