@@ -1,7 +1,8 @@
 // A long preview text ends in an ellipsis before the row's buttons, in the real program under Xvfb:
 // at the sizes 22, 36 and 48, at scale 1 and 2 (GDK_SCALE), in the light and the dark theme, on the
 // rows of the DejaVu families (one of them starred, so its star shows where the line must end) and
-// on the style lines of DejaVu Sans expanded. For every line in view:
+// on the style lines of DejaVu Sans expanded, and on the rows of the Noto Sans CJK collection's
+// regional faces. For every line in view:
 // - its image is the one native-driver draws for the same query, and no wider than the width the
 //   query gave, nor than the line;
 // - the image's last ink is the face's ellipsis: its last three runs of inked columns have the
@@ -9,7 +10,7 @@
 // - on the screen the line shows that image, pixel for pixel after the colours are taken out, and
 //   no ink lies between its end and where the line ends (the buttons, or the style name).
 // A short text that fits is drawn exactly as without a width. Pictures of the window in
-// build/screenshots/ (preview-ellipsis-<theme>-<scale>x-<size>.png, and -fit.png).
+// build/screenshots/ (preview-ellipsis-<theme>-<scale>x-<size>.png, -cjk-<size>.png and -fit.png).
 // The page's origin on the screen (the window's frame lies around the web view) is found by moving
 // the pointer to a known point over the page's head and reading where the page saw it.
 import assert from 'node:assert/strict';
@@ -25,6 +26,9 @@ const LONG = 'Glyphary 预览：The quick brown fox jumps over the lazy dog，�
 const SHORT = '永和 Ag';
 const SIZES = [22, 36, 48];
 const SEARCH = 'DejaVu';
+// Then the regional faces of a CJK collection, each with its own ellipsis, back down the sizes.
+const CJK = 'Noto Sans CJK';
+const STEPS = [...SIZES.map((s) => `size-${s}`), ...[...SIZES].reverse().map((s) => `cjk-${s}`), 'fit'];
 const STARRED = 'DejaVu Math TeX Gyre';
 const EXPANDED = 'DejaVu Sans';
 // The pointer's place on the screen, device pixels: over the page's head (the search field), inside
@@ -111,15 +115,20 @@ function probe(goDir) {
     // Nothing over the lines in the pictures: no toast, no hover.
     if (!(await until(() => hidden($('#toast')) && hidden($('#cToast')) && !document.querySelector('body :hover')))) throw new Error('a toast or a hover stayed');
 
-    for (const size of ${JSON.stringify(SIZES)}) {
+    const atSize = async (size, name) => {
       const slider = $('#fs');
       slider.value = String(size);
       slider.dispatchEvent(new Event('input', { bubbles: true }));
       if (!(await drawn(size, ${JSON.stringify(LONG)}))) throw new Error('no images at ' + size + ' px: ' + JSON.stringify(lines().map((el) => [el.className, el.dataset.pv])));
-      await step('size-' + size, { dpr: devicePixelRatio, pointer, lines: report() });
-    }
+      await step(name, { dpr: devicePixelRatio, pointer, lines: report() });
+    };
+    for (const size of ${JSON.stringify(SIZES)}) await atSize(size, 'size-' + size);
+    enter('#q', ${JSON.stringify(CJK)});
+    if (!(await until(() => rows().length > 0 && rows().every((r) => r.dataset.id.includes(${JSON.stringify(CJK)})))))
+      throw new Error('CJK rows missing: ' + rows().map((r) => r.dataset.id));
+    for (const size of ${JSON.stringify([...SIZES].reverse())}) await atSize(size, 'cjk-' + size);
     enter('#pt', ${JSON.stringify(SHORT)});
-    if (!(await drawn(${SIZES.at(-1)}, ${JSON.stringify(SHORT)}))) throw new Error('no images of the short text');
+    if (!(await drawn(${SIZES[0]}, ${JSON.stringify(SHORT)}))) throw new Error('no images of the short text');
     await step('fit', { dpr: devicePixelRatio, pointer, lines: report() });
 `);
 }
@@ -195,7 +204,7 @@ async function run({ x, sandbox, theme, scale }) {
   const page = pageSteps(program, goDir, 240000);
   const seen = [];
   try {
-    for (const expected of ['pointer', 'away', ...SIZES.map((s) => `size-${s}`), 'fit']) {
+    for (const expected of ['pointer', 'away', ...STEPS]) {
       const [name, data] = await page.next();
       assert.equal(name, expected);
       if (name === 'pointer') {
@@ -241,8 +250,12 @@ test('a long preview text ends in the face\'s ellipsis before the buttons; a sho
         // The page's top left corner on the screen, device pixels.
         const origin = POINTER[scale].map((v, i) => v - Math.round(seen.pointer[i] * scale));
         const at = (cssX, cssY) => [origin[0] + Math.round(cssX * scale), origin[1] + Math.round(cssY * scale)];
-        assert.ok(seen.lines.some((l) => l.kind === 'row' && l.starred), `${name}: the starred row is in view`);
-        assert.ok(seen.lines.some((l) => l.kind === 'style'), `${name}: style lines are in view`);
+        if (seen.name.startsWith('size-')) {
+          assert.ok(seen.lines.some((l) => l.kind === 'row' && l.starred), `${name}: the starred row is in view`);
+          assert.ok(seen.lines.some((l) => l.kind === 'style'), `${name}: style lines are in view`);
+        } else {
+          assert.ok(seen.lines.some((l) => l.kind === 'row'), `${name}: rows are in view`);
+        }
         for (const line of seen.lines) {
           const where = `${name} ${line.id}`;
           const image = await draw(line.query);
