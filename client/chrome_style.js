@@ -1,21 +1,8 @@
 // The host layer's style sheet: its title bar, window buttons, card, sheets, toast and edge strip,
 // and the program's own palettes for the two colour schemes it uses (2 dark, 4 light), laid over
-// the panel's. Fixed text: nothing from outside ever goes in here.
-
-const PALETTES = {
-  2: {
-    '--bg': '#0e0e0f', '--bg2': '#18181a', '--bg3': '#222225', '--line': '#232326', '--line2': '#333337',
-    '--tx': '#f2f2f3', '--tx2': '#a9a9ad', '--tx3': '#6f6f74', '--ac': '#ee5a40', '--ac-soft': 'rgba(238,90,64,.16)',
-    '--hover': 'rgba(255,255,255,.05)', '--sel': 'rgba(238,90,64,.14)', '--shadow': '0 16px 40px rgba(0,0,0,.6)',
-    '--mask': 'rgba(0,0,0,.6)', '--ok': '#5fcf85', '--danger': '#ff6b55',
-  },
-  4: {
-    '--bg': '#fff', '--bg2': '#fff', '--bg3': '#f2f2f3', '--line': '#ececee', '--line2': '#dcdce0',
-    '--tx': '#141416', '--tx2': '#5d5d63', '--tx3': '#9c9ca2', '--ac': '#dc4630', '--ac-soft': 'rgba(220,70,48,.1)',
-    '--hover': 'rgba(0,0,0,.035)', '--sel': 'rgba(220,70,48,.08)', '--shadow': '0 16px 40px rgba(0,0,0,.12)',
-    '--mask': 'rgba(0,0,0,.2)', '--ok': '#2f9e5a', '--danger': '#c8361f',
-  },
-};
+// the panel's. Fixed text: nothing from outside ever goes in here. The palettes (`PALETTES`, the
+// ORDER entry "@palettes") come from palettes.json, which the window also reads, so the page's
+// first frame has them before this sheet arrives.
 
 function paletteCss() {
   // :root[...] outranks the panel's html[...] rules whatever the order of the sheets.

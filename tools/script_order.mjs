@@ -39,9 +39,16 @@ function extendScriptLine(repo) {
   return `var QLS = ${json};`;
 }
 
+// The host's palettes for the schemes 2 and 4 as one line `const PALETTES = {...};`; the window
+// reads the same file for the page's first frame.
+export const PALETTES_FILE = 'client/palettes.json';
+function palettesLine(repo) {
+  return `const PALETTES = Object.freeze(${JSON.stringify(JSON.parse(fs.readFileSync(path.join(repo, PALETTES_FILE), 'utf8')))});`;
+}
+
 // The parts of a script in order, each {name, text}: `name` is the entry of the ORDER file (a path
-// relative to its folder, "@extendscript" for the ExtendScript line, or "@preview" for the preview
-// constants), `text` without trailing
+// relative to its folder, "@extendscript" for the ExtendScript line, "@preview" for the preview
+// constants, or "@palettes" for the host's colour palettes), `text` without trailing
 // newlines. An ORDER file names one source a line; "#" starts a comment. A tree without the ORDER
 // file yet has no parts.
 export function scriptParts(repo, orderFile) {
@@ -56,6 +63,7 @@ export function scriptParts(repo, orderFile) {
       name,
       text: name === '@extendscript' ? extendScriptLine(repo)
         : name === '@preview' ? previewConstantsLine(repo)
+          : name === '@palettes' ? palettesLine(repo)
           : fs.readFileSync(path.join(dir, name), 'utf8').replace(/\n*$/, ''),
     }));
 }

@@ -125,6 +125,7 @@ void GtkShell::build_window() {
   gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
   if (m_builder.theme != ThemeChoice::System) (void)set_theme(m_builder.theme);
   paint_window_background(m_window, m_view, m_builder.theme);
+  start_page_in_theme(webkit_web_view_get_user_content_manager(m_view), m_builder.theme);
   g_signal_connect(m_window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                      auto* shell = static_cast<GtkShell*>(self);
                      return shell->m_builder.window_event_handler &&
@@ -201,6 +202,7 @@ std::expected<void, std::string> GtkShell::set_theme(ThemeChoice choice) {
       break;
   }
   paint_window_background(m_window, m_view, choice);
+  if (m_view) start_page_in_theme(webkit_web_view_get_user_content_manager(m_view), choice);
   return {};
 }
 

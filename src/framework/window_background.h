@@ -1,7 +1,8 @@
 #pragma once
-// The colour window `main` and its web view show where the page has not painted (before its first
-// frame at start): the page's own background in the scheme the theme gives, so a dark start is
-// dark from the first frame.
+// The colours window `main` and its page show before the page has its theme: the window and the
+// web view paint the page's background in the scheme the theme gives, and the page starts in that
+// scheme with the host's palettes, so neither a dark nor a light start passes through the other
+// colour on its way to the first painted page.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -14,5 +15,11 @@ bool theme_is_dark(ThemeChoice choice);
 
 // Main thread. Paints the window's and the view's background for `choice`.
 void paint_window_background(GtkWindow* window, WebKitWebView* view, ThemeChoice choice);
+
+// Main thread. Lays the host's palettes over every page of `content` (they apply only under the
+// scheme numbers 2 and 4) and starts the next page loaded in the scheme of `choice` instead of its
+// default "1"; the host's own theme event later sets the same number. Called again at each change
+// of theme, it replaces the starting scheme.
+void start_page_in_theme(WebKitUserContentManager* content, ThemeChoice choice);
 
 }  // namespace glyphary
