@@ -6,13 +6,14 @@
 // spread likewise, from the click on 合并 to the toast 已导入 with the panel drawn again, and the
 // longest the page's thread was held meanwhile (the widest gap between turns of a timer loop, until
 // the save after it has gone out) and how often it was held over 200 ms.
-//   node bench/tags_scale_program.mjs [runs]        (default 5; medians are printed)
+//   node bench/tags_scale_program.mjs [runs] [start|import]   (default 5 runs of both; medians)
 // GLYPHARY_BENCH_PROGRAM=<path relative to build/bin> runs another build.
 import fs from 'node:fs';
 
 import { median, ms, programBench } from './program_start.mjs';
 
 const runs = Number(process.argv[2]) || 5;
+const only = process.argv[3] || '';
 
 const BOOTED = `
   const $ = (s) => document.querySelector(s);
@@ -83,19 +84,25 @@ try {
     ['30,000 tags', tagged(ids, 30000)],
   ];
   const times = states.map(() => []);
-  for (let round = 0; round < runs; round++) {
+  for (let round = 0; round < (only === 'import' ? 0 : runs); round++) {
     for (const [i, [, library]] of states.entries()) {
       fs.writeFileSync(bench.libFile, JSON.stringify(library));
       times[i].push((await once(START)).wall);
     }
   }
-  console.log(`start to booted panel, median of ${runs} (${ids.length} families, warm scan cache):`);
-  for (const [i, [name]] of states.entries()) console.log(`  ${name.padEnd(12)} wall ${ms(median(times[i]))}`);
-  fs.writeFileSync(bench.libFile, JSON.stringify(states[0][1]));
-  for (const n of [30000, 100000]) {
+  if (only !== 'import') {
+    console.log(`start to booted panel, median of ${runs} (${ids.length} families, warm scan cache):`);
+    for (const [i, [name]] of states.entries()) console.log(`  ${name.padEnd(12)} wall ${ms(median(times[i]))}`);
+  }
+  for (const n of only === 'start' ? [] : [30000, 100000]) {
     const backup = JSON.stringify({ app: 'Glyphary', type: 'library', exported: new Date().toISOString(), library: tagged(ids, n) });
-    const got = await once(importing(backup));
-    console.log(`import (合并) of a backup of ${n.toLocaleString('en')} tags: ${ms(got.import)} to 已导入 and the panel drawn, page held at most ${ms(got.held)} and ${got.over} times over 200 ms (${got.tags} tag chips)`);
+    const got = [];
+    for (let round = 0; round < runs; round++) {
+      fs.writeFileSync(bench.libFile, JSON.stringify(states[0][1]));
+      got.push(await once(importing(backup)));
+    }
+    const of = (key) => median(got.map((g) => g[key]));
+    console.log(`import (合并) of a backup of ${n.toLocaleString('en')} tags, median of ${runs}: ${ms(of('import'))} to 已导入 and the panel drawn, page held at most ${ms(of('held'))}, ${of('over')} times over 200 ms (${got[0].tags} tag chips)`);
   }
 } finally {
   bench.close();
