@@ -10,6 +10,9 @@
   var PIECE = 1 << 20;
   var PIECES_AHEAD = 2;
   var lastMessage = 0;
+  // Long messages cross one after another: side by side, each would hold its share of the native
+  // side's bound while none of them was whole.
+  var longLine = Promise.resolve();
 
   // Sends one command as JSON text: a text crosses to the native side far cheaper than an object,
   // which both processes would have to copy member by member. The native side answers {ok, value}
@@ -21,7 +24,13 @@
     } catch (e) {
       return Promise.reject(String(e && e.message || e));
     }
-    var sent = message.length > PIECE ? sendPieces(message) : channel.postMessage(message);
+    var sent;
+    if (message.length > PIECE) {
+      sent = longLine.then(function () { return sendPieces(message); });
+      longLine = sent.then(function () {}, function () {});
+    } else {
+      sent = channel.postMessage(message);
+    }
     return sent.then(function (text) {
       var reply = read(text);
       if (reply.ok) return reply.value;
