@@ -76,14 +76,23 @@
               resolve(text);
               return;
             }
-            next();
+            step();
           }, function (e) {
             done = true;
             reject(e);
           });
         }
       }
-      next();
+      // A post that throws ends the message as a refusal would.
+      function step() {
+        try {
+          next();
+        } catch (e) {
+          done = true;
+          reject(e);
+        }
+      }
+      step();
     });
   }
 
