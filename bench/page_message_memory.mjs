@@ -3,7 +3,7 @@
 // while the page posts 40 messages of 25 MB at once, and how long a small call posted right after a
 // message of 100 MB waits for its answer. Each case runs in a program of its own; the peak of a
 // program that answered one small call is printed beside them.
-//   node bench/page_message_memory.mjs
+//   node bench/page_message_memory.mjs [case...]   (idle, many, wait; default all)
 // GLYPHARY_BENCH_PROGRAM=<path relative to build/bin> runs another build.
 import fs from 'node:fs';
 
@@ -54,7 +54,8 @@ const x = await startXvfb();
 const sandbox = makeSandbox('message-bench-');
 sandbox.writeSettings({ theme: 'light', dock: false });
 try {
-  for (const [name, probe] of Object.entries(CASES)) {
+  const chosen = process.argv.slice(2);
+  for (const [name, probe] of Object.entries(CASES).filter(([n]) => !chosen.length || chosen.includes(n))) {
     const program = startProgram({ binary: process.env.GLYPHARY_BENCH_PROGRAM, display: x.display, env: sandbox.env, probe });
     try {
       const line = await program.waitForLine(/BENCH /, 600000);

@@ -1,16 +1,19 @@
 #!/usr/bin/env node
 // Many tags in the real program under Xvfb (the web view's own engine), over the Debian fonts:
 // the wall time from starting the program until the panel has booted, with no tags and with
-// 30,000 tags spread over the families' records (the two alternate in every round); then, once,
-// an import merged into an empty library of a backup with 100,000 tags spread likewise, from the
-// click on 合并 to the toast 已导入 with the panel drawn again.
-//   node bench/tags_scale_program.mjs [runs]        (default 5; medians are printed)
+// 30,000 tags spread over the families' records (the two alternate in every round); then, once
+// each, an import merged into an empty library of a backup with 30,000 and with 100,000 tags
+// spread likewise, from the click on 合并 to the toast 已导入 with the panel drawn again, and the
+// longest the page's thread was held meanwhile (the widest gap between turns of a timer loop, until
+// the save after it has gone out) and how often it was held over 200 ms.
+//   node bench/tags_scale_program.mjs [runs] [start|import]   (default 5 runs of both; medians)
 // GLYPHARY_BENCH_PROGRAM=<path relative to build/bin> runs another build.
 import fs from 'node:fs';
 
 import { median, ms, programBench } from './program_start.mjs';
 
 const runs = Number(process.argv[2]) || 5;
+const only = process.argv[3] || '';
 
 const BOOTED = `
   const $ = (s) => document.querySelector(s);
@@ -39,11 +42,26 @@ function importing(json) {
   $('[data-a="import"]').click();
   await until(() => $('#dialog').classList.contains('show'));
   await sleep(200);
+  let held = 0;
+  let over = 0;
+  let watching = true;
+  let tick = performance.now();
+  const watch = () => {
+    const now = performance.now();
+    held = Math.max(held, now - tick);
+    if (now - tick > 200) over++;
+    tick = now;
+    if (watching) setTimeout(watch, 0);
+  };
+  setTimeout(watch, 0);
   const begun = performance.now();
   $('#dlgOk').click();
   await until(() => $('#toast').classList.contains('show') && $('#toast').textContent === '已导入');
   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-  console.log('BENCH ' + JSON.stringify({ page, import: performance.now() - begun, tags: document.querySelectorAll('[data-tag]').length }));
+  const took = performance.now() - begun;
+  await sleep(1500);
+  watching = false;
+  console.log('BENCH ' + JSON.stringify({ page, import: took, held, over, tags: document.querySelectorAll('[data-tag]').length }));
 })();`;
 }
 
@@ -66,18 +84,26 @@ try {
     ['30,000 tags', tagged(ids, 30000)],
   ];
   const times = states.map(() => []);
-  for (let round = 0; round < runs; round++) {
+  for (let round = 0; round < (only === 'import' ? 0 : runs); round++) {
     for (const [i, [, library]] of states.entries()) {
       fs.writeFileSync(bench.libFile, JSON.stringify(library));
       times[i].push((await once(START)).wall);
     }
   }
-  console.log(`start to booted panel, median of ${runs} (${ids.length} families, warm scan cache):`);
-  for (const [i, [name]] of states.entries()) console.log(`  ${name.padEnd(12)} wall ${ms(median(times[i]))}`);
-  fs.writeFileSync(bench.libFile, JSON.stringify(states[0][1]));
-  const backup = JSON.stringify({ app: 'Glyphary', type: 'library', exported: new Date().toISOString(), library: tagged(ids, 100000) });
-  const got = await once(importing(backup));
-  console.log(`import (合并) of a backup of 100,000 tags: ${ms(got.import)} to 已导入 and the panel drawn (${got.tags} tag chips)`);
+  if (only !== 'import') {
+    console.log(`start to booted panel, median of ${runs} (${ids.length} families, warm scan cache):`);
+    for (const [i, [name]] of states.entries()) console.log(`  ${name.padEnd(12)} wall ${ms(median(times[i]))}`);
+  }
+  for (const n of only === 'start' ? [] : [30000, 100000]) {
+    const backup = JSON.stringify({ app: 'Glyphary', type: 'library', exported: new Date().toISOString(), library: tagged(ids, n) });
+    const got = [];
+    for (let round = 0; round < runs; round++) {
+      fs.writeFileSync(bench.libFile, JSON.stringify(states[0][1]));
+      got.push(await once(importing(backup)));
+    }
+    const of = (key) => median(got.map((g) => g[key]));
+    console.log(`import (合并) of a backup of ${n.toLocaleString('en')} tags, median of ${runs}: ${ms(of('import'))} to 已导入 and the panel drawn, page held at most ${ms(of('held'))}, ${of('over')} times over 200 ms (${got[0].tags} tag chips)`);
+  }
 } finally {
   bench.close();
 }

@@ -54,6 +54,10 @@ async function saveLibrary(library) {
   libSaving++;
   libWrites++;
   try {
+    // The panel's copy of the library was made in this same turn of the page: the file's text is
+    // written in a turn of its own, so that a library of thousands of tags never holds the page for
+    // both at once.
+    await new Promise((resolve) => setTimeout(resolve, 0));
     await writeText(libFile, JSON.stringify(library));
     libStamp = await libraryStamp();
   } finally {

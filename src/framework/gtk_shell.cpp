@@ -140,6 +140,11 @@ void GtkShell::build_window() {
                      gtk_main_quit();  // the last window is gone: the application ends
                    }),
                    this);
+  // A page that goes (a reload) leaves the long messages it was sending unfinished.
+  g_signal_connect(m_view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkShell*>(self)->m_page_channel.forget_pieces();
+                   }),
+                   this);
   webkit_web_view_load_uri(m_view, ("app://localhost/" + std::string(config.page)).c_str());
   gtk_widget_show_all(GTK_WIDGET(m_window));
 }

@@ -1,9 +1,12 @@
 #include "framework/page_channel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "config/page_permissions.h"
 #include "native/bounded_json.h"
@@ -12,6 +15,18 @@
 #include "platform/utf8.h"
 
 namespace glyphary {
+
+// A long message may come in pieces, each a script message of its own: "<" for the first, "+"
+// for the next ones and ">" for the last, then the message's number, ";" and its part of the text.
+// No JSON text begins with those marks. Between two pieces the main thread answers other calls,
+// so a small call never waits for all of a long message to cross; the pieces are joined on the
+// long-message thread.
+struct PieceMark {
+  char kind = 0;
+  std::string id;
+  std::size_t text_from = 0;
+};
+
 namespace {
 
 // The reply the page's `invoke` expects: JSON text {ok, value} or {ok: false, error}. Written
@@ -76,12 +91,6 @@ constexpr std::size_t kParseAsideFrom = 64 * 1024;
 constexpr std::size_t kMaxAsideBytes = std::size_t(256) << 20;
 constexpr const char* kTooMuchAside = "too many long command messages at once (256 MiB)";
 
-// One message's JSON text, converted once into bytes that any thread may read and release.
-struct MessageText {
-  std::string_view text;
-  GBytes* bytes = nullptr;
-};
-
 MessageText message_text(JSCValue* message) {
   GBytes* bytes = nullptr;
   if (jsc_value_is_string(message)) {
@@ -100,22 +109,57 @@ void release(MessageText& message) {
 }
 
 struct ParseAside {
-  MessageText message;
+  std::vector<MessageText> parts;  // one message's text, in order
+  std::size_t counted = 0;         // its share of the channel's count
   Done answer;
   const PageCommands* commands;
   std::size_t* aside_bytes;  // the channel's count, kept on the main thread
 };
 
+// The message's text as JSON. A message that came in pieces is joined here, off the main thread.
+Json parse_parts(std::vector<MessageText>& parts) {
+  Json parsed;
+  if (parts.size() == 1) {
+    parsed = parse_bounded_json(parts.front().text);
+  } else {
+    std::string joined;
+    std::size_t size = 0;
+    for (const MessageText& part : parts) size += part.text.size();
+    joined.reserve(size);
+    for (MessageText& part : parts) {
+      joined += part.text;
+      release(part);
+    }
+    parsed = parse_bounded_json(joined);
+  }
+  for (MessageText& part : parts) release(part);
+  return parsed;
+}
+
 void parse_aside(gpointer data, gpointer) {
   std::shared_ptr<ParseAside> job(static_cast<ParseAside*>(data));
-  Json parsed = parse_bounded_json(job->message.text);
-  release(job->message);
+  Json parsed = parse_parts(job->parts);
   const PageCommands* commands = job->commands;
   commands->post_to_main([parsed = std::move(parsed), job]() mutable {
-    *job->aside_bytes -= job->message.text.size();
+    *job->aside_bytes -= job->counted;
     route(std::move(parsed), job->answer, *job->commands);
   });
 }
+
+std::optional<PieceMark> piece_mark(std::string_view text) {
+  if (text.empty() || (text[0] != '<' && text[0] != '+' && text[0] != '>')) return std::nullopt;
+  std::size_t end = text.find(';');
+  // A number of at most 15 digits.
+  if (end == std::string_view::npos || end < 2 || end > 16) return PieceMark{};
+  std::string_view id = text.substr(1, end - 1);
+  for (char c : id)
+    if (c < '0' || c > '9') return PieceMark{};
+  return PieceMark{text[0], std::string(id), end + 1};
+}
+
+// Every piece counts at least this much towards the bound, so that empty pieces cannot pile up
+// without limit.
+constexpr std::size_t kMinPieceCount = 4096;
 
 }  // namespace
 
@@ -128,6 +172,7 @@ void PageChannel::open(PageCommands commands) {
 }
 
 void PageChannel::stop() {
+  forget_pieces();
   if (!m_aside) return;
   // Parses under way finish; their routes are posted to a loop that no longer runs.
   g_thread_pool_free(m_aside, FALSE, TRUE);
@@ -178,6 +223,7 @@ void PageChannel::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     else
       post_to_main(std::move(send));
   };
+  if (auto mark = piece_mark(text.text)) return take_piece(*mark, text, std::move(answer));
   const std::size_t size = text.text.size();
   if (m_aside && size >= kParseAsideFrom) {
     if (size > kMaxAsideBytes - m_aside_bytes) {
@@ -186,12 +232,72 @@ void PageChannel::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
       return;
     }
     m_aside_bytes += size;
-    g_thread_pool_push(m_aside, new ParseAside{text, std::move(answer), &commands, &m_aside_bytes}, nullptr);
+    g_thread_pool_push(m_aside, new ParseAside{{text}, size, std::move(answer), &commands, &m_aside_bytes}, nullptr);
     return;
   }
   Json parsed = parse_bounded_json(text.text);
   release(text);
   route(std::move(parsed), answer, commands);
+}
+
+void PageChannel::take_piece(const PieceMark& mark, MessageText& text, Done answer) {
+  GLYPHARY_MAIN_THREAD_ONLY();
+  auto gathered = m_pieces.find(mark.id);
+  // A piece of no message under way (or a malformed mark): the first piece of a number starts it
+  // afresh.
+  if (mark.kind == 0 || (mark.kind != '<' && gathered == m_pieces.end())) {
+    release(text);
+    answer(fail("invalid command message"));
+    return;
+  }
+  if (mark.kind == '<' && gathered != m_pieces.end()) {
+    drop_pieces(gathered->second);
+    m_pieces.erase(gathered);
+    gathered = m_pieces.end();
+  }
+  const std::size_t counted = std::max(text.text.size(), kMinPieceCount);
+  if (counted > kMaxAsideBytes - m_aside_bytes) {
+    release(text);
+    if (gathered != m_pieces.end()) {
+      drop_pieces(gathered->second);
+      m_pieces.erase(gathered);
+    }
+    answer(fail(kTooMuchAside));
+    return;
+  }
+  m_aside_bytes += counted;
+  if (gathered == m_pieces.end()) gathered = m_pieces.emplace(mark.id, Pieces{}).first;
+  Pieces& pieces = gathered->second;
+  text.text.remove_prefix(mark.text_from);
+  pieces.parts.push_back(text);
+  pieces.counted += counted;
+  if (mark.kind != '>') {
+    answer(Json(true));
+    return;
+  }
+  auto* job = new ParseAside{std::move(pieces.parts), pieces.counted, std::move(answer), &m_commands, &m_aside_bytes};
+  m_pieces.erase(gathered);
+  if (m_aside) {
+    g_thread_pool_push(m_aside, job, nullptr);
+    return;
+  }
+  std::unique_ptr<ParseAside> here(job);
+  Json parsed = parse_parts(here->parts);
+  m_aside_bytes -= here->counted;
+  route(std::move(parsed), here->answer, m_commands);
+}
+
+void PageChannel::drop_pieces(Pieces& pieces) {
+  for (MessageText& part : pieces.parts) release(part);
+  pieces.parts.clear();
+  m_aside_bytes -= pieces.counted;
+  pieces.counted = 0;
+}
+
+void PageChannel::forget_pieces() {
+  GLYPHARY_MAIN_THREAD_ONLY();
+  for (auto& [id, pieces] : m_pieces) drop_pieces(pieces);
+  m_pieces.clear();
 }
 
 }  // namespace glyphary

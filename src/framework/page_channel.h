@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "native/json.h"
 
@@ -19,6 +22,15 @@ struct PageCommands {
   // Any thread. Runs a task on the main thread.
   std::function<void(std::function<void()>)> post_to_main;
 };
+
+// One message's JSON text (or a piece of it), converted once into bytes that any thread may read
+// and release.
+struct MessageText {
+  std::string_view text;
+  GBytes* bytes = nullptr;
+};
+
+struct PieceMark;
 
 // The channel itself, owned by the window. Long messages are parsed on a thread of its own.
 class PageChannel {
@@ -36,11 +48,22 @@ class PageChannel {
   // Main thread, once the event loop has ended: waits for the parses under way and stops the
   // thread; later messages are parsed where they arrive.
   void stop();
+  // Main thread. Drops the pieces of long messages still under way: the page that sent them is gone.
+  void forget_pieces();
 
  private:
+  // The pieces of one long message gathered so far.
+  struct Pieces {
+    std::vector<MessageText> parts;
+    std::size_t counted = 0;  // their share of m_aside_bytes
+  };
+  void take_piece(const PieceMark& mark, MessageText& text, Done answer);
+  void drop_pieces(Pieces& pieces);
+
   PageCommands m_commands;
   GThreadPool* m_aside = nullptr;
   std::size_t m_aside_bytes = 0;  // of the long messages not yet routed; main thread
+  std::unordered_map<std::string, Pieces> m_pieces;  // by the message's number; main thread
 };
 
 }  // namespace glyphary

@@ -5,6 +5,15 @@
   var channel = window.webkit.messageHandlers.shell;
   var listeners = Object.create(null);
 
+  // A message longer than this many characters goes in pieces (see `sendPieces`), at most
+  // PIECES_AHEAD of them on their way at once.
+  var PIECE = 1 << 20;
+  var PIECES_AHEAD = 2;
+  var lastMessage = 0;
+  // Long messages cross one after another: side by side, each would hold its share of the native
+  // side's bound while none of them was whole.
+  var longLine = Promise.resolve();
+
   // Sends one command as JSON text: a text crosses to the native side far cheaper than an object,
   // which both processes would have to copy member by member. The native side answers {ok, value}
   // or {ok: false, error} as JSON text, or as that object itself when the value is a text.
@@ -15,10 +24,75 @@
     } catch (e) {
       return Promise.reject(String(e && e.message || e));
     }
-    return channel.postMessage(message).then(function (text) {
-      var reply = typeof text === 'string' ? JSON.parse(text) : text;
+    var sent;
+    if (message.length > PIECE) {
+      sent = longLine.then(function () { return sendPieces(message); });
+      longLine = sent.then(function () {}, function () {});
+    } else {
+      sent = channel.postMessage(message);
+    }
+    return sent.then(function (text) {
+      var reply = read(text);
       if (reply.ok) return reply.value;
       throw reply.error;
+    });
+  }
+
+  function read(text) {
+    return typeof text === 'string' ? JSON.parse(text) : text;
+  }
+
+  // A long message crosses in pieces, each a message of its own marked "<" (first), "+" or ">"
+  // (last) with the message's number, so the native side answers other calls between two pieces
+  // instead of taking all of it at once. Resolves with the last piece's reply, or with the first
+  // refusal of a piece (no more pieces are sent then).
+  function sendPieces(message) {
+    var id = ++lastMessage;
+    return new Promise(function (resolve, reject) {
+      var at = 0;
+      var ahead = 0;
+      var done = false;
+      function next() {
+        while (!done && ahead < PIECES_AHEAD && at < message.length) {
+          var end = Math.min(message.length, at + PIECE);
+          // Never between the two halves of a surrogate pair.
+          var code = message.charCodeAt(end - 1);
+          if (end < message.length && code >= 0xd800 && code <= 0xdbff) end--;
+          var mark = at === 0 ? '<' : end === message.length ? '>' : '+';
+          var sent = channel.postMessage(mark + id + ';' + message.slice(at, end));
+          at = end;
+          if (mark === '>') {
+            done = true;
+            sent.then(resolve, reject);
+            return;
+          }
+          ahead++;
+          // A refusal answers the call even when the last piece is already on its way: it arrives
+          // first, and the last piece's own answer is then no longer heard.
+          sent.then(function (text) {
+            ahead--;
+            if (!read(text).ok) {
+              done = true;
+              resolve(text);
+              return;
+            }
+            step();
+          }, function (e) {
+            done = true;
+            reject(e);
+          });
+        }
+      }
+      // A post that throws ends the message as a refusal would.
+      function step() {
+        try {
+          next();
+        } catch (e) {
+          done = true;
+          reject(e);
+        }
+      }
+      step();
     });
   }
 

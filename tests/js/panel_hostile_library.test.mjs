@@ -9,6 +9,13 @@ import { loadPanel } from '../support/panel_vm.mjs';
 
 const NOW = Date.UTC(2026, 0, 10);
 const settle = () => new Promise((resolve) => setImmediate(resolve));
+// An import draws the panel in a task of its own after the merge: the clock lets that task run.
+async function importNow(p) {
+  const done = p.inner.importLibrary();
+  await settle();
+  p.clock.tick(0);
+  await done;
+}
 const TOO_DEEP = '资料库文件读不出来：内容嵌套超过 32 层，不是资料库。';
 const NOT_EXPORT = '不是Glyphary导出的文件';
 
@@ -134,7 +141,7 @@ test('an import or another program\'s library the page could not use is refused,
         host: (method) => (method === 'importLib' ? { json: backup(library) } : true),
       });
       const booted = { ...disk };
-      await p.inner.importLibrary();
+      await importNow(p);
       p.clock.tick(1000);
       await settle();
       assert.deepEqual(p.plain(p.inner.toasts), [shown], at);

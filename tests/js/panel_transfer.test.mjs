@@ -8,6 +8,13 @@ import vm from 'node:vm';
 import { loadPanel } from '../support/panel_vm.mjs';
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
+// An import draws the panel in a task of its own after the merge: the clock lets that task run.
+async function importNow(p) {
+  const done = p.inner.importLibrary();
+  await settle();
+  p.clock.tick(0);
+  await done;
+}
 const NOT_EXPORT = '不是Glyphary导出的文件';
 const DEEP = '['.repeat(10000) + ']'.repeat(10000);
 
@@ -57,7 +64,7 @@ const file = (library) => JSON.stringify({ app: 'Glyphary', type: 'library', exp
 
 // Imports `json` answering the dialogs, lets the save run, and returns what the panel holds then.
 async function runImport(p) {
-  await p.inner.importLibrary();
+  await importNow(p);
   p.clock.tick(400);
   await settle();
   assert.equal(vm.runInContext('({}).fav', p.context), undefined, 'no prototype was written');

@@ -39,6 +39,47 @@ test('a text file of any characters and megabytes reads back exactly through the
   }
 });
 
+test('a long message crosses in pieces: a small call sent meanwhile is answered before its last piece is sent, and the text arrives whole, pairs of surrogates cut by no piece', async () => {
+  const x = await startXvfb();
+  const sandbox = makeSandbox('bridge-pieces-');
+  const files = ['even.txt', 'odd.txt'].map((name) => path.join(sandbox.root, name));
+  // Surrogate pairs all through, once at each parity, so that some piece boundary falls on a pair.
+  const texts = ['\ud83d\ude00'.repeat(LONG), 'a' + '\ud83d\ude00'.repeat(LONG)];
+  const probe = `(async () => {
+    const shell = window.webkit.messageHandlers.shell;
+    const posted = [];
+    const post = shell.postMessage;
+    shell.postMessage = function (message) {
+      posted.push(String(message)[0]);
+      return post.call(this, message);
+    };
+    const call = (m, a) => window.__SHELL__.invoke('native', { m, a });
+    const long = call('noSuchMethod', { t: 'x'.repeat(${30 * 1000 * 1000}) }).catch(String);
+    await call('info', {});
+    const lastSentBeforeInfo = posted.includes('>');
+    const longAnswer = await long;
+    const pieces = posted.filter((mark) => mark !== '{').length;
+    const written = [];
+    const texts = ['\\ud83d\\ude00'.repeat(${LONG}), 'a' + '\\ud83d\\ude00'.repeat(${LONG})];
+    for (const [i, file] of ${JSON.stringify(files)}.entries()) written.push(await call('writeText', { path: file, text: texts[i] }));
+    console.log('REPLY ' + JSON.stringify({ lastSentBeforeInfo, longAnswer, pieces, written }));
+  })();`;
+  const program = startProgram({ display: x.display, env: sandbox.env, probe });
+  try {
+    const line = await program.waitForLine(/REPLY /, 120000);
+    const got = JSON.parse(line.slice(line.indexOf('REPLY ') + 6));
+    assert.equal(got.lastSentBeforeInfo, false);
+    assert.equal(got.longAnswer, '不支持的操作：noSuchMethod');
+    assert.ok(got.pieces > 2, `${got.pieces} pieces`);
+    assert.deepEqual(got.written, [true, true]);
+    files.forEach((file, i) => assert.ok(fs.readFileSync(file, 'utf8') === texts[i], `${path.basename(file)} arrived whole`));
+  } finally {
+    await program.stop();
+    x.stop();
+    sandbox.remove();
+  }
+});
+
 test('a text of any characters reaches the native side exactly; a long message of any kind is answered as a short one; arguments JSON cannot hold are refused in the page', async () => {
   const x = await startXvfb();
   const sandbox = makeSandbox('bridge-text-in-');

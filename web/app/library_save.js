@@ -29,6 +29,9 @@ function flushSave() {
   return sendSave();
 }
 
+// Saves sent and not yet finished, the one under way included.
+let pendingSaves = 0;
+
 function sendSave() {
   const failed = (error) => {
     const text = '资料库保存失败：' + errorText(error);
@@ -36,14 +39,23 @@ function sendSave() {
     toast(text);
     return false;
   };
-  let copy;
-  try {
-    // A value JSON cannot write (too deep) must say so instead of failing in a timer unseen.
-    copy = JSON.parse(JSON.stringify(lib));
-  } catch (error) {
-    return Promise.resolve(failed(error));
+  // With no save before it, this one goes out at once, and the bridge copies the library before any
+  // other task can change it. One that must wait for another takes its own copy now; a value JSON
+  // cannot write (too deep) must say so instead of failing in a timer unseen.
+  const direct = pendingSaves === 0;
+  let copy = lib;
+  if (!direct) {
+    try {
+      copy = JSON.parse(JSON.stringify(lib));
+    } catch (error) {
+      return Promise.resolve(failed(error));
+    }
   }
-  lastSave = lastSave.then(() => Host.call('saveLibrary', copy).then(() => true, failed));
+  pendingSaves++;
+  const send = () => new Promise((resolve) => resolve(Host.call('saveLibrary', copy))).then(() => true, failed);
+  lastSave = (direct ? send() : lastSave.then(send)).finally(() => {
+    pendingSaves--;
+  });
   return lastSave;
 }
 

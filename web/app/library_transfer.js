@@ -72,25 +72,30 @@ function countOf(value) {
 // left as it is, so a failure half-way changes nothing.
 function mergedLibrary(current, file) {
   const tags = Array.isArray(current.tags) ? current.tags.slice() : [];
-  const ids = new Set();
+  const ids = new Set(); // ids of the tags that take part
   const byName = new Map(); // tag name -> id of the first tag bearing it
-  const note = (tag) => {
-    if (!isTag(tag)) return;
+  // Tag ids as the accessors see them: any tag object's id.
+  const known = new Set();
+  for (const tag of tags) {
+    if (!isObject(tag)) continue;
+    known.add(tag.id);
+    if (!isTag(tag)) continue;
     ids.add(tag.id);
     if (!byName.has(tag.name)) byName.set(tag.name, tag.id);
-  };
-  tags.forEach(note);
+  }
   for (const tag of file.tags) {
     if (!isTag(tag) || ids.has(tag.id) || byName.has(tag.name)) continue;
     tags.push(tag);
-    note(tag);
+    ids.add(tag.id);
+    known.add(tag.id);
+    byName.set(tag.name, tag.id);
   }
   const translate = new Map();
   for (const tag of file.tags) {
-    if (isTag(tag) && byName.has(tag.name) && !translate.has(tag.id)) translate.set(tag.id, byName.get(tag.name));
+    if (!isTag(tag) || translate.has(tag.id)) continue;
+    const to = byName.get(tag.name);
+    if (to !== undefined) translate.set(tag.id, to);
   }
-  // Tag ids as the accessors see them: any tag object's id.
-  const known = new Set(tags.filter(isObject).map((tag) => tag.id));
 
   const fonts = ownCopy(current.fonts);
   for (const id of Object.keys(file.fonts)) {
@@ -132,14 +137,14 @@ function replacedLibrary(current, file) {
   return { v: 1, tags: file.tags, fonts, first: current.first, settings: current.settings };
 }
 
-// Merges or replaces into the library current now. The result must be writable again: JSON takes
-// in nesting it cannot write back, and such a library would fail every later save. False when the
-// file cannot be taken; the library is then unchanged.
+// Merges or replaces into the library current now. The result is writable again: both the file's
+// library and the current one nest within LIBRARY_DEPTH_MAX (checked as they were read), and the
+// merge builds nothing deeper of them. False when the file cannot be taken; the library is then
+// unchanged.
 function applyImport(file, replace) {
   let next;
   try {
     next = replace ? replacedLibrary(lib, file) : mergedLibrary(lib, file);
-    JSON.stringify(next);
   } catch (error) {
     console.warn('import refused: ' + errorText(error));
     return false;
@@ -190,6 +195,13 @@ async function importLibrary() {
     return;
   }
   save();
+  // With thousands of tags the merge and the drawing each hold the page's thread a good while: the
+  // drawing waits for a task of its own, so that the page answers in between.
+  await nextTask();
   render();
   toast('已导入');
+}
+
+function nextTask() {
+  return new Promise((resolve) => setTimeout(resolve, 0));
 }
