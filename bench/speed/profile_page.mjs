@@ -110,6 +110,24 @@ try {
     console.log(`${what}, ${families} families: each step median ${spans.median.toFixed(1)} ms, slowest ${spans.max.toFixed(1)} ms (${spans.n} steps)`);
     if (spans.n <= 20) console.log(`each step in order, ms: ${spans.order.join(' ')}`);
     for (const [key, us] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 25)) console.log(`${(us / 1000).toFixed(1).padStart(8)} ms  ${key}`);
+    // Total time (self and callees) of the page's own functions: which drawing step the self time
+    // above (layout forced by a read, the engine's own work) belongs to.
+    const parent = new Map();
+    for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n.id);
+    const total = new Map();
+    profile.samples.forEach((id, i) => {
+      const seen = new Set();
+      for (let at = id; at !== undefined; at = parent.get(at)) {
+        const f = byId.get(at).callFrame;
+        if (!f.url.endsWith('app.js')) continue;
+        const key = `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber + 1}`;
+        if (seen.has(key)) continue;
+        seen.add(key);
+        total.set(key, (total.get(key) || 0) + profile.timeDeltas[i]);
+      }
+    });
+    console.log('total time, the page script\'s functions:');
+    for (const [key, us] of [...total].sort((a, b) => b[1] - a[1]).slice(0, 25)) console.log(`${(us / 1000).toFixed(1).padStart(8)} ms  ${key}`);
   } finally {
     await session.close();
   }

@@ -10,7 +10,7 @@ import { FakeEl } from '../support/fake_element.mjs';
 const NAMES = ['S', 'lib', 'loadLibrary', 'setFams', 'sampleCache', 'esc', 'cssq', 'faceCss', 'ff', 'repFace', 'sampleFont',
   'previewQuery', 'previewAttrs', 'storePreview',
   'rowHtml', 'renderList', 'paintWindow', 'revealIndex', 'rowById', 'refilter', 'setSize', 'onPreviewInput', 'dialog', 'toast',
-  'cur', 'winA', 'winB', 'rowEst', 'rowHeight', 'fillTags', 'toggleGroupOpen'];
+  'cur', 'winA', 'winB', 'rowEst', 'rowHeight', 'fillTags', 'toggleGroupOpen', 'renderFilters'];
 
 // ---- A small fake page ----
 
@@ -707,6 +707,38 @@ test('the tag row: every chip for a few tags; for thousands, the first ones and 
     assert.equal(p.els.tags.innerHTML, html, 'closed again');
     assert.equal(p.inner.lib.settings.open, undefined, 'the tag row\'s state is not stored');
   }
+});
+
+test('the tag row past three lines turns long once measured, and is measured again only when its chips, width or fold change', () => {
+  const tags = Array.from({ length: 60 }, (_, i) => ({ id: 't' + i, name: '标签' + i, c: '#3366cc' }));
+  const p = panel({ library: { tags } });
+  const el = new FakeEl('tags');
+  let reads = 0;
+  let height = 200; // the short row laid out: past three lines
+  Object.defineProperty(el, 'scrollHeight', { get: () => (reads++, height) });
+  p.els.tags = el;
+  p.context.window = { innerWidth: 400 };
+  const draw = () => p.inner.renderFilters();
+  const long = () => /data-more="tg"/.test(el.innerHTML);
+  draw();
+  assert.deepEqual([reads, long()], [1, true], 'measured once, then long');
+  draw();
+  assert.deepEqual([reads, long()], [1, true], 'the same chips in the same width: no measuring');
+  tags[5].name = '改名';
+  height = 40;
+  draw();
+  assert.deepEqual([reads, long()], [2, false], 'a renamed chip is measured again');
+  p.context.window.innerWidth = 300;
+  height = 200;
+  draw();
+  assert.deepEqual([reads, long()], [3, true], 'another width is measured again');
+  p.inner.S.fold = true;
+  height = 0;
+  draw();
+  p.inner.S.fold = false;
+  height = 200;
+  draw();
+  assert.deepEqual([reads, long()], [5, true], 'folded, the row measures nothing that holds once unfolded');
 });
 
 test('toast shows plain text and a newer toast restarts the time', () => {

@@ -170,16 +170,37 @@ function longTagsHtml() {
     (tagsOpen ? '收起' : '更多') + icon('chevron') + '</button>';
 }
 
+// Whether the short row passed TAG_LINES, for the markup, width and fold it was measured with: a
+// drawing that puts the same chips into the same width knows the answer without laying them out.
+let tagsFit = null;
+
+function tagsFitKey(html) {
+  const width = typeof window !== 'undefined' ? window.innerWidth : 0;
+  return (S.fold ? 'f' : 'u') + width + '|' + html;
+}
+
 // Draws the tag row: every chip when the library has few enough to measure, and the long row when
-// they pass the first lines.
+// they pass the first lines. Returns the measuring still to do (a read of the laid-out row, then
+// perhaps the long row), or null when none is: a whole drawing writes first and reads once.
 function fillTags() {
   const el = pageEl('tags');
-  if (!el) return;
-  if (libTags().length <= TAG_SHORT_MAX) {
-    fillHtml(el, tagsHtml());
-    if (!(el.scrollHeight > TAG_CLIP_PX + 2)) return;
+  if (!el) return null;
+  if (libTags().length > TAG_SHORT_MAX) {
+    fillHtml(el, longTagsHtml());
+    return null;
   }
-  fillHtml(el, longTagsHtml());
+  const html = tagsHtml();
+  const key = tagsFitKey(html);
+  if (tagsFit && tagsFit.key === key) {
+    fillHtml(el, tagsFit.long ? longTagsHtml() : html);
+    return null;
+  }
+  fillHtml(el, html);
+  return () => {
+    const long = el.scrollHeight > TAG_CLIP_PX + 2;
+    tagsFit = { key, long };
+    if (long) fillHtml(el, longTagsHtml());
+  };
 }
 
 // The markup last put into each part of the filter area: a drawing that would put the same again
@@ -194,7 +215,8 @@ function fillHtml(el, html) {
 
 function toggleTagsOpen() {
   tagsOpen = !tagsOpen;
-  fillTags();
+  const measure = fillTags();
+  if (measure) measure();
 }
 
 // A style's glyph box shows the glyph drawn in the sample family's face, 15 px as the grid lays
@@ -225,7 +247,10 @@ function featsHtml(counts) {
       icon(f.key) + '<span>' + esc(f.label) + '</span><span class="n">' + counts.get(f.key) + '</span></button>').join('');
 }
 
-function renderFilters() {
+// The filter area's writes: its parts' markup and the groups' clips. Returns what is left, the
+// group heads, which read the layout: a whole drawing runs it after the list is drawn too, so that
+// one layout serves both.
+function fillFilters() {
   const counts = drawingWithOneBasePass(groupCounts);
   const fill = (id, html) => {
     const el = pageEl(id);
@@ -236,12 +261,19 @@ function renderFilters() {
   fill('feats', featsHtml(counts.ft));
   clipGroup('st');
   clipGroup('ft');
-  // The tag row measures itself first; the groups below read the same layout.
-  fillTags();
-  const measured = { st: measureGroup('st'), ft: measureGroup('ft') };
-  drawGroupHead('st', measured.st);
-  drawGroupHead('ft', measured.ft);
-  if (typeof window !== 'undefined') lastFW = window.innerWidth;
+  const measureTags = fillTags();
+  return () => {
+    // The tag row measures itself first; the groups below read the same layout.
+    if (measureTags) measureTags();
+    const measured = { st: measureGroup('st'), ft: measureGroup('ft') };
+    drawGroupHead('st', measured.st);
+    drawGroupHead('ft', measured.ft);
+    if (typeof window !== 'undefined') lastFW = window.innerWidth;
+  };
+}
+
+function renderFilters() {
+  fillFilters()();
 }
 
 // The clip and the "更多" buttons follow the line breaks, which only a width change moves. Resizes

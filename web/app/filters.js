@@ -26,26 +26,34 @@ function inView(fam, rec) {
   }
 }
 
-function hasTags(rec) {
-  if (!S.tags.size) return true;
-  const carried = new Set(tagsIn(rec));
-  const chosen = [...S.tags];
-  return S.logic === 'or' ? chosen.some((id) => carried.has(id)) : chosen.every((id) => carried.has(id));
+function hasTags(rec, chosen) {
+  const carried = tagsIn(rec);
+  return S.logic === 'or' ? chosen.some((id) => carried.includes(id)) : chosen.every((id) => carried.includes(id));
+}
+
+function hasLangs(fam, langs) {
+  const own = fam.langs;
+  if (!Array.isArray(own)) return false;
+  for (const lang of langs) if (!own.includes(lang)) return false;
+  return true;
 }
 
 // The base filter's test of one family and its record (or null): view, languages, tags, coverage
-// and search.
+// and search. Stages that narrow nothing are left out of the test, which runs once per family of
+// the list at every keystroke.
 function baseTest() {
+  const all = S.view !== 'fav' && S.view !== 'recent' && S.view !== 'untag' && S.view !== 'doc';
   const langs = [...S.langs];
+  const tags = [...S.tags];
   const covered = S.cover && S.coverSet ? S.coverSet : null;
   const q = S.q ? S.q.toLowerCase() : '';
-  const plain = PLAIN_QUERY.test(q);
+  const mode = queryMode(q);
   if (q) checkTagNames();
-  return (fam, rec) => inView(fam, rec) &&
-    langs.every((lang) => Array.isArray(fam.langs) && fam.langs.includes(lang)) &&
-    hasTags(rec) &&
+  return (fam, rec) => (all || inView(fam, rec)) &&
+    (!langs.length || hasLangs(fam, langs)) &&
+    (!tags.length || hasTags(rec, tags)) &&
     (!covered || covered.has(fam.id)) &&
-    (!q || matchKeys(fam, rec, q, plain));
+    (!q || matchKeys(fam, rec, q, mode));
 }
 
 function baseFilter(list) {
@@ -64,17 +72,27 @@ function walkFamilies() {
   const docs = S.docFonts !== null;
   const base = new Uint8Array(n);
   const styles = new Array(n);
-  const counts = { all: n, fav: 0, recent: 0, untag: 0, doc: docs ? 0 : '' };
+  const fonts = isObject(lib.fonts) ? lib.fonts : null;
+  let fav = 0;
+  let recent = 0;
+  let untag = 0;
+  let doc = 0;
   for (let i = 0; i < n; i++) {
     const fam = list[i];
-    const rec = record(fam.id);
-    if (favIn(rec)) counts.fav++;
-    if (usedIn(rec) > 0) counts.recent++;
-    if (!tagsIn(rec).length) counts.untag++;
-    if (docs && hasDocFace(fam)) counts.doc++;
+    const rec = fonts ? recordIn(fonts, fam.id) : null;
+    if (rec) {
+      if (favIn(rec)) fav++;
+      if (usedIn(rec) > 0) recent++;
+      const tags = rec.tags;
+      if (!Array.isArray(tags) || !tags.length) untag++;
+    } else {
+      untag++;
+    }
+    if (docs && hasDocFace(fam)) doc++;
     styles[i] = styleIn(rec, fam);
     base[i] = test(fam, rec) ? 1 : 0;
   }
+  const counts = { all: n, fav, recent, untag, doc: docs ? doc : '' };
   return { list, base, styles, counts };
 }
 
@@ -111,9 +129,15 @@ function passTest(w, leaveOut) {
 function filtered(leaveOut) {
   const w = currentWalk();
   const passes = passTest(w, leaveOut);
-  const list = w.list.filter((_, i) => passes(i));
-  if (leaveOut) return list;
-  return sortFams(list, S.view === 'recent' ? 'u' : S.sort);
+  if (leaveOut) return w.list.filter((_, i) => passes(i));
+  const key = S.view === 'recent' ? 'u' : S.sort;
+  // A stable sort keeps the relative order of any part of the list: the whole list's order,
+  // filtered, is the filtered list's order.
+  const order = sortedPlaces(w.list, key);
+  if (!order) return sortFams(w.list.filter((_, i) => passes(i)), key);
+  const out = w.list.slice(0, 0);
+  for (let k = 0; k < order.length; k++) if (passes(order[k])) out.push(w.list[order[k]]);
+  return out;
 }
 
 // The number of families of each style class over the list without the style stage, and with

@@ -122,7 +122,13 @@ function loadLibrary(stored, unreadable) {
 }
 
 function record(id) {
-  const found = own(lib.fonts, id);
+  return isObject(lib.fonts) ? recordIn(lib.fonts, id) : null;
+}
+
+// The record of `id` in `fonts`, the library's fonts object, or null: for a walk over the whole
+// family list, which looks the object up once.
+function recordIn(fonts, id) {
+  const found = Object.prototype.hasOwnProperty.call(fonts, id) ? fonts[id] : undefined;
   return isObject(found) ? found : null;
 }
 

@@ -13,11 +13,17 @@ function showListSize(fs) {
   body.setProperty('--gh', previewBoxHeight(GLYPH_SIZE) + 'px');
 }
 
+// Every write comes before the reads, so that the whole drawing lays the page out once: the row at
+// the top of the list is read from the layout of the last frame, before anything changes; the
+// group heads measure their groups after the list is drawn, in the layout that measured its rows.
 function render() {
+  const list = pageEl('list');
+  const anchor = list ? topAnchor(list) : null;
   showListSize(S.fs);
   drawingWithOneBasePass(() => {
     renderViews();
-    renderFilters();
-    renderList();
+    const heads = fillFilters();
+    renderList(anchor);
+    heads();
   });
 }

@@ -33,10 +33,11 @@ function textOf(value) {
 }
 
 // What a search looks at, per family record, lower-cased and joined into one text so that a
-// keystroke costs one or two substring tests a family: the family's own part (its names and
-// Chinese search words, with their pinyin initials) is made once per record; the library's part
-// (alias, style name, tag names, and the initials of the alias) again only when the record's
-// members or the tags' names changed, also in place.
+// keystroke costs one substring test a family: the family's own part (its names and Chinese search
+// words, with their pinyin initials) is made once per record; the library's part (alias, style
+// name, tag names, and the initials of the alias) again only when the record's members or the
+// tags' names changed, also in place. Two joined texts: `all` without the initials, for any query,
+// and `allPlain` with them, for a query of letters and digits.
 // The texts are joined by a character no query of the search field holds; a query that does is
 // matched text by text.
 const KEY_SEP = '\u0000';
@@ -56,7 +57,7 @@ function ownSearchKeys(fam) {
     initials: initials(textOf(fam.zh)) + KEY_SEP + initials(words),
     // The library's part, made by libSearchKeys.
     rec: undefined, alias: undefined, st: undefined, famSt: undefined, tagIds: null, tagGen: -1,
-    libText: '', aliasInitials: '',
+    libText: '', aliasInitials: '', all: '', allPlain: '',
   };
   searchKeys.set(fam, keys);
   return keys;
@@ -100,10 +101,13 @@ function libSearchKeys(keys, fam, rec) {
     const tag = tagById(id);
     if (tag) texts.push(textOf(tag.name));
   }
+  const libText = lowerJoined(texts);
+  const aliasInitials = initials(textOf(alias));
   Object.assign(keys, {
     rec, alias, st, famSt: fam.st, tagIds: Array.isArray(tags) ? tags.slice() : null, tagGen,
-    libText: lowerJoined(texts),
-    aliasInitials: initials(textOf(alias)),
+    libText, aliasInitials,
+    all: [keys.text, libText].join(KEY_SEP),
+    allPlain: [keys.text, libText, keys.initials, aliasInitials].join(KEY_SEP),
   });
   return keys;
 }
@@ -120,23 +124,28 @@ function searchTextsOf(fam, rec) {
 
 const PLAIN_QUERY = /^[a-z0-9]+$/;
 
-// q is the search text in lower case; `plain` whether it is letters and digits only. The tag names
-// must have been checked (checkTagNames) since they last changed.
-function matchKeys(fam, rec, q, plain) {
-  if (q.includes(KEY_SEP)) return searchTextsOf(fam, rec).some((t) => t.includes(q));
+// How a query is matched: "plain" (letters and digits: the initials too), "sep" (it holds the
+// joining character: text by text) or "any".
+function queryMode(q) {
+  return PLAIN_QUERY.test(q) ? 'plain' : q.includes(KEY_SEP) ? 'sep' : 'any';
+}
+
+// q is the search text in lower case, `mode` its queryMode. The tag names must have been checked
+// (checkTagNames) since they last changed.
+function matchKeys(fam, rec, q, mode) {
+  if (mode === 'sep') return searchTextsOf(fam, rec).some((t) => t.includes(q));
   const keys = libSearchKeys(ownSearchKeys(fam), fam, rec);
-  if (keys.text.includes(q) || keys.libText.includes(q)) return true;
-  return plain && (keys.initials.includes(q) || keys.aliasInitials.includes(q));
+  return (mode === 'plain' ? keys.allPlain : keys.all).includes(q);
 }
 
 // q is the search text in lower case.
 function matchQ(fam, q) {
   checkTagNames();
-  return matchKeys(fam, record(fam.id), q, PLAIN_QUERY.test(q));
+  return matchKeys(fam, record(fam.id), q, queryMode(q));
 }
 
-// The family list's own search keys, made a slice at a time while the page is idle after a new
-// list arrives, so that the first keystroke finds them made.
+// The family list's search keys, its own and the library's part, made a slice at a time while the
+// page is idle after a new list arrives, so that the first keystroke finds them made.
 const PRIME_SLICE_MS = 8;
 let primeTimer = null;
 
@@ -146,8 +155,12 @@ function primeSearchKeys(list) {
   const step = () => {
     primeTimer = null;
     const started = Date.now();
+    checkTagNames();
     while (at < list.length && Date.now() - started < PRIME_SLICE_MS) {
-      for (const end = Math.min(list.length, at + 64); at < end; at++) ownSearchKeys(list[at]);
+      for (const end = Math.min(list.length, at + 64); at < end; at++) {
+        const fam = list[at];
+        libSearchKeys(ownSearchKeys(fam), fam, record(fam.id));
+      }
     }
     if (at < list.length) primeTimer = setTimeout(step, 0);
   };

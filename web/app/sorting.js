@@ -25,3 +25,23 @@ function sortFams(list, key) {
   at.sort((i, j) => order.compare(keys[i], keys[j]));
   return at.map((i) => list[i]);
 }
+
+// The places of the whole family list in the order of a key read from the families themselves
+// (t, s), kept with the keys they were sorted by: a keystroke that lists thousands of families
+// filters this order instead of sorting them again. Null for the orders that read the library.
+let placesKept = null; // {list, key, keys, places}
+
+function sortedPlaces(list, key) {
+  const order = SORT_ORDERS[key];
+  if (!order || order.rec) return null;
+  const keys = new Float64Array(list.length);
+  for (let i = 0; i < list.length; i++) keys[i] = order.key(list[i], null);
+  const kept = placesKept;
+  if (kept && kept.list === list && kept.key === key && kept.keys.length === keys.length && kept.keys.every((v, i) => v === keys[i])) {
+    return kept.places;
+  }
+  const places = Array.from(keys, (_, i) => i);
+  places.sort((i, j) => order.compare(keys[i], keys[j]));
+  placesKept = { list, key, keys, places };
+  return places;
+}

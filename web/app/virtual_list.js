@@ -31,6 +31,7 @@ let tops = new Float64Array(1);
 let topsValid = false;
 
 let listBound = false;
+let viewH = 0; // the list's visible height when the page was last read
 
 // The window the last paint aimed at (rows wantA to wantB - 1), whose rows below the view the
 // frames at rest fill in; whether a paint was asked for since the last such frame; the frame
@@ -118,10 +119,15 @@ function rowsFromView(i) {
 }
 
 // The row at the top of the view, read from the page as it is now: its family id and how far the
-// view starts into it. None at the very top of the list, which a redraw keeps anyway.
+// view starts into it; at the very top of the list, the top itself (no id), which a redraw keeps
+// without reading the page again.
+const AT_TOP = { id: null, off: 0 };
+
 function topAnchor(list) {
   const top = list.scrollTop;
-  if (top <= 0 || !cur.length) return null;
+  viewH = list.clientHeight;
+  if (top <= 0) return AT_TOP;
+  if (!cur.length) return null;
   const rows = paintedRows(list);
   if (!rows.length) return null;
   const origin = list.getBoundingClientRect().top + (list.clientTop || 0) - top;
@@ -135,6 +141,7 @@ function topAnchor(list) {
 
 function anchorIndex(anchor) {
   if (!anchor) return null;
+  if (anchor === AT_TOP) return { i: 0, off: 0 };
   const i = cur.findIndex((fam) => fam.id === anchor.id);
   return i < 0 ? null : { i, off: anchor.off };
 }
@@ -186,7 +193,10 @@ function paintAt(list, forced, anchor) {
   const t = rowTops();
   const at = anchor || scrollAnchor(list);
   const top = t[at.i] + at.off;
-  const vh = list.clientHeight || 600;
+  // A paint with a given anchor follows writes to the page: the height read with the anchor
+  // serves, so that nothing is laid out before the rows are in.
+  if (!anchor) viewH = list.clientHeight;
+  const vh = viewH || 600;
   const i = rowAt(t, top);
   const j = Math.max(i + 1, rowFrom(t, i, top + vh));
   viewA = i;
@@ -304,10 +314,11 @@ function emptyHtml(narrowed) {
 }
 
 // Draws the count line and the list again. The row at the top of the view stays where it was when
-// it is still in the list; otherwise the scroll position stays.
-function renderList() {
+// it is still in the list; otherwise the scroll position stays. `anchor`, when given, is that row as
+// the caller read it before it changed the page.
+function renderList(anchor) {
   const list = pageEl('list');
-  const anchor = list ? topAnchor(list) : null;
+  if (anchor === undefined) anchor = list ? topAnchor(list) : null;
   cur = filtered();
   topsValid = false;
   const narrowed = actCount() > 0 || Boolean(S.q) || S.cover;
