@@ -21,6 +21,7 @@ import test from 'node:test';
 import { startDriver } from '../support/driver.mjs';
 import { pageSteps, startProgram, startXvfb, stepProbe, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { grey, meanDiff, pngInfo } from '../support/preview_pixels.mjs';
 
 const LONG = 'Glyphary 预览：The quick brown fox jumps over the lazy dog，永和九年岁在癸丑';
 const SHORT = '永和 Ag';
@@ -148,17 +149,6 @@ function greys(shot, [x, y, width, height]) {
   return out;
 }
 
-function pngInfo(buffer) {
-  const [width, height] = execFileSync('identify', ['-format', '%w %h', 'png:-'], { input: buffer }).toString().split(' ').map(Number);
-  const alpha = execFileSync('convert', ['png:-', '-alpha', 'extract', '-depth', '8', 'gray:-'], { input: buffer, maxBuffer: 1 << 26 });
-  return { width, height, alpha };
-}
-
-const grey = (css) => {
-  const [r, g, b] = css.match(/\d+(\.\d+)?/g).map(Number);
-  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-};
-
 // The runs of inked columns of an image, [start, end) each, left to right.
 function inkRuns({ width, height, alpha }) {
   const runs = [];
@@ -185,11 +175,6 @@ function coverage(shot, x, y, size, bg, tx) {
   return out;
 }
 
-function meanDiff(a, b) {
-  let sum = 0;
-  for (let i = 0; i < a.length; i++) sum += Math.abs(a[i] - b[i]);
-  return sum / a.length / 255;
-}
 
 const param = (query, name) => new URLSearchParams(query.slice(query.lastIndexOf('&r='))).get(name);
 // The same face and size: the text replaced, and the width left out.

@@ -14,6 +14,7 @@ import test from 'node:test';
 import { startDriver } from '../support/driver.mjs';
 import { pageSteps, screenshot, startProgram, startXvfb, stepProbe, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { grey, meanDiff, pngInfo } from '../support/preview_pixels.mjs';
 
 const TEXT = '直骨次海角';
 const REGIONS = ['SC', 'TC', 'HK', 'JP', 'KR'].map((r) => 'Noto Sans CJK ' + r);
@@ -68,17 +69,6 @@ function greys(file, [x, y, width, height]) {
   return execFileSync('convert', [file, '-crop', `${width}x${height}+${x}+${y}`, '+repage', '-colorspace', 'Gray', '-depth', '8', 'gray:-'], { maxBuffer: 1 << 26 });
 }
 
-function pngInfo(buffer) {
-  const [width, height] = execFileSync('identify', ['-format', '%w %h', 'png:-'], { input: buffer }).toString().split(' ').map(Number);
-  const alpha = execFileSync('convert', ['png:-', '-alpha', 'extract', '-depth', '8', 'gray:-'], { input: buffer, maxBuffer: 1 << 26 });
-  return { width, height, alpha };
-}
-
-const grey = (css) => {
-  const [r, g, b] = css.match(/\d+(\.\d+)?/g).map(Number);
-  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-};
-
 // The screen's coverage under a preview box: how far each pixel went from the background towards
 // the text colour, 0..255, over the image's own width and height from the box's top left corner
 // (device pixels), shifted by (dx, dy).
@@ -92,11 +82,6 @@ function coverage(shot, box, dpr, size, bg, tx, dx = 0, dy = 0) {
   return out;
 }
 
-function meanDiff(a, b) {
-  let sum = 0;
-  for (let i = 0; i < a.length; i++) sum += Math.abs(a[i] - b[i]);
-  return sum / a.length / 255;
-}
 
 async function run({ x, sandbox, theme, scale }) {
   sandbox.writeSettings({ theme, dock: false });
