@@ -8,6 +8,7 @@ import test from 'node:test';
 
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { WAIT_MS } from '../support/wait.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -43,7 +44,7 @@ const toastIs = (page, text) =>
   page.waitForFunction((text) => {
     const t = document.getElementById('cToast');
     return t.classList.contains('show') && t.textContent === text;
-  }, text, { timeout: 5000 });
+  }, text, { timeout: WAIT_MS });
 
 // The window operations since the last look, without the maximise button's state queries.
 const ops = (page) => page.evaluate(() => window.__windowOps.splice(0).filter((op) => op !== 'isMaximized'));
@@ -326,7 +327,7 @@ test('a newer toast replaces the shown one at once and keeps its full time; the 
       return { shown: t.classList.contains('show'), top: t.getBoundingClientRect().top, events: getComputedStyle(t).pointerEvents };
     });
     assert.deepEqual(box, { shown: true, top: 36, events: 'none' });
-    await page.waitForFunction(() => !document.getElementById('cToast').classList.contains('show'), null, { timeout: 30000 });
+    await page.waitForFunction(() => !document.getElementById('cToast').classList.contains('show'), null, { timeout: WAIT_MS });
     const log = await page.evaluate(() => window.__toastLog);
     const first = log.find(([, text, shown]) => text === '第一条' && shown);
     const second = log.find(([, text]) => text === '第二条');

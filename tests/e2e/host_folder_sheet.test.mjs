@@ -11,6 +11,7 @@ import { fakeDesktop } from '../support/file_manager_fakes.mjs';
 import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeFonts } from '../support/catalogue_fonts.mjs';
+import { WAIT_MS } from '../support/wait.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -75,7 +76,7 @@ const toastIs = (page, text) =>
   page.waitForFunction((text) => {
     const t = document.getElementById('cToast');
     return t.classList.contains('show') && t.textContent === text;
-  }, text, { timeout: 15000 });
+  }, text, { timeout: WAIT_MS });
 
 // A folder-sheet rescan is told once, by the panel's toast with the family count; the host's
 // "正在扫描…" is gone by then.
@@ -83,7 +84,7 @@ async function scanDone(page) {
   await page.waitForFunction(() => {
     const t = document.getElementById('toast');
     return t.classList.contains('show') && /^扫描完成/.test(t.textContent);
-  }, null, { timeout: 15000 });
+  }, null, { timeout: WAIT_MS });
   // The host's bar may still show another message of its own (a save answered late); never a
   // second word on the scan.
   const bar = await page.evaluate(() => {

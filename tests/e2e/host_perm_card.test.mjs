@@ -8,6 +8,7 @@ import test from 'node:test';
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { designApp, liveProcess } from '../support/automation_fakes.mjs';
+import { WAIT_MS } from '../support/wait.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const NAME = '<b>"&';
@@ -57,7 +58,7 @@ const toastIs = (page, text) =>
   page.waitForFunction((text) => {
     const t = document.getElementById('cToast');
     return t.classList.contains('show') && t.textContent === text;
-  }, text, { timeout: 8000 });
+  }, text, { timeout: WAIT_MS });
 
 const card = (page) =>
   page.evaluate(() => {

@@ -10,6 +10,7 @@ import test from 'node:test';
 import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
+import { WAIT_MS } from '../support/wait.mjs';
 
 const NO_APP = '没有找到正在运行的 Photoshop、Illustrator 或 InDesign。';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -45,7 +46,7 @@ test('without a design application: the refusal is shown for 3000 ms, nothing is
     await page.click('#list .row .pv');
     await page.waitForFunction((text) => document.getElementById('toast').textContent === text, NO_APP);
     const shownAt = Date.now();
-    await page.waitForFunction(() => !document.getElementById('toast').classList.contains('show'), null, { timeout: 5000 });
+    await page.waitForFunction(() => !document.getElementById('toast').classList.contains('show'), null, { timeout: WAIT_MS });
     assert.ok(Date.now() - shownAt > 2500, 'shown for about 3000 ms');
 
     await page.click('#trialBtn');

@@ -10,6 +10,7 @@ import test from 'node:test';
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeFonts } from '../support/catalogue_fonts.mjs';
+import { WAIT_MS } from '../support/wait.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -27,7 +28,7 @@ function writeLibrary(sandbox, text) {
 // Opens the page and waits until boot has hidden the loading overlay.
 async function booted(sandbox, options = {}) {
   const session = await openPage({ env: sandbox.env, ...options });
-  await session.page.waitForSelector('#loading.hide', { state: 'attached', timeout: 60000 });
+  await session.page.waitForSelector('#loading.hide', { state: 'attached', timeout: WAIT_MS });
   return session;
 }
 

@@ -14,6 +14,7 @@ import { designApps } from '../support/automation_fakes.mjs';
 import { makeDocument, makePhotoshop } from '../support/scripts_fake_photoshop.mjs';
 import { makeInDesign } from '../support/scripts_fake_indesign.mjs';
 import { makeIllustrator } from '../support/scripts_fake_illustrator.mjs';
+import { WAIT_MS } from '../support/wait.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -119,7 +120,7 @@ function usedCounts(sandbox) {
 // Waits for the list, then closes the tour a first start opens over it.
 async function ready(page) {
   await page.waitForFunction(() => document.getElementById('loading').classList.contains('hide') &&
-    document.querySelector('#list .row'), null, { timeout: 60000 });
+    document.querySelector('#list .row'), null, { timeout: WAIT_MS });
   await page.waitForSelector('#tour.show');
   await page.click('#tourSkip');
   await page.waitForFunction(() => !document.getElementById('tour').classList.contains('show'));
@@ -251,7 +252,7 @@ for (const designApp of APPS) {
       await waitToast(page, designApp.refusal);
       const shownAt = Date.now();
       await page.waitForFunction(() => !document.getElementById('trialbar').classList.contains('show'));
-      await page.waitForFunction(() => !document.getElementById('toast').classList.contains('show'), null, { timeout: 6000 });
+      await page.waitForFunction(() => !document.getElementById('toast').classList.contains('show'), null, { timeout: WAIT_MS });
       assert.ok(Date.now() - shownAt > 2500, 'shown for about 3000 ms');
       const failed = entries(apps, from);
       assert.equal(failed.filter(([entry]) => entry === 'apply').length, 1, JSON.stringify(failed));
@@ -266,7 +267,7 @@ for (const designApp of APPS) {
       await sleep(300);
       const callsBefore = calls.length;
       await apps.kill(designApp.kind);
-      await page.waitForFunction(() => !document.getElementById('trialbar').classList.contains('show'), null, { timeout: 10000 });
+      await page.waitForFunction(() => !document.getElementById('trialbar').classList.contains('show'), null, { timeout: WAIT_MS });
       await sleep(500);
       assert.deepEqual(calls.slice(callsBefore).filter((call) => call.m === 'jsx'), []);
     });

@@ -10,6 +10,7 @@ import test from 'node:test';
 import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
+import { WAIT_MS } from '../support/wait.mjs';
 
 const BAD = {
   tagName: '<img src=x onerror="window.__owned=1">标',
@@ -230,7 +231,7 @@ test('tags: new, colour, order, delete, and batch tagging from a file', async (t
       lib.tags[1].name = '别处改的';
       fs.writeFileSync(libraryFile(), JSON.stringify(lib));
       await page.waitForFunction(() => [...document.querySelectorAll('#tlist [data-name]')].some((f) => f.value === '别处改的'), null,
-        { timeout: 10000 });
+        { timeout: WAIT_MS });
       await page.fill('#tlist .trow:nth-child(3) [data-name]', '再改');
       await settle(page);
       assert.deepEqual(read().tags.map((tag) => tag.name), ['新标签 4', '再改', '新标签 3', '新标签 1']);

@@ -9,6 +9,7 @@ import test from 'node:test';
 import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
+import { WAIT_MS } from '../support/wait.mjs';
 
 const STEP = 16;
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -33,7 +34,7 @@ function lines() {
 }
 
 async function until(page, fn, arg) {
-  await page.waitForFunction(fn, arg, { timeout: 30000 });
+  await page.waitForFunction(fn, arg, { timeout: WAIT_MS });
 }
 
 const allDrawn = () => [...document.querySelectorAll('#list .pv, #list .sv')].every((el) => !el.classList.contains('pn'));

@@ -9,6 +9,7 @@ import test from 'node:test';
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { KAITI, makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
+import { WAIT_MS } from '../support/wait.mjs';
 
 const FAMILIES = 10000;
 // The program's window at its narrowest, where long info lines wrap and rows differ in height.
@@ -118,7 +119,7 @@ test('10,000 families: a bounded, steady list; one boot that shows its progress;
   };
   try {
     await page.waitForFunction(() => document.getElementById('loading').classList.contains('hide') &&
-      document.querySelector('#list .row'), null, { timeout: 120000 });
+      document.querySelector('#list .row'), null, { timeout: WAIT_MS });
     const logged = session.console.find((line) => LOG_LINE.test(line));
     assert.ok(logged, session.console.join('\n'));
     const [parsed, total] = logged.match(LOG_LINE).slice(1).map(Number);
@@ -145,7 +146,7 @@ test('10,000 families: a bounded, steady list; one boot that shows its progress;
       for (const [data, text, bar] of cases) {
         for (const [list, want] of [[[data], bar], [[{ i: 1, n: 10, text: 'before' }, data], data.n ? bar : '10%']]) {
           await deliver(list);
-          await page.waitForFunction(([t, w]) => document.getElementById('loadText').textContent === t && document.getElementById('loadBar').style.width === w, [text, want], { timeout: 30000 });
+          await page.waitForFunction(([t, w]) => document.getElementById('loadText').textContent === t && document.getElementById('loadBar').style.width === w, [text, want], { timeout: WAIT_MS });
         }
       }
       // A burst of 600 events, as a cold scan sends, paints the line a handful of times and ends
@@ -183,7 +184,7 @@ test('10,000 families: a bounded, steady list; one boot that shows its progress;
       const s = await scroll((await state()).scrollHeight / 2);
       const rowHeight = Math.max(...s.heights);
       // The painted rows' preview images arrive on their own time; only the scroll is watched.
-      await page.waitForFunction(() => !document.querySelector('#list .pn'), null, { timeout: 30000 });
+      await page.waitForFunction(() => !document.querySelector('#list .pn'), null, { timeout: WAIT_MS });
       const changes = await page.evaluate(async ([from, by]) => {
         const list = document.getElementById('list');
         const records = [];
@@ -267,7 +268,7 @@ test('a start that fails shows why on the loading overlay and does not try again
   const session = await open(sandbox, { intercept: { info: () => { throw new Error('起始信息读不出来'); } } });
   const { page } = session;
   try {
-    await page.waitForFunction(() => document.getElementById('loadText').textContent.startsWith('读取字体失败：'), null, { timeout: 30000 });
+    await page.waitForFunction(() => document.getElementById('loadText').textContent.startsWith('读取字体失败：'), null, { timeout: WAIT_MS });
     await page.waitForTimeout(3000);
     const shown = await page.evaluate(() => ({
       text: document.getElementById('loadText').textContent,
