@@ -30,6 +30,18 @@ async function withChrome({ stored: start, ...options }, body) {
     await session.page.waitForSelector('#cbar');
     // Start-up has read "client.json" once a request is answered.
     await session.page.evaluate(() => Host.call('uiResult'));
+    // Every text the toast shows, as the page shows it: a toast replaced by the next one at once,
+    // or gone before a loaded machine's next look, is still seen.
+    await session.page.evaluate(() => {
+      const t = document.getElementById('cToast');
+      window.__toastsShown = [];
+      const note = () => {
+        const seen = window.__toastsShown;
+        if (t.classList.contains('show') && seen[seen.length - 1] !== t.textContent) seen.push(t.textContent);
+      };
+      new MutationObserver(note).observe(t, { attributes: true, childList: true, characterData: true, subtree: true });
+      note();
+    });
     const settingsFile = path.join(sandbox.dataHome, 'Quillon', 'client.json');
     const stored = () => (fs.existsSync(settingsFile) ? JSON.parse(fs.readFileSync(settingsFile, 'utf8')) : null);
     await body({ ...session, sandbox, stored });
@@ -40,10 +52,13 @@ async function withChrome({ stored: start, ...options }, body) {
   }
 }
 
+// Waits until the toast has shown `text` since the last wait, and forgets what it showed up to it.
 const toastIs = (page, text) =>
   page.waitForFunction((text) => {
-    const t = document.getElementById('cToast');
-    return t.classList.contains('show') && t.textContent === text;
+    const i = window.__toastsShown.indexOf(text);
+    if (i < 0) return false;
+    window.__toastsShown.splice(0, i + 1);
+    return true;
   }, text, { timeout: WAIT_MS });
 
 // The window operations since the last look, without the maximise button's state queries.
