@@ -53,13 +53,14 @@ async function withChrome({ stored: start, ...options }, body) {
 }
 
 // Waits until the toast has shown `text` since the last wait, and forgets what it showed up to it.
+// Looked at on a timer rather than at animation frames, which a page may not get while hidden.
 const toastIs = (page, text) =>
   page.waitForFunction((text) => {
     const i = window.__toastsShown.indexOf(text);
     if (i < 0) return false;
     window.__toastsShown.splice(0, i + 1);
     return true;
-  }, text, { timeout: WAIT_MS });
+  }, text, { timeout: WAIT_MS, polling: 100 });
 
 // The window operations since the last look, without the maximise button's state queries.
 const ops = (page) => page.evaluate(() => window.__windowOps.splice(0).filter((op) => op !== 'isMaximized'));
