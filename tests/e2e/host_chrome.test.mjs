@@ -30,15 +30,13 @@ async function withChrome({ stored: start, ...options }, body) {
     await session.page.waitForSelector('#cbar');
     // Start-up has read "client.json" once a request is answered.
     await session.page.evaluate(() => Host.call('uiResult'));
-    // Every text the toast shows, as the page shows it: a toast replaced by the next one at once,
-    // or gone before a loaded machine's next look, is still seen.
+    // Every change of the toast, [page time, text, shown], with the page's own clock: a toast
+    // replaced by the next one at once, or gone before a loaded machine's next look, is still seen.
     await session.page.evaluate(() => {
       const t = document.getElementById('cToast');
-      window.__toastsShown = [];
-      const note = () => {
-        const seen = window.__toastsShown;
-        if (t.classList.contains('show') && seen[seen.length - 1] !== t.textContent) seen.push(t.textContent);
-      };
+      window.__toastLog = [];
+      window.__toastLooked = 0;
+      const note = () => window.__toastLog.push([performance.now(), t.textContent, t.classList.contains('show')]);
       new MutationObserver(note).observe(t, { attributes: true, childList: true, characterData: true, subtree: true });
       note();
     });
@@ -52,14 +50,18 @@ async function withChrome({ stored: start, ...options }, body) {
   }
 }
 
-// Waits until the toast has shown `text` since the last wait, and forgets what it showed up to it.
-// Looked at on a timer rather than at animation frames, which a page may not get while hidden.
+// Waits until the toast has shown `text` since the last wait. Looked at on a timer rather than at
+// animation frames, which a page may not get while hidden.
 const toastIs = (page, text) =>
   page.waitForFunction((text) => {
-    const i = window.__toastsShown.indexOf(text);
-    if (i < 0) return false;
-    window.__toastsShown.splice(0, i + 1);
-    return true;
+    const log = window.__toastLog;
+    for (let i = window.__toastLooked; i < log.length; i++) {
+      if (log[i][2] && log[i][1] === text) {
+        window.__toastLooked = i + 1;
+        return true;
+      }
+    }
+    return false;
   }, text, { timeout: WAIT_MS, polling: 100 });
 
 // The window operations since the last look, without the maximise button's state queries.
@@ -326,13 +328,6 @@ test('a newer toast replaces the shown one at once and keeps its full time; the 
   let refusals = 0;
   const intercept = { onTop: () => { throw ['第一条', '第二条'][refusals++]; } };
   await withChrome({ intercept }, async ({ page }) => {
-    // The toast's changes with the page's own clock, so a loaded machine's late look changes nothing.
-    await page.evaluate(() => {
-      const t = document.getElementById('cToast');
-      window.__toastLog = [];
-      const note = () => window.__toastLog.push([performance.now(), t.textContent, t.classList.contains('show')]);
-      new MutationObserver(note).observe(t, { attributes: true, childList: true, characterData: true, subtree: true });
-    });
     await page.click('#cPin');
     await toastIs(page, '第一条');
     await sleep(1000);
