@@ -26,13 +26,16 @@ function parseWorkers() {
 // left open would keep them for nothing. The next scan starts them afresh.
 function releaseParseWorkers() {
   if (!parseLinks) return;
-  for (const link of parseLinks) {
-    if (link.worker) link.worker.terminate();
-    link.worker = null;
-    for (const wait of link.waiting.values()) wait.resolve(null);
-    link.waiting.clear();
-  }
+  parseLinks.forEach(endParseWorker);
   parseLinks = null;
+}
+
+// Ends a link's worker; the files it still had go back to be parsed on the page.
+function endParseWorker(link) {
+  if (link.worker) link.worker.terminate();
+  link.worker = null;
+  for (const wait of link.waiting.values()) wait.resolve(null);
+  link.waiting.clear();
 }
 
 // The first worker, started with the others.
@@ -55,10 +58,7 @@ function startParseWorker() {
   // A worker that cannot load or fails later hands every file back to the old path.
   const giveUp = () => {
     settle(false);
-    if (link.worker) link.worker.terminate();
-    link.worker = null;
-    for (const wait of link.waiting.values()) wait.resolve(null);
-    link.waiting.clear();
+    endParseWorker(link);
   };
   link.worker.onerror = giveUp;
   link.worker.onmessage = (event) => {
