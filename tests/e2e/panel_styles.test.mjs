@@ -52,8 +52,7 @@ const SAMPLE = `
   document.getElementById('count').innerHTML = '128 个字体家族<a id="clr">清除筛选</a>';
   const row = (name, info, cls, extra) => '<div class="row ' + cls + '" data-id="' + name + '"><div class="pv">' + name + ' 天地玄黄 宇宙洪荒</div>'
     + '<div class="info">' + info + '</div>' + (extra || '') + '<div class="acts"><button data-fav title="收藏" class="' + (cls.includes('fav') ? 'starred' : '') + '">'
-    + '<svg class="ic" viewBox="0 0 16 16"><path d="M8 2.5l1.7 3.5 3.8.5-2.8 2.6.7 3.8L8 11.1 4.6 12.9l.7-3.8-2.8-2.6 3.8-.5z"/></svg></button>'
-    + '<button data-menu title="更多"><svg class="ic" viewBox="0 0 16 16"><path d="M3.5 8h.01M8 8h.01M12.5 8h.01"/></svg></button></div></div>';
+    + '<i class="ic rico star"></i></button><button data-menu title="更多"><i class="ic rico dots"></i></button></div></div>';
   const langs = '<span class="lg y">中</span><span class="lg">繁</span><span class="lg y">英</span>';
   document.getElementById('list').innerHTML =
     row('思源黑体', '<span class="new">新</span><span class="cnt"><button data-open title="展开样式">▾ 3 种样式</button></span><span class="stl">黑体</span>' + langs

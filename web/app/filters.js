@@ -38,10 +38,10 @@ function hasLangs(fam, langs) {
   return true;
 }
 
-// The base filter's test of one family and its record (or null): view, languages, tags, coverage
-// and search. Stages that narrow nothing are left out of the test, which runs once per family of
-// the list at every keystroke.
-function baseTest() {
+// The base filter's test of the family at place i of `list` and its record (or null): view,
+// languages, tags, coverage and search. Stages that narrow nothing are left out of the test, which
+// runs once per family of the list at every keystroke; the search is one scan of the list's text.
+function baseTest(list) {
   const all = S.view !== 'fav' && S.view !== 'recent' && S.view !== 'untag' && S.view !== 'doc';
   const langs = [...S.langs];
   const tags = [...S.tags];
@@ -49,16 +49,12 @@ function baseTest() {
   const q = S.q ? S.q.toLowerCase() : '';
   const mode = queryMode(q);
   if (q) checkTagNames();
-  return (fam, rec) => (all || inView(fam, rec)) &&
+  const hits = q && mode !== 'sep' ? listHits(list, q, mode) : null;
+  return (fam, rec, i) => (all || inView(fam, rec)) &&
     (!langs.length || hasLangs(fam, langs)) &&
     (!tags.length || hasTags(rec, tags)) &&
     (!covered || covered.has(fam.id)) &&
-    (!q || matchKeys(fam, rec, q, mode));
-}
-
-function baseFilter(list) {
-  const test = baseTest();
-  return list.filter((fam) => test(fam, record(fam.id)));
+    (!q || (hits ? hits[i] === 1 : matchKeys(fam, rec, q, mode)));
 }
 
 // One walk over the family list, each record looked up once: which families pass the base filter,
@@ -68,7 +64,7 @@ function baseFilter(list) {
 function walkFamilies() {
   const list = famList();
   const n = list.length;
-  const test = baseTest();
+  const test = baseTest(list);
   const docs = S.docFonts !== null;
   const base = new Uint8Array(n);
   const styles = new Array(n);
@@ -90,7 +86,7 @@ function walkFamilies() {
     }
     if (docs && hasDocFace(fam)) doc++;
     styles[i] = styleIn(rec, fam);
-    base[i] = test(fam, rec) ? 1 : 0;
+    base[i] = test(fam, rec, i) ? 1 : 0;
   }
   const counts = { all: n, fav, recent, untag, doc: docs ? doc : '' };
   return { list, base, styles, counts };

@@ -4,6 +4,12 @@
 const EXT_ON_TITLE = '字体文件夹里的字体，已临时启用，设计软件能用';
 const EXT_OFF_TITLE = '字体文件夹里的字体，还没启用：点一下就启用并应用';
 
+// The row's two buttons draw their icons as masks of the style sheet, not as inline SVG: every row
+// entering the list lays its buttons out, and two SVG trees a row cost more than the rest of its
+// line.
+const ROW_STAR = '<i class="ic rico star"></i>';
+const ROW_DOTS = '<i class="ic rico dots"></i>';
+
 function aliasOf(fam) {
   const alias = record(fam.id)?.alias;
   return typeof alias === 'string' ? alias : '';
@@ -76,7 +82,7 @@ function rowHtml(fam) {
   h += '<div' + previewOf('pv', fam, repFace(fam), text, S.fs, previewLineWidth()) + '>' + esc(text) + '</div>';
   h += infoHtml(fam, name, faces);
   if (S.open.has(fam.id)) h += stylesHtmlOf(fam, text, faces);
-  h += '<div class="acts"><button type="button" data-fav title="收藏"' + (isFav(fam) ? ' class="starred"' : '') + '>' + icon('star') +
-    '</button><button type="button" data-menu title="更多">' + icon('dots') + '</button></div>';
+  h += '<div class="acts"><button type="button" data-fav title="收藏"' + (isFav(fam) ? ' class="starred"' : '') + '>' + ROW_STAR +
+    '</button><button type="button" data-menu title="更多">' + ROW_DOTS + '</button></div>';
   return h + '</div>';
 }

@@ -124,10 +124,13 @@ function searchTextsOf(fam, rec) {
 
 const PLAIN_QUERY = /^[a-z0-9]+$/;
 
-// How a query is matched: "plain" (letters and digits: the initials too), "sep" (it holds the
+// Joins the families' texts in the list's text (listHits).
+const FAMILY_SEP = '\u0001';
+
+// How a query is matched: "plain" (letters and digits: the initials too), "sep" (it holds a
 // joining character: text by text) or "any".
 function queryMode(q) {
-  return PLAIN_QUERY.test(q) ? 'plain' : q.includes(KEY_SEP) ? 'sep' : 'any';
+  return PLAIN_QUERY.test(q) ? 'plain' : q.includes(KEY_SEP) || q.includes(FAMILY_SEP) ? 'sep' : 'any';
 }
 
 // q is the search text in lower case, `mode` its queryMode. The tag names must have been checked
@@ -136,6 +139,59 @@ function matchKeys(fam, rec, q, mode) {
   if (mode === 'sep') return searchTextsOf(fam, rec).some((t) => t.includes(q));
   const keys = libSearchKeys(ownSearchKeys(fam), fam, rec);
   return (mode === 'plain' ? keys.allPlain : keys.all).includes(q);
+}
+
+// The joined texts of every family of one list, one text per kind ("all", "allPlain"), and where
+// each family's part starts: a search scans one text instead of testing each family, and a query
+// that holds no joining character never matches across two families.
+const listTexts = { all: null, allPlain: null };
+
+function listText(list, fonts, kind) {
+  let joined = listTexts[kind];
+  if (!joined || joined.list !== list) {
+    joined = { list, parts: new Array(list.length), text: null, starts: new Int32Array(list.length + 1) };
+    listTexts[kind] = joined;
+  }
+  const parts = joined.parts;
+  for (let i = 0; i < list.length; i++) {
+    const fam = list[i];
+    const part = libSearchKeys(ownSearchKeys(fam), fam, fonts ? recordIn(fonts, fam.id) : null)[kind];
+    if (parts[i] !== part) {
+      parts[i] = part;
+      joined.text = null;
+    }
+  }
+  if (joined.text === null) {
+    joined.text = parts.join(FAMILY_SEP);
+    let at = 0;
+    for (let i = 0; i < parts.length; i++) {
+      joined.starts[i] = at;
+      at += parts[i].length + 1;
+    }
+    joined.starts[parts.length] = at;
+  }
+  return joined;
+}
+
+// Which families of `list` the query matches, by place: q in lower case, `mode` its queryMode and
+// not "sep". The tag names must have been checked (checkTagNames) since they last changed.
+function listHits(list, q, mode) {
+  const { text, starts } = listText(list, isObject(lib.fonts) ? lib.fonts : null, mode === 'plain' ? 'allPlain' : 'all');
+  const n = list.length;
+  const hits = new Uint8Array(n);
+  let at = text.indexOf(q);
+  while (at >= 0) {
+    let lo = 0;
+    let hi = n - 1;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (starts[mid] <= at) lo = mid;
+      else hi = mid - 1;
+    }
+    hits[lo] = 1;
+    at = lo + 1 < n ? text.indexOf(q, starts[lo + 1]) : -1;
+  }
+  return hits;
 }
 
 // q is the search text in lower case.
@@ -163,6 +219,13 @@ function primeSearchKeys(list) {
       }
     }
     if (at < list.length) primeTimer = setTimeout(step, 0);
+    else primeTimer = setTimeout(() => {
+      primeTimer = null;
+      checkTagNames();
+      const fonts = isObject(lib.fonts) ? lib.fonts : null;
+      listText(list, fonts, 'allPlain');
+      listText(list, fonts, 'all');
+    }, 0);
   };
   primeTimer = setTimeout(step, 0);
 }

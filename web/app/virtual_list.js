@@ -3,16 +3,19 @@
 // info lines), so every painted row is measured and the others are estimated from their mean.
 
 const WIN_OVER = 25; // rows painted beyond each edge of the visible part
-const WIN_SLACK = 5; // a scroll that keeps more than this many painted rows on both sides paints nothing
+// A scroll paints once fewer than this many painted rows lie beyond the view on either side, so a
+// steady scroll adds a few rows every frame rather than a whole margin every few frames.
+const WIN_SLACK = 18;
 const ROW_GUESS = 60;
-// A forced paint (a new list: start-up, a keystroke, a filter) lays out the visible rows and this
-// many beyond each edge at once; the rest of the WIN_OVER rows below the view come in later frames
-// while the list is at rest, those above with the paints of a scroll up. Every row entering the
-// page costs its font look-ups, and a whole window of new rows made the slowest frames of the
-// start-up and of a keystroke. A scroll still paints the whole window: laid out a few rows a frame,
-// a fast drag took far longer in all. A few rows more than the slack, so that a short scroll
-// either way paints nothing.
-const WIN_NEAR = WIN_SLACK + 3;
+// A forced paint (a new list: start-up, a keystroke, a filter) lays out the visible rows, WIN_NEAR_UP
+// above and WIN_NEAR_DOWN below at once; the rest of the WIN_OVER rows below the view come in later
+// frames while the list is at rest, those above with the paints of a scroll up. Every row entering
+// the page costs its layout, and a whole window of new rows made the slowest frames. The rows
+// above are more: a row measured only when it scrolls in from above moves the rows below it by
+// its estimate's error. A jump (nothing painted is in the new window) paints the whole window; a
+// scroll that keeps part of it adds the margin on the side it moves to.
+const WIN_NEAR_UP = 8;
+const WIN_NEAR_DOWN = 4;
 const FILL_ROWS = 3; // rows added in one frame at rest, one at a time
 const FILL_MS = 6; // no further row in a frame once its rows took this long
 
@@ -199,19 +202,25 @@ function paintAt(list, forced, anchor) {
   const vh = viewH || 600;
   const i = rowAt(t, top);
   const j = Math.max(i + 1, rowFrom(t, i, top + vh));
+  const down = i >= viewA;
   viewA = i;
   viewB = j;
   listMoved = true;
   if (!forced && i >= winA && j <= winB && (i - winA > WIN_SLACK || winA === 0) && (winB - j > WIN_SLACK || winB === n)) return;
   wantA = Math.max(0, i - WIN_OVER);
   wantB = Math.min(n, j + WIN_OVER);
-  const over = forced ? WIN_NEAR : WIN_OVER;
-  const nearA = Math.max(0, i - over);
-  const nearB = Math.min(n, j + over);
+  const nearA = Math.max(0, i - WIN_NEAR_UP);
+  const nearB = Math.min(n, j + WIN_NEAR_DOWN);
   // Rows already painted inside the aimed-at window stay: they cost nothing more.
   const keep = !forced && winB > winA && winA < nearB && winB > nearA;
-  const a = keep ? Math.max(wantA, Math.min(nearA, winA)) : nearA;
-  const b = keep ? Math.min(wantB, Math.max(nearB, winB)) : nearB;
+  let a = forced ? nearA : wantA;
+  let b = forced ? nearB : wantB;
+  if (keep) {
+    a = Math.min(nearA, Math.max(wantA, winA));
+    b = Math.max(nearB, Math.min(wantB, winB));
+    if (down) b = wantB;
+    else a = wantA;
+  }
   if (forced || !shiftWindow(list, t, a, b)) {
     let h = '<div style="height:' + t[a] + 'px"></div>';
     for (let k = a; k < b; k++) h += rowHtml(cur[k]);
