@@ -146,6 +146,24 @@ test('search matches names, alias, tags, style name, search words and pinyin ini
   for (const [q, want, why] of after) assert.deepEqual(search(q), want, `${q}: ${why}`);
 });
 
+test('a search never matches across two families, whatever characters their names hold', () => {
+  // The list's texts are searched joined; names from font files may hold the joining characters.
+  const fams = [fam('w', { en: 'Wide' }), fam('x', { en: 'Left\u0001' }), fam('y', { en: '\u0001Right' }), fam('z', { en: 'Zed\u0000' })];
+  const p = panel({ fams, library: { tags: [{ id: 't', name: 'End' }], fonts: { x: { tags: ['t'] } } } });
+  const search = (q) => {
+    p.inner.S.q = q;
+    return ids(p.inner.filtered());
+  };
+  const cases = [
+    ['\u0001', ['x', 'y'], 'the joining character matches only the names that hold it'],
+    ['\u0000', ['z'], 'the character joining one family\'s texts, likewise'],
+    ['end\u0001\u0001right', [], 'the end of one family and the start of the next'],
+    ['left\u0001', ['x'], 'within one name'],
+    ['right', ['y'], 'a plain query after the odd names'],
+  ];
+  for (const [q, want, why] of cases) assert.deepEqual(search(q), want, `${JSON.stringify(q)}: ${why}`);
+});
+
 test('views, languages, tags, coverage, styles and features each narrow the list', () => {
   const fams = [
     fam('a', { langs: ['zh', 'en'], st: 'hei', var: true, com: { name: 'A', lic: '' }, faces: [{ ps: 'A-Bold' }, { ps: 'A-Regular' }] }),
