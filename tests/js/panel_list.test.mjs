@@ -618,10 +618,34 @@ test('a size change and a preview text change keep the top row and its offset', 
     assert.equal(top.id, held.id, what);
     assert.ok(Math.abs(top.off - held.off) <= 1, `${what}: offset ${top.off}, was ${held.off}`);
   };
+  // Frames come when the test runs them: rows left for the frames at rest stay out until then.
+  const frames = [];
+  p.context.performance = performance;
+  p.context.requestAnimationFrame = (fn) => frames.push(fn);
+  // Every row in view is painted at each step, to the smallest size, which shows the most rows.
+  const covered = (what) => {
+    const rows = list.kids.filter((kid) => kid.dataset.id !== undefined);
+    const first = rows[0].getBoundingClientRect();
+    const last = rows[rows.length - 1].getBoundingClientRect();
+    assert.ok(first.top <= 0, `${what}: the first painted row starts at ${first.top}`);
+    assert.ok(last.top + last.height >= list.clientHeight || rows[rows.length - 1].dataset.id === 'f999', `${what}: the painted rows end at ${last.top + last.height}`);
+  };
   p.inner.setSize(40);
   check('at once, while the slider moves');
+  covered('40');
   p.inner.setSize(30);
   check('again');
+  covered('30');
+  p.inner.setSize(12);
+  check('down to the smallest size');
+  covered('12');
+  // At rest, the rows below the view come back a few a frame.
+  const below = () => list.rows().length - list.rows().indexOf(list.topRow().id);
+  const before = below();
+  for (let k = 0; k < 40 && frames.length; k++) frames.shift()();
+  assert.ok(below() > before, `rows below the top row: ${before}, then ${below()} after the frames`);
+  delete p.context.requestAnimationFrame;
+  p.inner.setSize(30);
   p.clock.tick(150);
   check('after the list is drawn again');
   assert.equal(p.els.body.style.props['--fs'], '30px');

@@ -191,17 +191,21 @@ function settle(list, at) {
   if (Math.abs(list.scrollTop - target) > 1) list.scrollTop = target;
 }
 
+// The rows in view, i to j - 1, with the view's top at the anchor.
+function rowsInView(t, at) {
+  const top = t[at.i] + at.off;
+  const i = rowAt(t, top);
+  return { i, j: Math.max(i + 1, rowFrom(t, i, top + (viewH || 600))) };
+}
+
 function paintAt(list, forced, anchor) {
   const n = cur.length;
   const t = rowTops();
   const at = anchor || scrollAnchor(list);
-  const top = t[at.i] + at.off;
   // A paint with a given anchor follows writes to the page: the height read with the anchor
   // serves, so that nothing is laid out before the rows are in.
   if (!anchor) viewH = list.clientHeight;
-  const vh = viewH || 600;
-  const i = rowAt(t, top);
-  const j = Math.max(i + 1, rowFrom(t, i, top + vh));
+  const { i, j } = rowsInView(t, at);
   const down = i >= viewA;
   viewA = i;
   viewB = j;
@@ -346,14 +350,43 @@ function renderList(anchor) {
   paintAt(list, true, anchorIndex(anchor));
 }
 
+// Takes the painted rows outside rows a to b - 1 out of the page.
+function trimWindow(list, a, b) {
+  const rows = paintedRows(list);
+  if (!rows.length) return;
+  a = Math.max(a, winA);
+  b = Math.min(b, winB);
+  if (a >= b) return;
+  for (let k = winA; k < a; k++) rows[k - winA].remove();
+  for (let k = b; k < winB; k++) rows[k - winA].remove();
+  winA = a;
+  winB = b;
+}
+
 // The painted rows changed height in place (the body's --fs moved, or the width re-wrapped their
 // info lines): measure them now and keep `anchor`, taken before the change, at the top of the view.
+// Only the rows near the view stay to be laid out again, as after a new list, so that each step of
+// the size slider lays out a view of rows rather than the whole window: the rest come back in the
+// frames at rest (below) and with a scroll up (above). Rows to fill the view the size leaves are
+// kept too: twice the rows in view, for a size down to half.
 function resizeRows(anchor) {
   const list = pageEl('list');
   if (!list || !cur.length || winB <= winA) return;
   useHeightKey();
-  settle(list, anchorIndex(anchor) || scrollAnchor(list));
-  paintWindow(false);
+  const at = anchorIndex(anchor) || scrollAnchor(list);
+  trimWindow(list, at.i - WIN_NEAR_UP, at.i + 2 * (viewB - viewA) + WIN_NEAR_DOWN);
+  settle(list, at);
+  const { i, j } = rowsInView(rowTops(), at);
+  if (i < winA || j > winB) {
+    paintWindow(false);
+    return;
+  }
+  viewA = i;
+  viewB = j;
+  wantA = Math.max(0, i - WIN_OVER);
+  wantB = Math.min(cur.length, j + WIN_OVER);
+  listMoved = true;
+  fillLater(list);
 }
 
 // Scrolls row i into view, then paints. Its height may be a guess until it is painted, so a row
