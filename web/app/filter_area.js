@@ -53,7 +53,7 @@ function renderViews() {
   h += '<span class="sp"></span><button type="button" id="ftog"' + (S.fold ? '' : ' class="on"') +
     ' title="' + (S.fold ? '展开' : '收起') + '筛选">' + icon('funnel') +
     (S.fold && n ? '<span class="badge">' + n + '</span>' : '') + '</button>';
-  el.innerHTML = h;
+  fillHtml(el, h);
   pageEl('filters')?.classList.toggle('fold', S.fold);
 }
 

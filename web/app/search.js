@@ -52,7 +52,7 @@ function ownSearchKeys(fam) {
   if (keys && keys.name === fam.name && keys.en === fam.en && keys.zh === fam.zh) return keys;
   const words = knownZh(fam);
   keys = {
-    name: fam.name, en: fam.en, zh: fam.zh,
+    fam, name: fam.name, en: fam.en, zh: fam.zh,
     text: lowerJoined([textOf(fam.name), textOf(fam.en), textOf(fam.zh), words]),
     initials: initials(textOf(fam.zh)) + KEY_SEP + initials(words),
     // The library's part, made by libSearchKeys.
@@ -149,13 +149,19 @@ const listTexts = { all: null, allPlain: null };
 function listText(list, fonts, kind) {
   let joined = listTexts[kind];
   if (!joined || joined.list !== list) {
-    joined = { list, parts: new Array(list.length), text: null, starts: new Int32Array(list.length + 1) };
+    joined = { list, keys: new Array(list.length), parts: new Array(list.length), text: null, starts: new Int32Array(list.length + 1) };
     listTexts[kind] = joined;
   }
-  const parts = joined.parts;
+  const { keys, parts } = joined;
   for (let i = 0; i < list.length; i++) {
     const fam = list[i];
-    const part = libSearchKeys(ownSearchKeys(fam), fam, fonts ? recordIn(fonts, fam.id) : null)[kind];
+    // The keys by place spare a keystroke the look-up by record.
+    let own = keys[i];
+    if (own === undefined || own.fam !== fam || own.name !== fam.name || own.en !== fam.en || own.zh !== fam.zh) {
+      own = ownSearchKeys(fam);
+      keys[i] = own;
+    }
+    const part = libSearchKeys(own, fam, fonts ? recordIn(fonts, fam.id) : null)[kind];
     if (parts[i] !== part) {
       parts[i] = part;
       joined.text = null;
