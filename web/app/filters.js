@@ -38,36 +38,34 @@ function hasLangs(fam, langs) {
   return true;
 }
 
-// The base filter's test of the family at place i of `list` and its record (or null): view,
-// languages, tags, coverage and search. Stages that narrow nothing are left out of the test, which
-// runs once per family of the list at every keystroke; the search is one scan of the list's text.
-function baseTest(list) {
+// The base filter's test of one family and its record (or null), but for the search: view,
+// languages, tags and coverage. Stages that narrow nothing are left out of the test, which runs
+// once per family of the list at every keystroke.
+function baseTest() {
   const all = S.view !== 'fav' && S.view !== 'recent' && S.view !== 'untag' && S.view !== 'doc';
   const langs = [...S.langs];
   const tags = [...S.tags];
   const covered = S.cover && S.coverSet ? S.coverSet : null;
-  const q = S.q ? S.q.toLowerCase() : '';
-  const mode = queryMode(q);
-  if (q) checkTagNames();
-  const hits = q && mode !== 'sep' ? listHits(list, q, mode) : null;
-  return (fam, rec, i) => (all || inView(fam, rec)) &&
+  return (fam, rec) => (all || inView(fam, rec)) &&
     (!langs.length || hasLangs(fam, langs)) &&
     (!tags.length || hasTags(rec, tags)) &&
-    (!covered || covered.has(fam.id)) &&
-    (!q || (hits ? hits[i] === 1 : matchKeys(fam, rec, q, mode)));
+    (!covered || covered.has(fam.id));
 }
 
-// One walk over the family list, each record looked up once: which families pass the base filter,
-// each family's style class, and the view tabs' counts. Every stage tests one family at a time, so
-// the base filter's verdict does not depend on the stages before it: one walk serves the list,
-// both group counts and the tabs of a whole drawing.
+// One walk over the family list, each record looked up once: which families pass the base filter
+// (the search last, over those the other stages pass), each family's style class, and the view
+// tabs' counts. Every stage tests one family at a time, so the base filter's verdict does not
+// depend on the stages before it: one walk serves the list, both group counts and the tabs of a
+// whole drawing.
 function walkFamilies() {
   const list = famList();
   const n = list.length;
-  const test = baseTest(list);
+  const test = baseTest();
+  const q = S.q ? S.q.toLowerCase() : '';
   const docs = S.docFonts !== null;
   const base = new Uint8Array(n);
   const styles = new Array(n);
+  const recs = q ? new Array(n) : null;
   const fonts = isObject(lib.fonts) ? lib.fonts : null;
   let fav = 0;
   let recent = 0;
@@ -86,8 +84,10 @@ function walkFamilies() {
     }
     if (docs && hasDocFace(fam)) doc++;
     styles[i] = styleIn(rec, fam);
-    base[i] = test(fam, rec, i) ? 1 : 0;
+    base[i] = test(fam, rec) ? 1 : 0;
+    if (recs) recs[i] = rec;
   }
+  if (q) searchList(list, recs, base, q);
   const counts = { all: n, fav, recent, untag, doc: docs ? doc : '' };
   return { list, base, styles, counts };
 }

@@ -31,7 +31,7 @@ function setSize(value) {
   showSize(fs);
   librarySettings().fs = fs;
   save();
-  resizeRows(anchor);
+  resizeRows(anchor, true);
   clearTimeout(fsTimer);
   fsTimer = setTimeout(() => {
     fsTimer = null;

@@ -124,7 +124,7 @@ function searchTextsOf(fam, rec) {
 
 const PLAIN_QUERY = /^[a-z0-9]+$/;
 
-// Joins the families' texts in the list's text (listHits).
+// Joins the families' texts in the list's text (listText).
 const FAMILY_SEP = '\u0001';
 
 // How a query is matched: "plain" (letters and digits: the initials too), "sep" (it holds a
@@ -143,17 +143,20 @@ function matchKeys(fam, rec, q, mode) {
 
 // The joined texts of every family of one list, one text per kind ("all", "allPlain"), and where
 // each family's part starts: a search scans one text instead of testing each family, and a query
-// that holds no joining character never matches across two families.
+// that holds no joining character never matches across two families. A family's part is brought
+// up to date only while it passes the other stages (`base`): a stale part can only make a wrong
+// verdict for its own family, which does not pass anyway.
 const listTexts = { all: null, allPlain: null };
 
-function listText(list, fonts, kind) {
+function listText(list, recs, base, kind) {
   let joined = listTexts[kind];
   if (!joined || joined.list !== list) {
-    joined = { list, keys: new Array(list.length), parts: new Array(list.length), text: null, starts: new Int32Array(list.length + 1) };
+    joined = { list, keys: new Array(list.length), parts: new Array(list.length).fill(''), text: null, starts: new Int32Array(list.length + 1) };
     listTexts[kind] = joined;
   }
   const { keys, parts } = joined;
   for (let i = 0; i < list.length; i++) {
+    if (base && base[i] !== 1) continue;
     const fam = list[i];
     // The keys by place spare a keystroke the look-up by record.
     let own = keys[i];
@@ -161,7 +164,7 @@ function listText(list, fonts, kind) {
       own = ownSearchKeys(fam);
       keys[i] = own;
     }
-    const part = libSearchKeys(own, fam, fonts ? recordIn(fonts, fam.id) : null)[kind];
+    const part = libSearchKeys(own, fam, recs[i])[kind];
     if (parts[i] !== part) {
       parts[i] = part;
       joined.text = null;
@@ -179,11 +182,17 @@ function listText(list, fonts, kind) {
   return joined;
 }
 
-// Which families of `list` the query matches, by place: q in lower case, `mode` its queryMode and
-// not "sep". The tag names must have been checked (checkTagNames) since they last changed.
-function listHits(list, q, mode) {
-  const { text, starts } = listText(list, isObject(lib.fonts) ? lib.fonts : null, mode === 'plain' ? 'allPlain' : 'all');
+// Narrows `base` (1 = passes) over `list` to the families the search text matches: q in lower
+// case, `recs` the families' records by place.
+function searchList(list, recs, base, q) {
+  checkTagNames();
+  const mode = queryMode(q);
   const n = list.length;
+  if (mode === 'sep') {
+    for (let i = 0; i < n; i++) if (base[i] === 1 && !matchKeys(list[i], recs[i], q, mode)) base[i] = 0;
+    return;
+  }
+  const { text, starts } = listText(list, recs, base, mode === 'plain' ? 'allPlain' : 'all');
   const hits = new Uint8Array(n);
   let at = text.indexOf(q);
   while (at >= 0) {
@@ -197,7 +206,7 @@ function listHits(list, q, mode) {
     hits[lo] = 1;
     at = lo + 1 < n ? text.indexOf(q, starts[lo + 1]) : -1;
   }
-  return hits;
+  for (let i = 0; i < n; i++) base[i] &= hits[i];
 }
 
 // q is the search text in lower case.
@@ -229,8 +238,9 @@ function primeSearchKeys(list) {
       primeTimer = null;
       checkTagNames();
       const fonts = isObject(lib.fonts) ? lib.fonts : null;
-      listText(list, fonts, 'allPlain');
-      listText(list, fonts, 'all');
+      const recs = list.map((fam) => (fonts ? recordIn(fonts, fam.id) : null));
+      listText(list, recs, null, 'allPlain');
+      listText(list, recs, null, 'all');
     }, 0);
   };
   primeTimer = setTimeout(step, 0);

@@ -365,26 +365,33 @@ function trimWindow(list, a, b) {
 
 // The painted rows changed height in place (the body's --fs moved, or the width re-wrapped their
 // info lines): measure them now and keep `anchor`, taken before the change, at the top of the view.
-// Only the rows near the view stay to be laid out again, as after a new list, so that each step of
-// the size slider lays out a view of rows rather than the whole window: the rest come back in the
-// frames at rest (below) and with a scroll up (above). Rows to fill the view the size leaves are
-// kept too: twice the rows in view, for a size down to half.
-function resizeRows(anchor) {
+// Only the rows in view stay to be laid out again, so that each step of the size slider lays out a
+// view of rows rather than the whole window: as many as fill the view at the new size, a smaller
+// size showing more. The rest come back in the frames at rest (below) and with the next paint or a
+// scroll up (above). `redrawn`: the list is drawn again soon, rows above the view with it; else
+// WIN_NEAR_UP rows above stay, so that a scroll up finds them measured.
+function resizeRows(anchor, redrawn) {
   const list = pageEl('list');
   if (!list || !cur.length || winB <= winA) return;
+  const fsBefore = hKey ? Number(hKey.slice(0, hKey.indexOf('|'))) : S.fs;
   useHeightKey();
   const at = anchorIndex(anchor) || scrollAnchor(list);
-  trimWindow(list, at.i - WIN_NEAR_UP, at.i + 2 * (viewB - viewA) + WIN_NEAR_DOWN);
+  const shown = Math.ceil((viewB - viewA) * Math.max(1, fsBefore / S.fs));
+  trimWindow(list, redrawn ? at.i : at.i - WIN_NEAR_UP, at.i + shown + 2);
   settle(list, at);
-  const { i, j } = rowsInView(rowTops(), at);
-  if (i < winA || j > winB) {
+  if (at.i < winA || at.i >= winB) {
     paintWindow(false);
     return;
   }
-  viewA = i;
-  viewB = j;
-  wantA = Math.max(0, i - WIN_OVER);
-  wantB = Math.min(cur.length, j + WIN_OVER);
+  // A view the kept rows do not fill (a step down from a trimmed window) gets the rows it lacks.
+  for (;;) {
+    const { i, j } = rowsInView(rowTops(), at);
+    viewA = i;
+    viewB = j;
+    wantA = Math.max(0, i - WIN_OVER);
+    wantB = Math.min(cur.length, j + WIN_OVER);
+    if (j <= winB || !fillRows(list, j - winB + 2)) break;
+  }
   listMoved = true;
   fillLater(list);
 }
