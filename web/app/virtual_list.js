@@ -158,14 +158,17 @@ function scrollAnchor(list) {
 
 // After the painted rows were laid out: measure them, fit both spacers to the new heights and put
 // the anchored row back where the view had it, so that corrected estimates above it move nothing.
-function settle(list, at) {
+// `known`: rows measured before keep their heights (a scroll moved the window; nothing in them
+// changed), so only the new ones are read.
+function settle(list, at, known) {
   const rows = paintedRows(list);
   let sum = 0;
   let count = 0;
   let changed = false;
   rows.forEach((el, k) => {
     const id = cur[winA + k].id;
-    const h = el.getBoundingClientRect().height;
+    const was = known ? rowH.get(id) : undefined;
+    const h = was !== undefined ? was : el.getBoundingClientRect().height;
     if (rowH.get(id) !== h) {
       rowH.set(id, h);
       changed = true;
@@ -233,7 +236,7 @@ function paintAt(list, forced, anchor) {
   }
   winA = a;
   winB = b;
-  settle(list, at);
+  settle(list, at, !forced);
   fillLater(list);
 }
 
