@@ -47,8 +47,9 @@ function lowerJoined(texts) {
 }
 const searchKeys = new WeakMap();
 
-function ownSearchKeys(fam) {
-  let keys = searchKeys.get(fam);
+// `kept`: the keys last found for the family, if any, which spare the look-up.
+function ownSearchKeys(fam, kept) {
+  let keys = kept !== undefined && kept.fam === fam ? kept : searchKeys.get(fam);
   if (keys && keys.name === fam.name && keys.en === fam.en && keys.zh === fam.zh) return keys;
   const words = knownZh(fam);
   keys = {
@@ -158,12 +159,8 @@ function listText(list, recs, base, kind) {
   for (let i = 0; i < list.length; i++) {
     if (base && base[i] !== 1) continue;
     const fam = list[i];
-    // The keys by place spare a keystroke the look-up by record.
-    let own = keys[i];
-    if (own === undefined || own.fam !== fam || own.name !== fam.name || own.en !== fam.en || own.zh !== fam.zh) {
-      own = ownSearchKeys(fam);
-      keys[i] = own;
-    }
+    const own = ownSearchKeys(fam, keys[i]);
+    keys[i] = own;
     const part = libSearchKeys(own, fam, recs[i])[kind];
     if (parts[i] !== part) {
       parts[i] = part;

@@ -90,10 +90,15 @@ function rowFrom(t, from, y) {
 // The size and the preview text decide the heights: when either changed, the measured heights are
 // dropped. The mean is kept, scaled to the new size, so that the spacers stay close until rows
 // are measured again.
+// The size the measured heights belong to; 0 before any.
+function heightKeySize() {
+  return hKey ? Number(hKey.slice(0, hKey.indexOf('|'))) : 0;
+}
+
 function useHeightKey() {
   const key = S.fs + '|' + S.pt;
   if (key === hKey) return;
-  const before = hKey ? Number(hKey.slice(0, hKey.indexOf('|'))) : 0;
+  const before = heightKeySize();
   rowEst = rowEst && before > 0 ? Math.round((rowEst * S.fs) / before) : 0;
   hKey = key;
   rowH.clear();
@@ -303,8 +308,7 @@ function shiftWindow(list, t, a, b) {
   if (children.length - 2 !== winB - winA) return false;
   const first = children[0];
   const last = children[children.length - 1];
-  for (let k = winA; k < a; k++) first.nextElementSibling.remove();
-  for (let k = b; k < winB; k++) last.previousElementSibling.remove();
+  trimWindow(list, a, b);
   if (a < winA) first.insertAdjacentHTML('afterend', rowsHtml(a, winA));
   if (b > winB) last.insertAdjacentHTML('beforebegin', rowsHtml(winB, b));
   first.style.height = t[a] + 'px';
@@ -376,7 +380,7 @@ function trimWindow(list, a, b) {
 function resizeRows(anchor, redrawn) {
   const list = pageEl('list');
   if (!list || !cur.length || winB <= winA) return;
-  const fsBefore = hKey ? Number(hKey.slice(0, hKey.indexOf('|'))) : S.fs;
+  const fsBefore = heightKeySize() || S.fs;
   useHeightKey();
   const at = anchorIndex(anchor) || scrollAnchor(list);
   const shown = Math.ceil((viewB - viewA) * Math.max(1, fsBefore / S.fs));
