@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
+import { scrollList } from '../support/list_scroll.mjs';
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
@@ -38,19 +39,6 @@ function rowOffset(id) {
   const list = document.getElementById('list');
   const row = [...list.querySelectorAll('.row')].find((el) => el.dataset.id === id);
   return row ? row.getBoundingClientRect().top - list.getBoundingClientRect().top - list.clientTop : null;
-}
-
-// In the page: one scroll, then frames until the list is at rest (the frames at rest add the rows
-// below the view one by one).
-async function scrollList(to) {
-  const list = document.getElementById('list');
-  list.scrollTop = to;
-  for (let i = 0; i < 2; i++) await new Promise(requestAnimationFrame);
-  for (let still = 0, count = -1; still < 5;) {
-    await new Promise(requestAnimationFrame);
-    still = list.children.length === count ? still + 1 : 0;
-    count = list.children.length;
-  }
 }
 
 // In the page: the display names of the painted rows.

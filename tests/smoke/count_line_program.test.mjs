@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { mainWindow, pageSteps, startProgram, startXvfb, stepProbe, windowShot, xdotool } from '../support/program.mjs';
+import { clickPageBox, pageSteps, startProgram, startXvfb, stepProbe, windowShot } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 // Each round: the search typed (none in the first), 更多 of the feature group, then 可变.
@@ -57,20 +57,14 @@ test('the count line shows "0 个字体家族" and 清除筛选 in the window wh
   const goDir = sandbox.goFolder();
   const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir) });
   const steps = pageSteps(program, goDir);
-  const click = ([left, top, width, height]) => {
-    xdotool(x.display, ['mousemove', '--window', mainWindow(x.display).id, String(Math.round(left + width / 2)), String(Math.round(top + height / 2))]);
-    xdotool(x.display, ['click', '1']);
-  };
   try {
     for (const round of ['plain', 'search']) {
-      for (const want of ['more', 'open']) {
-        const [name, data] = await steps.next();
-        assert.equal(name, `${want}-${round}`);
-        click(data.target);
+      for (const name of [`more-${round}`, `open-${round}`]) {
+        clickPageBox(x.display, (await steps.expect(name)).target);
         steps.answer(name);
       }
-      const [name, seen] = await steps.next();
-      assert.equal(name, `zero-${round}`);
+      const name = `zero-${round}`;
+      const seen = await steps.expect(name);
       assert.equal(seen.text, '0 个字体家族清除筛选');
       const shot = windowShot(x.display, `count-line-${round}`);
       // The line's ink reaches from the number to the end of the link, and the link has its own.

@@ -52,34 +52,29 @@ test('the delete dialog answers Return and Shift+Tab from the real keyboard and 
     xdotool(x.display, ['windowfocus', '--sync', mainWindow(x.display).id]);
     for (const name of names) xdotool(x.display, ['key', name]);
   };
-  const next = async (want) => {
-    const [name, data] = await steps.next();
-    assert.equal(name, want);
-    return data;
-  };
   try {
-    const focused = await next('focused');
+    const focused = await steps.expect('focused');
     assert.deepEqual([focused.dialog, focused.focused, focused.tags], [false, 'delete ' + TAG.id, [TAG.id]]);
     keys('Return');
     steps.answer('focused');
 
-    const asked = await next('asked');
+    const asked = await steps.expect('asked');
     windowShot(x.display, 'dialog-keys');
     assert.deepEqual([asked.title, asked.focused], [`删除标签「${TAG.name}」？`, 'dlgOk'], 'the focus went into the dialog');
     keys('shift+Tab', 'Return');
     steps.answer('asked');
 
-    const cancelled = await next('cancelled');
+    const cancelled = await steps.expect('cancelled');
     assert.deepEqual([cancelled.focused, cancelled.tags, cancelled.manager], ['delete ' + TAG.id, [TAG.id], true],
       'cancelled: the tag stays and the focus is back on its delete button');
     keys('Return');
     steps.answer('cancelled');
 
-    await next('again');
+    await steps.expect('again');
     keys('Return');
     steps.answer('again');
 
-    const answered = await next('answered');
+    const answered = await steps.expect('answered');
     assert.deepEqual([answered.tags, answered.manager], [[], true], 'Return deleted the tag');
     assert.ok(await until(() => JSON.parse(fs.readFileSync(libraryFile, 'utf8')).tags.length === 0), 'the library still holds the tag');
     steps.answer('answered');

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { mainWindow, pageSteps, startProgram, startXvfb, stepProbe, windowShot, xdotool } from '../support/program.mjs';
+import { clickPageBox, pageSteps, startProgram, startXvfb, stepProbe, windowShot } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 function probe(goDir) {
@@ -40,30 +40,21 @@ test('after 移除 the folder sheet keeps 完成 in place, and a click there clo
   const goDir = sandbox.goFolder();
   const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir) });
   const steps = pageSteps(program, goDir);
-  const click = ([left, top, width, height]) => {
-    xdotool(x.display, ['mousemove', '--window', mainWindow(x.display).id, String(Math.round(left + width / 2)), String(Math.round(top + height / 2))]);
-    xdotool(x.display, ['click', '1']);
-  };
-  const next = async (want) => {
-    const [name, data] = await steps.next();
-    assert.equal(name, want);
-    return data;
-  };
   try {
-    const open = await next('open');
+    const open = await steps.expect('open');
     windowShot(x.display, 'folder-sheet-steady-before');
     assert.equal(open.rows, 2);
-    click(open.remove);
+    clickPageBox(x.display, open.remove);
     steps.answer('open');
 
-    const removed = await next('removed');
+    const removed = await steps.expect('removed');
     windowShot(x.display, 'folder-sheet-steady-after');
     assert.deepEqual([removed.rows, removed.shown], [1, true]);
     assert.deepEqual(removed.done, open.done, '完成 moved when the list got shorter');
-    click(open.done);
+    clickPageBox(x.display, open.done);
     steps.answer('removed');
 
-    const clicked = await next('clicked');
+    const clicked = await steps.expect('clicked');
     assert.equal(clicked.shown, false, 'the click where 完成 was missed it');
     steps.answer('clicked');
   } finally {
