@@ -4,7 +4,7 @@ import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
 
 import { xdotool } from './program.mjs';
-import { WAIT_MS, sleep } from './wait.mjs';
+import { WAIT_MS, until } from './wait.mjs';
 
 // How long the chooser is given to show what one key did before the entry is tried again: a key
 // dropped while the chooser builds its field shows nothing.
@@ -32,15 +32,15 @@ function picture(display, win) {
 // Resolves with the picture the window settles on, once it shows one other than `from` (any, when
 // not given) and the next look finds the same; null when that does not happen within `ms`.
 export async function windowSettles(display, win, { from = null, ms = WAIT_MS } = {}) {
-  const end = Date.now() + ms;
   let last = picture(display, win);
-  for (;;) {
-    await sleep(LOOK_EVERY_MS);
+  let settled = null;
+  await until(() => {
     const now = picture(display, win);
-    if (now && now === last && now !== from) return now;
-    if (Date.now() > end) return null;
+    if (now && now === last && now !== from) settled = now;
     last = now;
-  }
+    return settled !== null;
+  }, ms, LOOK_EVERY_MS);
+  return settled;
 }
 
 // Once the chooser `win` has drawn its folder: `keys` (each shown by the chooser before the next),
