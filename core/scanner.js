@@ -134,8 +134,10 @@ const scanner = (() => {
   const LANG_KEYS = new Set(Object.keys(fontscan.LANG_TESTS));
   const LANG_COUNT = LANG_KEYS.size;
 
+  // Well formed too: the parser makes every text so, and a stored name with an unpaired surrogate
+  // (a cache written before that rule) has its file parsed again.
   function isText(value) {
-    return typeof value === 'string' && value.length <= TEXT_MAX;
+    return typeof value === 'string' && value.length <= TEXT_MAX && wellFormed(value) === value;
   }
 
   function isLangs(list) {
