@@ -2,6 +2,7 @@
 // UTF-8 as the program checks, reads and writes it: every text that reaches the page, a preview
 // or a signed answer is judged by the one rule here.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,13 @@ char32_t next_code_point(std::string_view text, std::size_t& at);
 
 // `c` appended to `out` in UTF-8.
 void append_utf8(std::string& out, char32_t c);
+
+// UTF-16 code units as UTF-8; a surrogate without its partner becomes U+FFFD, so the text is well
+// formed whatever the units were (a name record of a damaged font).
+std::string utf16_to_utf8(std::u16string_view units);
+
+// Bytes of a text in the character code `charset` (an iconv name, e.g. "GB18030") as UTF-8; nothing
+// when they are not a whole, valid text in that code or the system cannot convert from it.
+std::optional<std::string> utf8_from_charset(std::string_view bytes, const char* charset);
 
 }  // namespace glyphary

@@ -100,7 +100,7 @@ test('a load scans the default folders, then the enabled folders in order, and k
     await c.saved();
     const cacheText = fs.readFileSync(c.cacheFile, 'utf8');
     const cache = JSON.parse(cacheText);
-    assert.equal(cache.v, 5);
+    assert.equal(cache.v, 6);
     assert.equal(cacheText, JSON.stringify(cache), 'compact JSON');
     assert.equal(cache.files.name.length, 4);
 
@@ -188,7 +188,7 @@ test('a missing folder, broken font files and a bad cache file leave a list of w
       const { fams } = await c.load();
       assert.deepEqual(plain(fams.map((f) => f.id)), ['Plain Sys', 'Good Face'], label);
       await c.saved();
-      assert.equal(JSON.parse(fs.readFileSync(c.cacheFile, 'utf8')).v, 5, label);
+      assert.equal(JSON.parse(fs.readFileSync(c.cacheFile, 'utf8')).v, 6, label);
     } finally {
       await c.close();
     }

@@ -1,6 +1,8 @@
 // The native side finds a preview's face by the font core's PostScript-name rule: over the installed
 // fonts and the fixtures, `native-driver --faces` lists exactly the faces `parseFaces` lists, name
-// for name, in order. Faces at the edges of the core's table bounds are made here.
+// for name, in order, and every name the core takes from a font is well formed (the fixtures hold
+// unpaired surrogates and names in older Chinese codes). Faces at the edges of the core's table
+// bounds are made here.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -33,10 +35,12 @@ function fontsUnder(dir, limit) {
   return found;
 }
 
-async function coreNames(file) {
+const TEXTS = ['ps', 'family', 'familyZh', 'style', 'styleZh'];
+
+async function coreFaces(file) {
   const { read, size, close } = await fileRead(file);
   try {
-    return Array.from(await fontFaces.parseFaces(read, size), (face) => face.ps);
+    return Array.from(await fontFaces.parseFaces(read, size));
   } catch {
     return []; // the call fails for web fonts and unreadable headers: no faces
   } finally {
@@ -77,9 +81,12 @@ test('the native face list equals the font core\'s, name for name', async () => 
     const native = nativeNames(files);
     let faces = 0;
     for (const file of files) {
-      const expected = await coreNames(file);
-      assert.deepEqual(native.get(file), expected, file);
-      faces += expected.length;
+      const core = await coreFaces(file);
+      for (const face of core) {
+        for (const key of TEXTS) assert.ok(face[key].isWellFormed(), `${file}: ${key} ${JSON.stringify(face[key])}`);
+      }
+      assert.deepEqual(native.get(file), core.map((face) => face.ps), file);
+      faces += core.length;
     }
     // The edges fall where the core puts them.
     assert.deepEqual(native.get(path.join(edges, 'name-past-1MiB.ttf')), []);

@@ -63,7 +63,7 @@ test('a start after a hostile scan cache, library or cached list boots to the li
     assert.equal(normal.booted, true);
     assert.ok(await waitFor(() => fs.existsSync(cacheFile)), 'the scan cache is written');
     const goodCache = JSON.parse(fs.readFileSync(cacheFile, 'utf8'));
-    assert.equal(goodCache.v, 5);
+    assert.equal(goodCache.v, 6);
 
     const long = (word) => word.repeat(Math.ceil(16000 / word.length));
     const rows = [];

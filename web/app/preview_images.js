@@ -122,8 +122,8 @@ function previewQuery(src, text, size, name, width) {
   if (!src) return '';
   const s = Math.min(PREVIEW_SIZE_MAX, Math.max(PREVIEW_SIZE_MIN, Math.round(size)));
   const ratio = previewRatio();
-  let q = src + '&t=' + encodeURIComponent(text);
-  if (name && name !== text) q += '&n=' + encodeURIComponent(name);
+  let q = src + '&t=' + uriPart(text);
+  if (name && name !== text) q += '&n=' + uriPart(name);
   q += '&r=' + ratio;
   const w = previewWidthParam(width, ratio);
   if (w) q += '&w=' + w;
