@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/page_palettes.h"  // generated
+#include "framework/system_theme.h"
 #include "native/main_thread_host.h"
 
 namespace glyphary {
@@ -37,10 +38,7 @@ std::string start_script(const char* scheme) {
 bool theme_is_dark(ThemeChoice choice) {
   GLYPHARY_MAIN_THREAD_ONLY();
   if (choice != ThemeChoice::System) return choice == ThemeChoice::Dark;
-  gboolean dark = FALSE;
-  if (GtkSettings* settings = gtk_settings_get_default())
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
-  return dark;
+  return system_theme_is_dark();
 }
 
 void paint_window_background(GtkWindow* window, WebKitWebView* view, ThemeChoice choice) {
