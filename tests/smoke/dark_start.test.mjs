@@ -1,5 +1,6 @@
 // A start is in its theme from the window's first frame: dark with the dark theme stored, or with
-// "auto" while the system is dark (GTK prefers dark, or a dark GTK theme); light with the light theme
+// "auto" while the system is dark (the desktop's colour scheme as its settings portal gives it, GTK
+// prefers dark, or a dark GTK theme); light with the light theme
 // stored even while GTK prefers dark. The window and the web view show the page's background in that
 // theme until the page paints, and the page paints in it from its first frame, never passing through
 // its own default scheme. The page's load is held until the window's first frame has been seen, then
@@ -13,6 +14,7 @@ import test from 'node:test';
 
 import { buildDir, repoDir } from '../support/paths.mjs';
 import { mainWindow, startProgram, startXvfb, xdotool } from '../support/program.mjs';
+import { startOnBus, startPrivateBus } from '../support/private_bus.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { until } from '../support/wait.mjs';
 
@@ -55,6 +57,8 @@ const cases = [
   { name: 'auto-prefers-dark', settings: { theme: 'auto' }, gtkSettings: DARK_GTK, dark: true },
   // A dark GTK theme with no prefer-dark setting: the web view takes it as dark, so must the window.
   { name: 'auto-dark-gtk-theme', settings: { theme: 'auto' }, env: { GTK_THEME: 'Adwaita:dark' }, dark: true },
+  // The desktop's own colour scheme (1: prefer dark), which GTK 3 and the web view never read.
+  { name: 'auto-desktop-dark', settings: { theme: 'auto' }, portal: 1, dark: true },
   // Light stored while GTK prefers dark: the stored theme wins from the first frame, and the page
   // never shows its own default (dark) scheme on the way.
   { name: 'light', settings: { theme: 'light' }, gtkSettings: DARK_GTK, dark: false },
@@ -73,6 +77,9 @@ for (const c of cases) {
     fs.mkdirSync(dir, { recursive: true });
     const release = path.join(sandbox.tmp, 'release-page');
     const env = { ...sandbox.env, ...c.env, GLYPHARY_TEST_HOLD_PAGE: release };
+    const bus = c.portal === undefined ? null : await startPrivateBus(sandbox, sandbox.env);
+    const portal = bus && await startOnBus(bus.address, sandbox.env, 'fake-settings-portal', [String(c.portal)]);
+    if (bus) env.DBUS_SESSION_BUS_ADDRESS = bus.address;
     const program = startProgram({ display: x.display, env, probe: PROBE });
     try {
       // The first frame: the window mapped and drawn (an X window not drawn yet shows black), no
@@ -114,6 +121,8 @@ for (const c of cases) {
       fs.copyFileSync(shots.at(-1), path.join(dir, `theme-start-${c.name}-painted.png`));
     } finally {
       await program.stop();
+      portal?.kill();
+      bus?.daemon.kill();
       x.stop();
       sandbox.remove();
     }
