@@ -3,12 +3,13 @@
 // with --older it has only `Read`, as portals before `ReadOne` did, which wraps the value once more.
 // Says "ready" once it owns the name.
 #include <gio/gio.h>
-#include <glib-unix.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "bus_fake/serve_on_bus.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ constexpr const char* kRead = R"(<method name="Read"><arg type="s" direction="in
 constexpr const char* kReadOne = R"(<method name="ReadOne"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>)";
 
 guint32 g_scheme = 0;
-GMainLoop* g_loop = nullptr;
 
 void on_call(GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* args,
              GDBusMethodInvocation* invocation, gpointer) {
@@ -34,24 +34,6 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
 
 const GDBusInterfaceVTable kVTable = {on_call, nullptr, nullptr, {}};
 
-void on_bus(GDBusConnection* bus, const char*, gpointer data) {
-  auto* info = static_cast<GDBusNodeInfo*>(data);
-  g_dbus_connection_register_object(bus, "/org/freedesktop/portal/desktop", info->interfaces[0], &kVTable, nullptr,
-                                    nullptr, nullptr);
-}
-
-void on_name(GDBusConnection*, const char*, gpointer) {
-  std::printf("ready\n");
-  std::fflush(stdout);
-}
-
-void on_lost(GDBusConnection*, const char*, gpointer) { g_main_loop_quit(g_loop); }
-
-gboolean on_term(gpointer) {
-  g_main_loop_quit(g_loop);
-  return G_SOURCE_REMOVE;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,13 +45,6 @@ int main(int argc, char** argv) {
   g_scheme = guint32(std::strtoul(argv[1], nullptr, 10));
   const std::string xml = std::string(R"(<node><interface name="org.freedesktop.portal.Settings">)") + kRead +
                           (older ? "" : kReadOne) + "</interface></node>";
-  GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml.c_str(), nullptr);
-  g_loop = g_main_loop_new(nullptr, FALSE);
-  g_unix_signal_add(SIGTERM, on_term, nullptr);
-  g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE, on_bus, on_name,
-                 on_lost, info, nullptr);
-  g_main_loop_run(g_loop);
-  g_main_loop_unref(g_loop);
-  g_dbus_node_info_unref(info);
-  return 0;
+  return glyphary::test::serve_on_bus("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", xml.c_str(),
+                                      kVTable);
 }
