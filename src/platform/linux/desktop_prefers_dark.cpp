@@ -74,7 +74,8 @@ DesktopPrefersDark::DesktopPrefersDark(const std::string& bus_address, std::chro
     return;
   }
   using namespace std::chrono;
-  const int timeout_ms = int(std::max<milliseconds::rep>(1, duration_cast<milliseconds>(deadline - steady_clock::now()).count()));
+  const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+  const int timeout_ms = int(std::clamp<milliseconds::rep>(left, 1, G_MAXINT));
   // Detached: a bus that never answers keeps only this thread, until the cancellation frees it.
   try {
     std::thread([asking = m_asking, bus_address, timeout_ms] {
