@@ -5,7 +5,8 @@
 //   node tools/preview_constants.mjs <repo> <generated-header>
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+
+import { writeHeaderWhenRun } from './generated_header.mjs';
 
 export const PREVIEW_CONSTANTS = 'src/preview/preview_constants.json';
 
@@ -40,14 +41,4 @@ inline constexpr const char* kPreviewWidthHeaderName = ${JSON.stringify(c.widthH
 `;
 }
 
-if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  const [repo, header] = process.argv.slice(2);
-  if (!repo || !header) {
-    console.error('usage: preview_constants.mjs <repo> <generated-header>');
-    process.exit(2);
-  }
-  const text = previewConstantsHeader(repo);
-  fs.mkdirSync(path.dirname(header), { recursive: true });
-  // Written only when it changes, so the files including it are not rebuilt for nothing.
-  if (!fs.existsSync(header) || fs.readFileSync(header, 'utf8') !== text) fs.writeFileSync(header, text);
-}
+writeHeaderWhenRun(import.meta.url, previewConstantsHeader);

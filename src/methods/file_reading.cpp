@@ -1,6 +1,5 @@
 #include "methods/file_reading.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +12,9 @@
 #include "methods/fail_errno.h"
 #include "methods/read_budget.h"
 #include "native/answer_hold.h"
-#include "platform/unique_fd.h"
 #include "platform/folders.h"
+#include "platform/regular_file.h"
+#include "platform/unique_fd.h"
 #include "platform/utf8.h"
 
 namespace glyphary {
@@ -35,22 +35,6 @@ const char* const kTextTooLarge = "文件太大（超过 64 MB），不能读取
 Reply fail_read() {
   if (errno == ENOMEM) return fail(kTooMuchToRead);
   return fail_errno();
-}
-
-// Opens `path` for reading only when it is a regular file: a named pipe would wait for a writer
-// and a device may never end. Non-blocking, so the open itself never waits; false with errno.
-UniqueFd open_regular(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) return fd;
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return UniqueFd();
-  if (!S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return UniqueFd();
-  }
-  // Reads of a regular file never block; clearing the flag keeps them plain.
-  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-  return fd;
 }
 
 // Reads up to `length` bytes at `offset` into `out`, sizing the buffer by what the file holds past
@@ -117,7 +101,7 @@ UniqueFd open_path(const std::string& path) {
     errno = EINVAL;  // the system would read a shorter path
     return UniqueFd();
   }
-  return open_regular(path);
+  return open_regular_file(path);
 }
 
 // Adds what `ranges` of a file of `size` bytes (0: unknown) may take of one answer to `planned`;
@@ -244,7 +228,7 @@ Reply read_files(const std::vector<FileRanges>& files) {
 
 Reply read_text(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return Json();
-  UniqueFd fd = open_regular(path);
+  UniqueFd fd = open_regular_file(path);
   if (!fd) return Json();
   // Judged on the file opened, before a byte is read: a huge file is refused, not read.
   const std::uint64_t hint = size_of(fd.get());

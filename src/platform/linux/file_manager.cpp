@@ -2,10 +2,10 @@
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
-#include <sys/stat.h>
 
-#include <cstdlib>
 #include <memory>
+
+#include "platform/session_bus_address.h"
 
 namespace glyphary {
 namespace {
@@ -25,19 +25,6 @@ struct ErrorFree {
   void operator()(GError* error) const { if (error) g_error_free(error); }
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-
-// The session bus's address: the environment's, else the user's bus socket in the runtime folder.
-// Never a bus launched on demand (GIO would start a dbus-daemon for an X session without one).
-std::string session_bus_address() {
-  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime || runtime[0] != '/') return {};
-  const std::string socket = std::string(runtime) + "/bus";
-  struct stat st;
-  if (::lstat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return {};
-  g_autofree char* escaped = g_dbus_address_escape_value(socket.c_str());
-  return std::string("unix:path=") + escaped;
-}
 
 // True when the file manager on the bus showed the entry; false when nothing there offers to.
 bool show_items_on_bus(const std::string& path) {
