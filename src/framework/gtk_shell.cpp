@@ -42,7 +42,7 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(const AppC
   mark_main_thread();
   std::unique_ptr<GtkShell> shell(new GtkShell(context, std::move(builder), scope));
   shell->m_x11 = GDK_IS_X11_DISPLAY(gdk_display_get_default());
-  shell->m_hotkey_registry = std::make_unique<KeybinderHotkeyRegistry>();
+  shell->m_hotkey_registry = std::make_unique<X11HotkeyRegistry>();
   GtkShell* self = shell.get();
   // The grab's callback already runs on the main thread; the press is still posted, so the
   // handler never runs inside the key grabber's own event processing.
