@@ -7,37 +7,12 @@
 
 #include "methods/file_reading.h"
 #include "platform/os_error.h"
+#include "platform/percent_decoding.h"
 
 namespace glyphary {
 namespace {
 
 BytesAnswer refused(std::string text) { return BytesAnswer{kBytesRefused, std::move(text), nullptr}; }
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%XX" escapes decoded, every other character as it is; nothing for a broken escape.
-std::optional<std::string> percent_decoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = hex_digit(text[i + 1]);
-    const int low = hex_digit(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out.push_back(static_cast<char>(high * 16 + low));
-    i += 2;
-  }
-  return out;
-}
 
 // A count as `read` takes one in a list: plain decimal digits within 64 bits.
 std::optional<std::uint64_t> count_of(std::string_view text) {
