@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "methods/file_reading.h"
 #include "platform/os_error.h"
@@ -111,39 +113,13 @@ BytesAnswer answer_byte_ranges(std::string_view query) {
   return answer;
 }
 
-ByteRangesService::ByteRangesService(unsigned threads) {
-  for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { run_thread(); });
-}
-
-ByteRangesService::~ByteRangesService() {
-  {
-    std::lock_guard lock(m_mutex);
-    m_stopping = true;
-  }
-  m_wake.notify_all();
-  m_threads.clear();
-}
+ByteRangesService::ByteRangesService(unsigned threads) : m_pool({.threads = threads}) {}
 
 void ByteRangesService::answer(std::string query, std::function<void(BytesAnswer)> done) {
-  {
-    std::lock_guard lock(m_mutex);
-    m_tasks.push_back({std::move(query), std::move(done)});
-  }
-  m_wake.notify_one();
-}
-
-void ByteRangesService::run_thread() {
-  for (;;) {
-    Task task;
-    {
-      std::unique_lock lock(m_mutex);
-      m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
-      if (m_tasks.empty()) return;
-      task = std::move(m_tasks.front());
-      m_tasks.pop_front();
-    }
-    task.done(answer_byte_ranges(task.query));
-  }
+  m_pool.post([query = std::move(query), done = std::move(done)](WorkerPool::Start start) {
+    // A service that has stopped reads nothing more: the page reads that file itself.
+    done(start == WorkerPool::Start::Run ? answer_byte_ranges(query) : BytesAnswer{503, {}, nullptr});
+  });
 }
 
 }  // namespace glyphary

@@ -9,16 +9,13 @@
 // The page asks this path only for small reads (a few KiB) and `read` for larger ones: a query
 // asking more than kMaxBytesPathRead in all, over every file, is refused before anything is read, as
 // `read` refuses an answer too large, in the same words with this path's own limit.
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 #include "native/bytes_answer.h"
+#include "platform/worker_pool.h"
 
 namespace glyphary {
 
@@ -36,7 +33,7 @@ class ByteRangesService {
  public:
   explicit ByteRangesService(unsigned threads = 4);
   // Finishes the queries already asked, then stops the threads.
-  ~ByteRangesService();
+  ~ByteRangesService() = default;
   ByteRangesService(const ByteRangesService&) = delete;
   ByteRangesService& operator=(const ByteRangesService&) = delete;
 
@@ -44,17 +41,7 @@ class ByteRangesService {
   void answer(std::string query, std::function<void(BytesAnswer)> done);
 
  private:
-  struct Task {
-    std::string query;
-    std::function<void(BytesAnswer)> done;
-  };
-  void run_thread();
-
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  std::deque<Task> m_tasks;
-  bool m_stopping = false;
-  std::vector<std::jthread> m_threads;
+  WorkerPool m_pool;
 };
 
 }  // namespace glyphary
