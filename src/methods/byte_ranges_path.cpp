@@ -62,8 +62,8 @@ void put_u32(std::string& out, std::uint32_t value) {
 }  // namespace
 
 BytesAnswer answer_byte_ranges(std::string_view query) {
-  // Each "p" names a file and the "r" after it its ranges; a file without "r" reads nothing.
-  std::vector<std::pair<std::string_view, std::string_view>> asked;
+  // "p" names the file, "r" its ranges; each at most once. Without "r" nothing is read.
+  std::optional<std::string_view> path_text, ranges_text;
   while (!query.empty()) {
     const std::size_t amp = query.find('&');
     const std::string_view pair = query.substr(0, amp);
@@ -71,32 +71,21 @@ BytesAnswer answer_byte_ranges(std::string_view query) {
     const std::size_t eq = pair.find('=');
     const std::string_view key = pair.substr(0, eq);
     const std::string_view value = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
-    if (key == "p") {
-      if (asked.size() >= kMaxFiles) return refused(os_error_text(E2BIG));
-      asked.push_back({value, {}});
-    }
-    if (key == "r") {
-      if (asked.empty()) asked.push_back({{}, value});
-      else asked.back().second = value;
-    }
+    auto* field = key == "p" ? &path_text : key == "r" ? &ranges_text : nullptr;
+    if (!field) continue;
+    if (*field) return refused(os_error_text(EINVAL));
+    *field = value;
   }
-  if (asked.empty()) asked.push_back({});
-  std::vector<FileRanges> files;
-  files.reserve(asked.size());
+  std::vector<ByteRange> ranges;
+  if (!parse_ranges(ranges_text.value_or(""), ranges)) return refused(os_error_text(errno));
   std::uint64_t total_asked = 0;
-  for (const auto& [path_text, ranges_text] : asked) {
-    FileRanges file;
-    if (!parse_ranges(ranges_text, file.ranges)) return refused(os_error_text(errno));
-    for (const ByteRange& r : file.ranges) {
-      if (r.length > kMaxBytesPathRead - total_asked) return refused(kBytesPathTooMuch);
-      total_asked += r.length;
-    }
-    auto path = percent_decoded(path_text);
-    if (!path) return refused(os_error_text(EINVAL));
-    file.path = std::move(*path);
-    files.push_back(std::move(file));
+  for (const ByteRange& r : ranges) {
+    if (r.length > kMaxBytesPathRead - total_asked) return refused(kBytesPathTooMuch);
+    total_asked += r.length;
   }
-  auto read = files.size() == 1 ? read_ranges_held(files[0].path, files[0].ranges) : read_files_held(files);
+  auto path = percent_decoded(path_text.value_or(""));
+  if (!path) return refused(os_error_text(EINVAL));
+  auto read = read_ranges_held(*path, ranges);
   if (!read) return refused(std::move(read.error()));
   std::size_t total = 4 + 4 * read->parts.size();
   for (const auto& part : read->parts) total += part.size();

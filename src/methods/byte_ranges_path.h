@@ -4,11 +4,10 @@
 // with {path, ranges} reads, scoped and limited exactly as that, in a body of
 //   u32 count, count x u32 part length, then the parts one after the other (big-endian)
 // so the page reads each part's bytes without any text encoding. A refusal answers the text `read`
-// would fail with. Several files in one answer repeat "p=&r=" (at most as many as `read` takes with
-// `files`): the parts come file after file, and any file that cannot be read refuses the whole.
+// would fail with; a query naming "p" or "r" twice is refused as invalid.
 // The page asks this path only for small reads (a few KiB) and `read` for larger ones: a query
-// asking more than kMaxBytesPathRead in all, over every file, is refused before anything is read, as
-// `read` refuses an answer too large, in the same words with this path's own limit.
+// asking more than kMaxBytesPathRead in all is refused before anything is read, as `read` refuses
+// an answer too large, in the same words with this path's own limit.
 #include <cstdint>
 #include <functional>
 #include <string>
