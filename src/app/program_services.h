@@ -6,7 +6,7 @@
 
 #include "app/setup.h"
 #include "framework/app_builder.h"
-#include "methods/byte_ranges_path.h"
+#include "methods/byte_ranges_service.h"
 #include "native/asset_scope.h"
 #include "native/context.h"
 #include "native/dispatcher.h"

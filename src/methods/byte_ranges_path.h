@@ -9,12 +9,9 @@
 // asking more than kMaxBytesPathRead in all is refused before anything is read, as `read` refuses
 // an answer too large, in the same words with this path's own limit.
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <string_view>
 
 #include "native/bytes_answer.h"
-#include "platform/worker_pool.h"
 
 namespace glyphary {
 
@@ -25,22 +22,5 @@ inline constexpr const char* kBytesPathTooMuch = "要读取的内容太大（一
 
 // Runs on: any thread that may block (reads the file).
 BytesAnswer answer_byte_ranges(std::string_view query);
-
-// A few threads that answer bytes-path queries in the order asked, so the window's thread never
-// waits on a file.
-class ByteRangesService {
- public:
-  explicit ByteRangesService(unsigned threads = 4);
-  // Finishes the queries already asked, then stops the threads.
-  ~ByteRangesService() = default;
-  ByteRangesService(const ByteRangesService&) = delete;
-  ByteRangesService& operator=(const ByteRangesService&) = delete;
-
-  // Any thread. `done` runs on one of the service's threads.
-  void answer(std::string query, std::function<void(BytesAnswer)> done);
-
- private:
-  WorkerPool m_pool;
-};
 
 }  // namespace glyphary

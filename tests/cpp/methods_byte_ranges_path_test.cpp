@@ -13,6 +13,7 @@
 
 #include "method_rows.h"
 #include "methods/byte_ranges_path.h"
+#include "methods/byte_ranges_service.h"
 #include "methods/file_methods.h"
 
 namespace glyphary {
