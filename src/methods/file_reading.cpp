@@ -184,10 +184,10 @@ Reply read_ranges(const std::string& path, const std::vector<ByteRange>& ranges)
   return list;
 }
 
-std::expected<RangesRead, std::string> read_files_held(const std::vector<FileRanges>& files) {
+Reply read_files(const std::vector<FileRanges>& files) {
   std::size_t count = 0;
   for (const FileRanges& file : files) count += file.ranges.size();
-  if (files.size() > kMaxFiles || count > kMaxRanges) return std::unexpected(os_error_text(E2BIG));
+  if (files.size() > kMaxFiles || count > kMaxRanges) return fail(os_error_text(E2BIG));
   // Every file is opened and the whole answer planned before any byte is read.
   std::vector<UniqueFd> fds;
   std::vector<std::uint64_t> sizes;
@@ -196,34 +196,23 @@ std::expected<RangesRead, std::string> read_files_held(const std::vector<FileRan
   std::uint64_t planned = 0;
   for (const FileRanges& file : files) {
     UniqueFd fd = open_path(file.path);
-    if (!fd) return std::unexpected(os_error_text(errno));
+    if (!fd) return fail_errno();
     sizes.push_back(size_of(fd.get()));
-    if (!plan(sizes.back(), file.ranges, planned)) return std::unexpected(fail_read().error());
+    if (!plan(sizes.back(), file.ranges, planned)) return fail_read();
     fds.push_back(std::move(fd));
   }
   auto lease = lease_for(planned);
-  if (!lease) return std::unexpected(fail_read().error());
-  RangesRead read;
-  read.parts.reserve(count);
+  if (!lease) return fail_read();
+  Json list = Json::array();
   std::uint64_t spent = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     for (const ByteRange& r : files[i].ranges) {
       Json::binary_t bytes;
-      if (!read_at(fds[i].get(), r.offset, r.length, sizes[i], *lease, spent, bytes)) return std::unexpected(fail_read().error());
-      read.parts.push_back(std::move(bytes));
+      if (!read_at(fds[i].get(), r.offset, r.length, sizes[i], *lease, spent, bytes)) return fail_read();
+      list.push_back(Json::binary(std::move(bytes)));
     }
   }
-  read.share = std::make_shared<ReadBudget::Lease>(std::move(*lease));
-  return read;
-}
-
-Reply read_files(const std::vector<FileRanges>& files) {
-  auto read = read_files_held(files);
-  if (!read) return fail(std::move(read.error()));
-  Json list = Json::array();
-  for (Json::binary_t& bytes : read->parts) list.push_back(Json::binary(std::move(bytes)));
-  hold_until_answered(std::move(read->share));
-  return list;
+  return answered_with(std::move(list), lease);
 }
 
 Reply read_text(const std::string& path) {

@@ -1,4 +1,5 @@
-// The one UTF-8 rule: what is written in is read back, at every length boundary.
+// The one UTF-8 rule: what is written in is read back, at every length boundary, and UTF-16 in
+// and out of it replaces what is not a character.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,19 +34,45 @@ TEST(Utf8, LossyTextKeepsValidTextAndReplacesWhatACStringCannotCarry) {
   for (const auto& [bytes, text] : cases) EXPECT_EQ(lossy_utf8(bytes), text) << bytes;
 }
 
-TEST(Utf8, Utf16UnitsBecomeWellFormedText) {
-  const std::pair<std::u16string, std::string> cases[] = {
-      {u"Dé中\U0001F600", "Dé中\U0001F600"},
-      {{0xD800, u'A', u'B'}, "\uFFFDAB"},
-      {{u'A', 0xDC00}, "A\uFFFD"},
-      {{0xDBFF}, "\uFFFD"},
-      {{0xDC00, 0xD800}, "\uFFFD\uFFFD"},
-      {{0xD800, 0xD800, 0xDC00}, "\uFFFD\U00010000"},
-      {{u'a', 0, u'b'}, std::string("a\0b", 3)},
+TEST(Utf16, EachBadByteOrLoneSurrogateBecomesOneReplacementCharacter) {
+  struct Case {
+    std::string utf8;
+    std::u16string utf16;
   };
-  for (const auto& [units, text] : cases) {
-    EXPECT_EQ(utf16_to_utf8(units), text);
-    EXPECT_TRUE(is_valid_utf8(utf16_to_utf8(units)));
+  const Case both_ways[] = {
+      {"", u""},
+      {std::string("A\0中", 5), std::u16string(u"A\0中", 3)},
+      {"\x7f\xc2\x80\xef\xbf\xbf", u"\x7f\x80\xffff"},
+      {"😀\U0010FFFF", u"\xD83D\xDE00\xDBFF\xDFFF"},
+  };
+  for (const Case& c : both_ways) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(utf8_to_utf16(c.utf8), c.utf16);
+    EXPECT_EQ(utf16_to_utf8(c.utf16), c.utf8);
+  }
+  const Case from_utf8[] = {
+      {"ok \xff\xfe", u"ok \uFFFD\uFFFD"},
+      {"\xe4\xb8" "A", u"\uFFFD\uFFFDA"},                // cut short
+      {"\xc0\xaf\xe0\x80\xaf", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},  // overlong
+      {"\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"},             // a surrogate
+      {"\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},     // past U+10FFFF
+  };
+  for (const Case& c : from_utf8) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(utf8_to_utf16(c.utf8), c.utf16);
+  }
+  const Case from_utf16[] = {
+      {"\uFFFDA", std::u16string{char16_t(0xD83D), u'A'}},         // a high surrogate without its low half
+      {"\uFFFD\uFFFD", std::u16string{char16_t(0xD83D), char16_t(0xD83D)}},
+      {"A\uFFFD", std::u16string{u'A', char16_t(0xDE00)}},         // a low half alone
+      {"\uFFFD😀", std::u16string{char16_t(0xDE00), char16_t(0xD83D), char16_t(0xDE00)}},
+      {"\uFFFD", std::u16string{char16_t(0xDBFF)}},                // cut short
+      {"\uFFFD\U00010000", std::u16string{char16_t(0xD800), char16_t(0xD800), char16_t(0xDC00)}},
+      {"\uFFFD\uFFFD", std::u16string{char16_t(0xDC00), char16_t(0xD800)}},  // halves in the wrong order
+  };
+  for (const Case& c : from_utf16) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(utf16_to_utf8(c.utf16), c.utf8);
   }
 }
 

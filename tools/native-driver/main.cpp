@@ -38,7 +38,7 @@
 #include "automation/permission_marker.h"
 #include "automation/target.h"
 #include "framework/headless_shell.h"
-#include "methods/byte_ranges_path.h"
+#include "methods/byte_ranges_service.h"
 #include "native/asset_scope.h"
 #include "native/bounded_json.h"
 #include "native/bytes_reply.h"
