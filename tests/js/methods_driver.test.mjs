@@ -276,14 +276,20 @@ test('desktop commands: copy, shop, openCloud', async () => {
   }, { env: { GLYPHARY_WEBSITE_URL: '' } });
 });
 
-// Files and folders go to the file manager, never through xdg-open, which falls back to a web
-// browser for a folder when no file manager is set.
-test('reveal and openDir: the file manager on the bus, else the folder handler, never a browser', async () => {
-  const sandbox = makeSandbox();
+// A folder holding one file, for the file manager to show.
+function folderWithFont(sandbox) {
   const dir = path.join(sandbox.root, 'place');
   fs.mkdirSync(dir);
   const font = path.join(dir, 'a.ttf');
   fs.writeFileSync(font, 'x');
+  return { dir, font };
+}
+
+// Files and folders go to the file manager, never through xdg-open, which falls back to a web
+// browser for a folder when no file manager is set.
+test('reveal and openDir: the file manager on the bus, else the folder handler, never a browser', async () => {
+  const sandbox = makeSandbox();
+  const { dir, font } = folderWithFont(sandbox);
   fs.symlinkSync(path.join(dir, 'gone'), path.join(dir, 'broken'));
   const uri = (p) => pathToFileURL(p).href;
   const noProgram = { error: '打不开文件管理器：xdg-open 没有找到能打开文件夹的程序。' };
@@ -341,10 +347,7 @@ test('reveal and openDir: the file manager on the bus, else the folder handler, 
 // folder with the folder handler; the runtime's workers stay free for the calls that come after.
 test('a session bus that never answers: reveal and openDir open the folder, and other calls are still answered', async () => {
   const sandbox = makeSandbox();
-  const dir = path.join(sandbox.root, 'place');
-  fs.mkdirSync(dir);
-  const font = path.join(dir, 'a.ttf');
-  fs.writeFileSync(font, 'x');
+  const { dir, font } = folderWithFont(sandbox);
   const note = path.join(dir, 'note.txt');
   fs.writeFileSync(note, '字');
   const desktop = fakeDesktop(sandbox);
