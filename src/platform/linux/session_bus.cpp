@@ -14,14 +14,14 @@
 namespace glyphary {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 // Cancels `cancellable` when `deadline` comes, unless it is destroyed first. GIO's synchronous
 // connect waits for the bus's authentication answer without a time limit of its own; only a
 // cancellation ends that wait.
 class CancelAtDeadline {
  public:
-  CancelAtDeadline(GCancellable* cancellable, Clock::time_point deadline)
+  CancelAtDeadline(GCancellable* cancellable, Steady::time_point deadline)
       : m_thread([this, cancellable, deadline](std::stop_token stop) {
           std::unique_lock lock(m_mutex);
           m_wake.wait_until(lock, stop, deadline, [] { return false; });
@@ -51,7 +51,7 @@ GVariant* call_session_bus(const SessionBusCall& call, std::chrono::milliseconds
   g_autoptr(GVariant) args = call.args ? g_variant_ref_sink(call.args) : nullptr;
   const std::string address = session_bus_address();
   if (address.empty()) return nullptr;
-  const Clock::time_point end = Clock::now() + deadline;
+  const Steady::time_point end = Steady::now() + deadline;
   g_autoptr(GCancellable) cancellable = g_cancellable_new();
   CancelAtDeadline watch(cancellable, end);
   g_autoptr(GDBusConnection) bus = g_dbus_connection_new_for_address_sync(
@@ -60,7 +60,7 @@ GVariant* call_session_bus(const SessionBusCall& call, std::chrono::milliseconds
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, cancellable, nullptr);
   if (!bus) return nullptr;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now()).count();
   if (left <= 0) return nullptr;
   return g_dbus_connection_call_sync(bus, call.name, call.path, call.interface, call.method, args, call.reply_type,
                                      G_DBUS_CALL_FLAGS_NONE, static_cast<int>(left), cancellable, nullptr);
