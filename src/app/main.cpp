@@ -23,7 +23,6 @@
 #include "platform/desktop_prefers_dark.h"
 #include "platform/folders.h"
 #include "platform/private_folder.h"
-#include "platform/session_bus_address.h"
 
 #ifdef GLYPHARY_TEST_HOOKS
 #include <cstdlib>
@@ -64,7 +63,7 @@ int main() {
     instance = std::move(std::get<InstanceClaim>(*claimed));
   }
   // Asked now and collected when the window is built, so the answer comes while the start goes on.
-  DesktopPrefersDark desktop_dark(session_bus_address(), std::chrono::steady_clock::now() + kColorSchemeDeadline);
+  DesktopPrefersDark desktop_dark(std::chrono::steady_clock::now() + kColorSchemeDeadline);
 #ifdef GLYPHARY_TEST_HOOKS
   // Test builds only: a scripted workspace names the running applications, as native-driver's does,
   // so the Xvfb tests can drive a simulated design application from the program itself.

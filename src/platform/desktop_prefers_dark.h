@@ -4,15 +4,14 @@
 // that setting themselves; the window needs it before its first frame.
 #include <chrono>
 #include <memory>
-#include <string>
 
 namespace glyphary {
 
 class DesktopPrefersDark {
  public:
-  // Starts asking the portal on the bus at `bus_address` (nothing is asked when it is empty), on a
-  // thread of its own, so the answer comes while the caller goes on with its start.
-  DesktopPrefersDark(const std::string& bus_address, std::chrono::steady_clock::time_point deadline);
+  // Starts asking the portal on the session bus, on a thread of its own, so the answer comes while
+  // the caller goes on with its start.
+  explicit DesktopPrefersDark(std::chrono::steady_clock::time_point deadline);
 
   // True when the portal answered "prefer dark" by the deadline. False for any other answer and
   // when there is no bus, no portal, an error or no answer by then: the question is given up, and

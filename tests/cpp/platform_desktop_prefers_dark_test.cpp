@@ -15,6 +15,7 @@
 
 #include "platform/desktop_prefers_dark.h"
 #include "platform/unique_fd.h"
+#include "scoped_env.h"
 #include "temp_folder.h"
 
 namespace glyphary {
@@ -31,8 +32,7 @@ class SettingsPortal : public ::testing::Test {
  protected:
   void SetUp() override {
     m_bus = g_test_dbus_new(G_TEST_DBUS_NONE);
-    g_test_dbus_up(m_bus);
-    address = g_test_dbus_get_bus_address(m_bus);
+    g_test_dbus_up(m_bus);  // sets DBUS_SESSION_BUS_ADDRESS for the test and its children
   }
   void TearDown() override {
     stop_portal();
@@ -56,8 +56,6 @@ class SettingsPortal : public ::testing::Test {
     std::fclose(lines);
     return ready;
   }
-
-  std::string address;
 
  private:
   void stop_portal() {
@@ -86,17 +84,21 @@ TEST_F(SettingsPortal, OnlyTheDarkSchemeIsDark) {
       {"prefer light", 2, false, false},
       {"a value the portal does not define", 7, false, false},
   };
-  EXPECT_FALSE(DesktopPrefersDark(address, steady_clock::now() + kPatience).get()) << "no portal on the bus";
+  EXPECT_FALSE(DesktopPrefersDark(steady_clock::now() + kPatience).get()) << "no portal on the bus";
   for (const Case& c : cases) {
     ASSERT_TRUE(portal(c.scheme, c.older)) << c.name;
-    EXPECT_EQ(DesktopPrefersDark(address, steady_clock::now() + kPatience).get(), c.dark) << c.name;
+    EXPECT_EQ(DesktopPrefersDark(steady_clock::now() + kPatience).get(), c.dark) << c.name;
   }
 }
 
 TEST(DesktopPrefersDark, NoBusIsNotDark) {
-  EXPECT_FALSE(DesktopPrefersDark("", steady_clock::now() + kPatience).get());
   test::TempFolder dir;
-  EXPECT_FALSE(DesktopPrefersDark("unix:path=" + (dir / "none"), steady_clock::now() + kPatience).get());
+  const std::string none = "unix:path=" + (dir / "none");
+  ScopedEnv no_runtime("XDG_RUNTIME_DIR", nullptr);
+  for (const char* address : {static_cast<const char*>(nullptr), none.c_str()}) {
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", address);
+    EXPECT_FALSE(DesktopPrefersDark(steady_clock::now() + kPatience).get());
+  }
 }
 
 // A wedged bus daemon: the kernel completes the connection from the listening socket's backlog and
@@ -111,7 +113,9 @@ TEST(DesktopPrefersDark, BusThatNeverAnswersGivesUpAtTheDeadline) {
   std::strncpy(name.sun_path, path.c_str(), sizeof name.sun_path - 1);
   ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&name), sizeof name), 0);
   ASSERT_EQ(::listen(listener.get(), 8), 0);
-  EXPECT_FALSE(DesktopPrefersDark("unix:path=" + path, steady_clock::now() + std::chrono::milliseconds(200)).get());
+  const std::string address = "unix:path=" + path;
+  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", address.c_str());
+  EXPECT_FALSE(DesktopPrefersDark(steady_clock::now() + std::chrono::milliseconds(200)).get());
 }
 
 }  // namespace

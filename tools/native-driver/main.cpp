@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
                                      .clock = services.clock,
                                      .font_facts = services.font_facts,
                                      .automation = scripted_probe ? *scripted_probe : services.automation,
-                                     .settings_panes = services.settings_panes};
+                                     .settings_panes = services.settings_panes,
+                                     .file_manager = services.file_manager};
   NativeContext context{runtime, shell, scope, scripted_services};
   PreviewService previews(scope, home_dir());
   ByteRangesService byte_ranges;

@@ -2,15 +2,18 @@
 
 #include <gio/gio.h>
 
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 
+#include "platform/linux/session_bus.h"
+
 namespace glyphary {
 namespace {
+
+using Steady = std::chrono::steady_clock;
 
 constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
@@ -32,29 +35,19 @@ std::optional<guint32> scheme_in(GVariant* reply) {
   return scheme;
 }
 
-// Connects and reads the setting; every step gives up when `cancellable` is cancelled.
-bool portal_prefers_dark(const std::string& address, GCancellable* cancellable, int timeout_ms) {
-  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-      address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, cancellable, nullptr);
-  if (!bus) return false;
-  GVariant* reply = nullptr;
+// Reads the setting within `deadline`: `ReadOne`, else `Read`, which older portals have alone.
+// Each call is one connection of its own, so a bus that never answers costs the deadline at most.
+bool portal_prefers_dark(Steady::time_point deadline) {
   for (const char* method : {"ReadOne", "Read"}) {
-    GError* error = nullptr;
-    reply = g_dbus_connection_call_sync(bus, kPortal, kPortalPath, kSettings, method,
-                                        g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
-                                        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, timeout_ms, cancellable, &error);
-    const bool older_portal = error && g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
-    if (error) g_error_free(error);
-    if (reply || !older_portal) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
+    if (left.count() <= 0) return false;
+    g_autoptr(GVariant) reply = call_session_bus({kPortal, kPortalPath, kSettings, method,
+                                                  g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
+                                                  G_VARIANT_TYPE("(v)")},
+                                                 left);
+    if (reply) return scheme_in(reply) == kPreferDark;
   }
-  g_object_unref(bus);
-  if (!reply) return false;
-  const bool dark = scheme_in(reply) == kPreferDark;
-  g_variant_unref(reply);
-  return dark;
+  return false;
 }
 
 }  // namespace
@@ -63,23 +56,14 @@ struct DesktopPrefersDark::Asking {
   std::mutex mutex;
   std::condition_variable answered;
   std::optional<bool> dark;
-  GCancellable* cancellable = g_cancellable_new();
-  ~Asking() { g_object_unref(cancellable); }
 };
 
-DesktopPrefersDark::DesktopPrefersDark(const std::string& bus_address, std::chrono::steady_clock::time_point deadline)
+DesktopPrefersDark::DesktopPrefersDark(Steady::time_point deadline)
     : m_asking(std::make_shared<Asking>()), m_deadline(deadline) {
-  if (bus_address.empty()) {
-    m_asking->dark = false;
-    return;
-  }
-  using namespace std::chrono;
-  const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-  const int timeout_ms = int(std::clamp<milliseconds::rep>(left, 1, G_MAXINT));
-  // Detached: a bus that never answers keeps only this thread, until the cancellation frees it.
+  // Detached: a bus that never answers keeps only this thread, and that until the deadline.
   try {
-    std::thread([asking = m_asking, bus_address, timeout_ms] {
-      const bool dark = portal_prefers_dark(bus_address, asking->cancellable, timeout_ms);
+    std::thread([asking = m_asking, deadline] {
+      const bool dark = portal_prefers_dark(deadline);
       std::lock_guard lock(asking->mutex);
       asking->dark = dark;
       asking->answered.notify_all();
@@ -91,10 +75,7 @@ DesktopPrefersDark::DesktopPrefersDark(const std::string& bus_address, std::chro
 
 bool DesktopPrefersDark::get() {
   std::unique_lock lock(m_asking->mutex);
-  if (!m_asking->answered.wait_until(lock, m_deadline, [this] { return m_asking->dark.has_value(); })) {
-    g_cancellable_cancel(m_asking->cancellable);
-    return false;
-  }
+  if (!m_asking->answered.wait_until(lock, m_deadline, [this] { return m_asking->dark.has_value(); })) return false;
   return *m_asking->dark;
 }
 
