@@ -19,6 +19,7 @@
 #include "platform/unique_fd.h"
 #include "preview/coverage_image.h"
 #include "preview/face_names.h"
+#include "preview/font_file_table.h"
 #include "preview/preview_renderer.h"
 #include "preview/preview_service.h"
 

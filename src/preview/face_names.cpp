@@ -7,7 +7,6 @@
 #include "preview/font_bytes.h"
 #include "preview/fvar_table.h"
 #include "preview/name_table.h"
-#include "preview/sfnt.h"
 
 namespace glyphary {
 namespace {
@@ -26,22 +25,6 @@ struct Extent {
 };
 
 }  // namespace
-
-namespace sfnt {
-
-std::optional<std::string> Source::fetch(std::uint64_t offset, std::uint64_t length) {
-  if (offset >= m_size) return std::string();
-  length = std::min(length, m_size - offset);
-  if (!spend(length)) return std::nullopt;
-  return m_read(offset, static_cast<std::uint32_t>(length));
-}
-
-bool Source::spend(std::uint64_t ops) {
-  m_spent += ops;
-  return m_spent <= m_budget;
-}
-
-}  // namespace sfnt
 
 bool face_within_bounds(std::uint64_t name_extent, std::uint64_t cmap_extent) {
   return name_extent <= kNameTableMaxBytes && cmap_extent <= kCmapTableMaxBytes;

@@ -4,27 +4,13 @@
 // subfamily name. The preview finds the face the page names by this same rule, so it draws exactly
 // the face the catalogue lists.
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <vector>
 
+#include "preview/named_face.h"
+#include "preview/sfnt_source.h"
+#include "preview/table_record.h"
+
 namespace glyphary {
-
-struct NamedFace {
-  std::string ps;
-  unsigned index = 0;                // the face's index in the file (0 unless a collection)
-  std::vector<std::int32_t> coords;  // a named instance's design coordinates (16.16); empty: static
-  bool listed = true;                // false: a variable face's own name, found but not listed
-};
-
-// Up to `length` bytes at `offset`; fewer at the end of the file or on a read error.
-using FontBytesReader = std::function<std::string(std::uint64_t offset, std::uint32_t length)>;
-
-struct TableRecord {
-  std::uint32_t tag = 0;
-  std::uint64_t offset = 0;
-  std::uint64_t length = 0;  // as recorded; reads are clamped to the file
-};
 
 // The table directory of the face at `index` (a later record with the same tag wins); empty when
 // the file has no such face.

@@ -9,15 +9,6 @@
 
 namespace glyphary {
 
-FileIdentity FileIdentity::of(const struct stat& st) {
-  return FileIdentity{st.st_dev, st.st_ino, st.st_size,
-                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-std::string FileIdentity::key() const {
-  return std::to_string(device) + ":" + std::to_string(inode) + ":" + std::to_string(size) + ":" + std::to_string(mtime_ns);
-}
-
 FontFile::FontFile(UniqueFd fd, const struct stat& st, std::string path, PreviewMemory& memory)
     : m_fd(std::move(fd)), m_memory(memory), m_path(std::move(path)), m_identity(FileIdentity::of(st)) {}
 
@@ -131,18 +122,6 @@ hb_face_t* FontFile::shaping_face(unsigned index) const {
     hb_face_set_index(entry.shaping, index);
   }
   return hb_face_reference(entry.shaping);
-}
-
-std::shared_ptr<FontFile> FontFileTable::adopt(UniqueFd fd, const struct stat& st, const std::string& path) {
-  const std::string key = FileIdentity::of(st).key();
-  std::lock_guard lock(m_mutex);
-  if (auto known = m_files[key].lock()) return known;
-  auto file = std::make_shared<FontFile>(std::move(fd), st, path, m_memory);
-  m_files[key] = file;
-  // Entries of files no longer used are dropped as the table grows, so it stays as small as the
-  // set of files in use.
-  if (m_files.size() > 64) std::erase_if(m_files, [](const auto& entry) { return entry.second.expired(); });
-  return file;
 }
 
 }  // namespace glyphary

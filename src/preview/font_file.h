@@ -15,20 +15,10 @@
 
 #include "platform/unique_fd.h"
 #include "preview/face_names.h"
+#include "preview/file_identity.h"
 #include "preview/preview_memory.h"
 
 namespace glyphary {
-
-// What tells one version of a file from another: a file replaced or rewritten gets a new identity.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t mtime_ns = 0;
-
-  static FileIdentity of(const struct stat& st);
-  std::string key() const;
-};
 
 class FontFile {
  public:
@@ -72,24 +62,6 @@ class FontFile {
   mutable std::vector<NamedFace> m_faces;
   mutable std::mutex m_mutex;
   mutable std::unordered_map<unsigned, Indexed> m_indexed;  // bounded: see indexed()
-};
-
-// The open font files, by identity: a file asked for again while any face still uses it is the
-// same FontFile. Holds no file open by itself. Its files and every renderer drawing from them share
-// one memory budget.
-class FontFileTable {
- public:
-  explicit FontFileTable(std::size_t memory_bytes = kPreviewMemoryBytes) : m_memory(memory_bytes) {}
-  PreviewMemory& memory() { return m_memory; }
-
-  // Any thread. The shared file for `fd` (an open regular file described by `st`); `fd` is
-  // closed when a file with the same identity is already open.
-  std::shared_ptr<FontFile> adopt(UniqueFd fd, const struct stat& st, const std::string& path);
-
- private:
-  PreviewMemory m_memory;  // first in, last out: files give back to it as they close
-  std::mutex m_mutex;
-  std::unordered_map<std::string, std::weak_ptr<FontFile>> m_files;
 };
 
 }  // namespace glyphary

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "preview/face_names.h"
+#include "preview/named_face.h"
 #include "preview/name_table.h"
 
 namespace glyphary {

@@ -51,7 +51,7 @@
 #include "platform/folders.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/unique_fd.h"
-#include "preview/font_file.h"
+#include "preview/font_file_table.h"
 #include "preview/preview_service.h"
 
 namespace {

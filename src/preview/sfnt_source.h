@@ -1,14 +1,19 @@
 #pragma once
-// The file's outer structure: the collection header ("ttcf") with its face offsets, and each face's
-// table directory; reads clamped to the file and counted against a budget of about its own size,
-// as the font core reads them.
+// The reads of one parse of a font file's outer structure (the collection header with its face
+// offsets, each face's table directory), clamped to the file and counted against a budget of about
+// its own size, as the font core reads them.
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
-#include "preview/face_names.h"
+namespace glyphary {
 
-namespace glyphary::sfnt {
+// Up to `length` bytes at `offset`; fewer at the end of the file or on a read error.
+using FontBytesReader = std::function<std::string(std::uint64_t offset, std::uint32_t length)>;
+
+namespace sfnt {
 
 inline constexpr std::uint32_t kHeader = 12;
 inline constexpr std::uint32_t kRecord = 16;
@@ -38,4 +43,5 @@ class Source {
   std::uint64_t m_spent = 0;
 };
 
-}  // namespace glyphary::sfnt
+}  // namespace sfnt
+}  // namespace glyphary
