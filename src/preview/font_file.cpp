@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "preview/fvar_table.h"
+
 namespace glyphary {
 
-FontFile::FontFile(UniqueFd fd, const struct stat& st, std::string path, PreviewMemory& memory)
-    : m_fd(std::move(fd)), m_memory(memory), m_path(std::move(path)), m_identity(FileIdentity::of(st)) {}
+FontFile::FontFile(UniqueFd fd, const struct stat& st, std::string path, PreviewMemory& memory, FaceListCache& lists)
+    : m_fd(std::move(fd)), m_memory(memory), m_lists(lists), m_path(std::move(path)), m_identity(FileIdentity::of(st)) {}
 
 FontFile::~FontFile() {
   for (auto& [index, entry] : m_indexed) hb_face_destroy(entry.shaping);
@@ -28,23 +30,27 @@ std::size_t FontFile::read(std::uint64_t offset, unsigned char* out, std::size_t
 }
 
 FontBytesReader FontFile::reader() const {
-  return [this](std::uint64_t offset, std::uint32_t length) {
-    std::string bytes(length, '\0');
-    bytes.resize(read(offset, reinterpret_cast<unsigned char*>(bytes.data()), length));
+  return [this](std::uint64_t offset, std::uint64_t length) {
+    std::string bytes(offset >= size() ? 0 : std::min(length, size() - offset), '\0');
+    bytes.resize(read(offset, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()));
     return bytes;
   };
 }
 
-const std::vector<NamedFace>& FontFile::faces() const {
-  std::call_once(m_names_once, [this] { m_faces = named_faces(reader(), size()); });
-  return m_faces;
+const FaceList& FontFile::faces() const {
+  std::call_once(m_names_once, [this] {
+    const std::string key = m_identity.key();
+    m_faces = m_lists.find(key).value_or(nullptr);
+    if (m_faces) return;
+    m_faces = std::make_shared<const FaceList>(named_faces(reader(), size()));
+    m_lists.store(key, m_faces);
+  });
+  return *m_faces;
 }
 
-std::optional<NamedFace> FontFile::find_face(const std::string& ps) const {
-  for (const NamedFace& face : faces())
-    if (face.ps == ps) return face;
-  return std::nullopt;
-}
+std::optional<NamedFace> FontFile::find_face(const std::string& ps) const { return faces().find(ps); }
+
+std::vector<std::int32_t> FontFile::coordinates(const NamedFace& face) const { return instance_coordinates(reader(), face); }
 
 namespace {
 

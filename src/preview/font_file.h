@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/unique_fd.h"
+#include "preview/face_list.h"
+#include "preview/face_list_cache.h"
 #include "preview/face_names.h"
 #include "preview/file_identity.h"
 #include "preview/preview_memory.h"
@@ -22,8 +24,9 @@ namespace glyphary {
 
 class FontFile {
  public:
-  // `fd`: an open regular file described by `st`; the tables HarfBuzz reads count against `memory`.
-  FontFile(UniqueFd fd, const struct stat& st, std::string path, PreviewMemory& memory);
+  // `fd`: an open regular file described by `st`; the tables HarfBuzz reads count against `memory`;
+  // its faces are taken from `lists` when parsed before, else parsed and kept there.
+  FontFile(UniqueFd fd, const struct stat& st, std::string path, PreviewMemory& memory, FaceListCache& lists);
   ~FontFile();
   FontFile(const FontFile&) = delete;
   FontFile& operator=(const FontFile&) = delete;
@@ -38,7 +41,9 @@ class FontFile {
   // file's names are read once, on first use.
   std::optional<NamedFace> find_face(const std::string& ps) const;
   // Any thread. Every face of the file by that rule, in file order.
-  const std::vector<NamedFace>& faces() const;
+  const FaceList& faces() const;
+  // Any thread. The design coordinates of a named instance of this file (none: the default).
+  std::vector<std::int32_t> coordinates(const NamedFace& face) const;
   // Any thread. The table directory of the face at `index`, read once.
   std::vector<TableRecord> tables(unsigned index) const;
   // Any thread. HarfBuzz's face for the face at `index`, its tables read from this file as
@@ -56,10 +61,11 @@ class FontFile {
 
   UniqueFd m_fd;
   PreviewMemory& m_memory;
+  FaceListCache& m_lists;
   std::string m_path;
   FileIdentity m_identity;
   mutable std::once_flag m_names_once;
-  mutable std::vector<NamedFace> m_faces;
+  mutable std::shared_ptr<const FaceList> m_faces;
   mutable std::mutex m_mutex;
   mutable std::unordered_map<unsigned, Indexed> m_indexed;  // bounded: see indexed()
 };

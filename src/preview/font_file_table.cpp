@@ -6,7 +6,7 @@ std::shared_ptr<FontFile> FontFileTable::adopt(UniqueFd fd, const struct stat& s
   const std::string key = FileIdentity::of(st).key();
   std::lock_guard lock(m_mutex);
   if (auto known = m_files[key].lock()) return known;
-  auto file = std::make_shared<FontFile>(std::move(fd), st, path, m_memory);
+  auto file = std::make_shared<FontFile>(std::move(fd), st, path, m_memory, m_lists);
   m_files[key] = file;
   // Entries of files no longer used are dropped as the table grows, so it stays as small as the
   // set of files in use.

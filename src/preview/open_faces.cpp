@@ -57,7 +57,7 @@ std::expected<std::shared_ptr<PreviewFace>, std::string> OpenFaces::named(const 
   if (auto face = m_faces.find(key)) return face;
   auto named = file->find_face(ps);
   if (!named) return std::unexpected("文件中没有这个 PostScript 名称");
-  return open(file, named->index, named->coords, key);
+  return open(file, named->index, file->coordinates(*named), key);
 }
 
 std::shared_ptr<PreviewFace> OpenFaces::fallback(const std::optional<FallbackFace>& where, double pixels) {
