@@ -3,7 +3,9 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "preview/preview_constants.h"
 
@@ -24,8 +26,9 @@ Ellipsis Ellipsis::of(const std::shared_ptr<PreviewFace>& primary, const std::sh
     }
   }
   if (!out.face) return out;
-  shaper.shape(text, 0, text.size(), *out.face, out.advance, FT_Pos(kPreviewMaxWidth) * 64, out.glyphs);
-  out.reach = out.advance;
+  const ShapedLine line = shaper.shape(text, std::vector<PreviewFace*>(text.size(), out.face.get()), FT_Pos(kPreviewMaxWidth) * 64);
+  out.glyphs = line.place(line.end(), 0);
+  out.advance = out.ink_right = line.width(line.end());
   // Its ink may reach past its advance; the image must hold all of it.
   FT_Face ft = out.face->outlines->ft;
   for (const PlacedGlyph& glyph : out.glyphs) {
@@ -33,25 +36,43 @@ Ellipsis Ellipsis::of(const std::shared_ptr<PreviewFace>& primary, const std::sh
       continue;
     FT_BBox ink;
     FT_Outline_Get_CBox(&ft->glyph->outline, &ink);
-    if (ink.xMax > ink.xMin) out.reach = std::max(out.reach, glyph.x + ink.xMax);
+    if (ink.xMax <= ink.xMin) continue;
+    out.ink_left = std::min(out.ink_left, glyph.x + ink.xMin);
+    out.ink_right = std::max(out.ink_right, glyph.x + ink.xMax);
   }
   return out;
 }
 
-int cut_line(std::vector<PlacedGlyph>& glyphs, const Ellipsis& ellipsis, int width) {
-  // Cut before the last cluster that leaves room for the ellipsis.
+int cut_line(const ShapedLine& line, const Ellipsis& ellipsis, int width, std::vector<PlacedGlyph>& glyphs) {
   const FT_Pos room = FT_Pos(width) * 64;
-  std::size_t keep = 0;
-  for (std::size_t k = 0; k < glyphs.size(); ++k)
-    if (glyphs[k].starts_cluster && glyphs[k].pen + ellipsis.reach <= room) keep = k;
-  const FT_Pos at = keep < glyphs.size() ? glyphs[keep].pen : 0;
-  glyphs.resize(keep);
-  if (at + ellipsis.reach > room) return width;  // not even the ellipsis fits: nothing is drawn
+  // What the ellipsis takes before the kept text (a right-to-left line) or after it.
+  const FT_Pos lead = line.rtl ? ellipsis.advance - ellipsis.ink_left : 0;
+  const FT_Pos tail = line.rtl ? 0 : ellipsis.ink_right;
+  // Each glyph's advance by where its cluster starts in the text: the text before a cluster's
+  // start is as wide as the advances of the glyphs of the clusters before it, whichever their
+  // direction.
+  std::vector<std::pair<std::uint32_t, FT_Pos>> clusters;
+  for (const ShapedLine::Run& run : line.runs)
+    for (const ShapedLine::Glyph& glyph : run.glyphs) clusters.emplace_back(glyph.cluster, glyph.advance);
+  std::sort(clusters.begin(), clusters.end());
+  // The text is kept up to the last cluster start (or the end of what was shaped) that leaves room
+  // for the ellipsis.
+  std::optional<std::pair<std::uint32_t, FT_Pos>> keep;
+  FT_Pos before = 0;
+  for (std::size_t i = 0; i <= clusters.size(); ++i) {
+    const bool starts = i == 0 || i == clusters.size() || clusters[i].first != clusters[i - 1].first;
+    if (starts && lead + before + tail <= room) keep = {i < clusters.size() ? clusters[i].first : line.end(), before};
+    if (i < clusters.size()) before += clusters[i].second;
+  }
+  if (!keep) return width;  // not even the ellipsis fits: nothing is drawn
+  const auto [end, kept] = *keep;
+  glyphs = line.place(end, lead);
+  const FT_Pos at = line.rtl ? -ellipsis.ink_left : kept;
   for (PlacedGlyph glyph : ellipsis.glyphs) {
     glyph.x += at;
     glyphs.push_back(glyph);
   }
-  return static_cast<int>(std::clamp<FT_Pos>((at + ellipsis.reach + 63) / 64, 1, width));
+  return static_cast<int>(std::clamp<FT_Pos>((lead + kept + tail + 63) / 64, 1, width));
 }
 
 }  // namespace glyphary

@@ -1,13 +1,13 @@
 #pragma once
-// Shapes the runs of a preview line with HarfBuzz, each run in its own face, one after the other on
-// one baseline. One per drawing thread: it keeps its HarfBuzz buffer.
+// Shapes a preview line with HarfBuzz: the text split into runs of one face, one bidi level and
+// one script, each shaped in its direction. One per drawing thread: it keeps its HarfBuzz buffer.
 #include <hb.h>
 
 #include <string>
 #include <vector>
 
-#include "preview/placed_glyph.h"
 #include "preview/preview_face.h"
+#include "preview/shaped_line.h"
 
 namespace glyphary {
 
@@ -18,12 +18,13 @@ class LineShaper {
   LineShaper(const LineShaper&) = delete;
   LineShaper& operator=(const LineShaper&) = delete;
 
-  // Appends the glyphs of text[start, end) shaped in `face` from `pen` on, advancing it; false
-  // when it stopped at `limit` before the end.
-  bool shape(const std::u32string& text, std::size_t start, std::size_t end, PreviewFace& face, FT_Pos& pen, FT_Pos limit,
-             std::vector<PlacedGlyph>& glyphs);
+  // `text` with character i in `faces[i]`, in logical runs; shaping stops after the run that
+  // passes `limit` (26.6 pixels), so a long text costs no more than the widest image.
+  ShapedLine shape(const std::u32string& text, const std::vector<PreviewFace*>& faces, FT_Pos limit);
 
  private:
+  void shape_run(const std::u32string& text, hb_script_t script, PreviewFace& face, ShapedLine::Run& run);
+
   hb_buffer_t* m_buffer;
 };
 

@@ -10,9 +10,7 @@ struct PreviewFace;
 struct PlacedGlyph {
   PreviewFace* face;
   unsigned id;
-  FT_Pos x, y;                 // origin in 26.6 device pixels; y up from the baseline
-  FT_Pos pen = 0;              // the pen before this glyph, its offset left out
-  bool starts_cluster = true;  // a run may be cut before this glyph
+  FT_Pos x, y;  // origin in 26.6 device pixels; y up from the baseline
 };
 
 }  // namespace glyphary

@@ -61,28 +61,19 @@ bool PreviewRenderer::compose(const std::u32string& text, const std::shared_ptr<
     }
   }
 
-  // Shaped run by run, each run in its own font, on one baseline.
-  std::vector<PlacedGlyph> glyphs;
-  FT_Pos pen = 0;
-  const FT_Pos limit = FT_Pos(kPreviewMaxWidth) * 64;
-  bool whole = true;  // every glyph of the text is in `glyphs`
-  for (std::size_t start = 0; start < text.size() && primary;) {
-    if (pen >= limit) {
-      whole = false;
-      break;
-    }
-    std::size_t end = start + 1;
-    while (end < text.size() && font_of[end] == font_of[start]) ++end;
-    whole = m_shaper.shape(text, start, end, *font_of[start], pen, limit, glyphs) && whole;
-    start = end;
-  }
-
+  // Shaped in the text's order; laid out on the screen in the bidi algorithm's order, or, too wide
+  // for the line, cut by the text's order first.
+  const ShapedLine line = primary ? m_shaper.shape(text, font_of, FT_Pos(kPreviewMaxWidth) * 64) : ShapedLine();
+  const FT_Pos natural = line.width(line.end());
   image.height = box.height;
-  image.width = static_cast<int>(std::clamp<FT_Pos>((pen + 63) / 64, 1, kPreviewMaxWidth));
+  image.width = static_cast<int>(std::clamp<FT_Pos>((natural + 63) / 64, 1, kPreviewMaxWidth));
+  std::vector<PlacedGlyph> glyphs;
   Ellipsis ellipsis;
-  if (request.width > 0 && (!whole || image.width > request.width)) {
+  if (request.width > 0 && (!line.whole || image.width > request.width)) {
     ellipsis = Ellipsis::of(primary, sans, pixels, m_faces, m_shaper);
-    image.width = cut_line(glyphs, ellipsis, request.width);
+    image.width = cut_line(line, ellipsis, request.width, glyphs);
+  } else {
+    glyphs = line.place(line.end(), 0);
   }
   image.coverage.assign(std::size_t(image.width) * image.height, 0);
   return rasterise(m_faces.library(), glyphs, primary.get(), box.baseline, image);

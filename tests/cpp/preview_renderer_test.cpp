@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
 
@@ -27,6 +28,8 @@ using test::TempFolder;
 constexpr const char* kCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kDejaVuCondensed = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
+constexpr const char* kHebrew = "/usr/share/fonts/truetype/noto/NotoSerifHebrew-Regular.ttf";
+constexpr const char* kArabic = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
 
 // The face fontconfig matches for "sans-serif": its file and PostScript name.
 std::pair<std::string, std::string> sans_serif_face() {
@@ -154,9 +157,23 @@ TEST_F(PreviewTest, TheBoxFollowsFromTheSizeAlone) {
   EXPECT_EQ(draw(kDejaVu, "DejaVuSans", "").width, 1);
 }
 
+// The characters of UTF-8 `text`, one string each.
+std::vector<std::string> chars_of(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t next = i + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    out.push_back(text.substr(i, next - i));
+    i = next;
+  }
+  return out;
+}
+
 TEST_F(PreviewTest, LongTextsEndInAnEllipsisWithinTheLine) {
   // A text too wide for its line is cut before a whole cluster and ends in the ellipsis: the same
-  // image as the longest run of whole clusters that fits with the ellipsis after it.
+  // image as the longest run of whole clusters, in the text's order, that fits with the ellipsis
+  // after it. A right-to-left line keeps its beginning at its right end and shows the ellipsis at
+  // its left, as the text and the ellipsis after it read; so does a line of mixed directions.
   struct Case {
     std::string file, ps;
     std::vector<std::string> clusters;
@@ -174,6 +191,15 @@ TEST_F(PreviewTest, LongTextsEndInAnEllipsisWithinTheLine) {
       {fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", repeat("I\u0301", 30), "\u2026"},  // a mark
       {fixture("GlyPreviewStops.ttf"), "GlyPreviewStops-Regular", repeat("I", 40), "..."},       // no U+2026
       {fixture("GlyPreviewLatin.ttf"), "GlyPreviewLatin-Regular", repeat("I", 40), "\u2026"},    // nor a full stop
+      // Right to left: the ellipsis from sans-serif, then the face's three full stops. Letters
+      // that kern none of their neighbours and join no letter after them: a cut keeps a letter as
+      // the whole text shapes it, its kerning against the next letter and its joining form.
+      {kHebrew, "NotoSerifHebrew-Regular", chars_of("אבגדהוזח אבגדהוזח אבגדהוזח אבגדהוזח אבגדהוזח"), "\u2026"},
+      {kArabic, "NotoSansArabic-Regular", chars_of("ادذرزو ادذرزو ادذرزو ادذرزو ادذرزو"), "..."},
+      // Mixed: a left-to-right line with a Hebrew word, a right-to-left one with a number and
+      // Latin words (a cut after their space ends the line in a space of the line's direction).
+      {kDejaVu, "DejaVuSans", chars_of("A0123 אבגדהוזח 45678 אבגדה"), "\u2026"},
+      {kDejaVu, "DejaVuSans", chars_of("אבגדה 0123 HIHI HIHI אבגדה"), "\u2026"},
   };
   for (const Case& c : cases) {
     std::string text;
@@ -184,16 +210,20 @@ TEST_F(PreviewTest, LongTextsEndInAnEllipsisWithinTheLine) {
         SCOPED_TRACE(c.ps + " " + text + " fits " + std::to_string(width));
         EXPECT_EQ(draw(c.file, c.ps, text, size, ratio, width), draw(c.file, c.ps, text, size, ratio));
       }
-      for (const int width : {natural / 5, natural / 2, natural - 1}) {
+      // shown[k]: the first k clusters and the ending. Each of their widths is a line to cut to,
+      // so every place the text may be cut at is met.
+      std::vector<test::DecodedImage> shown;
+      std::string prefix;
+      for (std::size_t k = 0; k < c.clusters.size(); prefix += c.clusters[k++]) shown.push_back(draw(c.file, c.ps, prefix + c.ending, size, ratio));
+      std::set<int> widths = {natural / 5, natural / 2, natural - 1};
+      for (const auto& image : shown)
+        if (image.width < natural) widths.insert(image.width);
+      for (const int width : widths) {
         SCOPED_TRACE(c.ps + " " + text + " at " + std::to_string(size) + "@" + std::to_string(ratio) + " in " +
                      std::to_string(width));
         test::DecodedImage expected;
-        for (std::size_t keep = c.clusters.size(); keep-- > 0 && expected.width == 0;) {
-          std::string shown;
-          for (std::size_t k = 0; k < keep; ++k) shown += c.clusters[k];
-          auto candidate = draw(c.file, c.ps, shown + c.ending, size, ratio);
-          if (candidate.width <= width) expected = candidate;
-        }
+        for (std::size_t keep = shown.size(); keep-- > 0 && expected.width == 0;)
+          if (shown[keep].width <= width) expected = shown[keep];
         const auto cut = draw(c.file, c.ps, text, size, ratio, width);
         EXPECT_LE(cut.width, width);
         EXPECT_EQ(cut, expected);
