@@ -31,20 +31,21 @@ CoverageImage PreviewRenderer::draw(const PreviewRequest& request, const std::sh
 
   if (face) {
     CoverageImage image;
-    if (compose(preview_chars(request.text), *face, sans, request, image)) return image;
+    if (compose(PreviewText::of(request.text), *face, sans, request, image)) return image;
     face = std::unexpected("字形无法读取");
   }
   std::fprintf(stderr, "预览: %s (%s) 无法绘制，改用无衬线字体: %s\n", request.file.c_str(), request.ps.c_str(),
                face.error().c_str());
   CoverageImage image;
-  compose(preview_chars(request.failed_text()), sans, sans, request, image);
+  compose(PreviewText::of(request.failed_text()), sans, sans, request, image);
   return image;
 }
 
-bool PreviewRenderer::compose(const std::u32string& text, const std::shared_ptr<PreviewFace>& primary,
+bool PreviewRenderer::compose(const PreviewText& preview, const std::shared_ptr<PreviewFace>& primary,
                               const std::shared_ptr<PreviewFace>& sans, const PreviewRequest& request, CoverageImage& image) {
   const PreviewBox box = PreviewBox::of(request.size, request.ratio);
   const double pixels = request.size * request.ratio;
+  const std::u32string& text = preview.chars;
   // Each character's font: the face, else the sans-serif face that has it.
   std::vector<std::shared_ptr<PreviewFace>> in_use{primary, sans};
   std::vector<PreviewFace*> font_of(text.size(), primary.get());
@@ -69,7 +70,7 @@ bool PreviewRenderer::compose(const std::u32string& text, const std::shared_ptr<
   image.width = static_cast<int>(std::clamp<FT_Pos>((natural + 63) / 64, 1, kPreviewMaxWidth));
   std::vector<PlacedGlyph> glyphs;
   Ellipsis ellipsis;
-  if (request.width > 0 && (!line.whole || image.width > request.width)) {
+  if (request.width > 0 && (!line.whole || preview.cut || image.width > request.width)) {
     ellipsis = Ellipsis::of(primary, sans, pixels, m_faces, m_shaper);
     image.width = cut_line(line, ellipsis, request.width, glyphs);
   } else {

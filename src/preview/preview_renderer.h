@@ -15,6 +15,7 @@
 #include "preview/line_shaper.h"
 #include "preview/open_faces.h"
 #include "preview/preview_request.h"
+#include "preview/preview_text.h"
 
 namespace glyphary {
 
@@ -30,7 +31,7 @@ class PreviewRenderer {
  private:
   // Draws `text` in `primary`, characters it lacks from sans-serif, into `image`; false when a
   // glyph of `primary` cannot be read or drawn.
-  bool compose(const std::u32string& text, const std::shared_ptr<PreviewFace>& primary, const std::shared_ptr<PreviewFace>& sans,
+  bool compose(const PreviewText& text, const std::shared_ptr<PreviewFace>& primary, const std::shared_ptr<PreviewFace>& sans,
                const PreviewRequest& request, CoverageImage& image);
 
   FontFileTable& m_files;

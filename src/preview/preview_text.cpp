@@ -3,17 +3,19 @@
 #include <hb.h>
 
 #include "platform/utf8.h"
-#include "preview/preview_request.h"
+#include "preview/preview_constants.h"
 
 namespace glyphary {
 
-std::u32string preview_chars(const std::string& text) {
-  std::u32string out;
-  for (std::size_t i = 0; i < text.size() && out.size() < kPreviewMaxChars;) {
+PreviewText PreviewText::of(const std::string& text) {
+  PreviewText out;
+  std::size_t i = 0;
+  while (i < text.size() && out.chars.size() < kPreviewMaxChars) {
     char32_t c = next_code_point(text, i);
     if (c < 0x20 || c == 0x7F) c = U' ';
-    out += c;
+    out.chars += c;
   }
+  out.cut = i < text.size();
   return out;
 }
 

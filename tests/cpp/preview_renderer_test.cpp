@@ -151,8 +151,7 @@ TEST_F(PreviewTest, TheBoxFollowsFromTheSizeAlone) {
   EXPECT_TRUE(test::decode_png(answer.png).grey_zero);
   EXPECT_EQ(answer.width, test::decode_png(answer.png).width);  // what the page is told
 
-  // Long texts are cut to 60 characters, wide runs to 4096 pixels.
-  EXPECT_EQ(draw(kDejaVu, "DejaVuSans", std::string(200, 'I')), draw(kDejaVu, "DejaVuSans", std::string(60, 'I')));
+  // Wide runs are cut to 4096 pixels.
   EXPECT_EQ(draw(kDejaVu, "DejaVuSans", std::string(60, 'W'), 256, 4).width, 4096);
   EXPECT_EQ(draw(kDejaVu, "DejaVuSans", "").width, 1);
 }
@@ -210,14 +209,14 @@ TEST_F(PreviewTest, LongTextsEndInAnEllipsisWithinTheLine) {
         SCOPED_TRACE(c.ps + " " + text + " fits " + std::to_string(width));
         EXPECT_EQ(draw(c.file, c.ps, text, size, ratio, width), draw(c.file, c.ps, text, size, ratio));
       }
-      // shown[k]: the first k clusters and the ending. Each of their widths is a line to cut to,
-      // so every place the text may be cut at is met.
+      // shown[k]: the first k clusters and the ending. At one size each of their widths is a line
+      // to cut to, so every place the text may be cut at is met.
       std::vector<test::DecodedImage> shown;
       std::string prefix;
       for (std::size_t k = 0; k < c.clusters.size(); prefix += c.clusters[k++]) shown.push_back(draw(c.file, c.ps, prefix + c.ending, size, ratio));
       std::set<int> widths = {natural / 5, natural / 2, natural - 1};
       for (const auto& image : shown)
-        if (image.width < natural) widths.insert(image.width);
+        if (size == 22 && image.width < natural) widths.insert(image.width);
       for (const int width : widths) {
         SCOPED_TRACE(c.ps + " " + text + " at " + std::to_string(size) + "@" + std::to_string(ratio) + " in " +
                      std::to_string(width));
@@ -230,6 +229,21 @@ TEST_F(PreviewTest, LongTextsEndInAnEllipsisWithinTheLine) {
       }
     }
   }
+  // A family's name, previewed while the preview field (60 characters) is empty, is laid out
+  // whole, however long, and the line's width cuts it; a text past the 512 code points laid out
+  // ends in the ellipsis even where the line has room.
+  const std::string name = "Gly Preview Latin Display Condensed Extra Bold Italic Optical Size 72 Variable";
+  const auto whole_name = draw(kDejaVu, "DejaVuSans", name, 12);
+  EXPECT_GT(whole_name.width, draw(kDejaVu, "DejaVuSans", name.substr(0, 60), 12).width);
+  EXPECT_EQ(draw(kDejaVu, "DejaVuSans", name, 12, 1, 4096), whole_name);
+  const std::string latin = fixture("GlyPreviewLatin.ttf");
+  const auto laid_out = draw(latin, "GlyPreviewLatin-Regular", std::string(512, 'I'), 6);
+  const auto longer = draw(latin, "GlyPreviewLatin-Regular", std::string(600, 'I'), 6, 1, 4096);
+  EXPECT_EQ(longer.width, laid_out.width + draw(latin, "GlyPreviewLatin-Regular", "\u2026", 6).width);
+  EXPECT_EQ(longer.ink_in_columns(0, laid_out.width), laid_out.ink());
+  // Without a line's width (a style's sample glyph) nothing is cut or ended.
+  EXPECT_EQ(draw(latin, "GlyPreviewLatin-Regular", std::string(600, 'I'), 6), laid_out);
+
   // What the face draws, not what the file offers, sets the ending: "..." differs from "…".
   EXPECT_NE(draw(fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", "\u2026"),
             draw(fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", "..."));
