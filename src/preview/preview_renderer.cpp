@@ -70,7 +70,7 @@ bool PreviewRenderer::compose(const PreviewText& preview, const std::shared_ptr<
   image.width = static_cast<int>(std::clamp<FT_Pos>((natural + 63) / 64, 1, kPreviewMaxWidth));
   std::vector<PlacedGlyph> glyphs;
   Ellipsis ellipsis;
-  if (request.width > 0 && (!line.whole || preview.cut || image.width > request.width)) {
+  if (primary && request.width > 0 && (!line.whole || preview.cut || image.width > request.width)) {
     ellipsis = Ellipsis::of(primary, sans, pixels, m_faces, m_shaper);
     image.width = cut_line(line, ellipsis, request.width, glyphs);
   } else {
