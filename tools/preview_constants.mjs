@@ -23,6 +23,8 @@ export function previewConstantsHeader(repo) {
   const number = (value) => (Number.isInteger(value) ? `${value}.0` : String(value));
   return `#pragma once
 // Generated from ${PREVIEW_CONSTANTS} by tools/preview_constants.mjs; the page reads the same table.
+#include <cstddef>
+
 namespace glyphary {
 
 // A preview box is this many times the size high.
@@ -34,6 +36,10 @@ inline constexpr double kPreviewRatioMin = ${number(c.ratioMin)};
 inline constexpr double kPreviewRatioMax = ${number(c.ratioMax)};
 // Images are never wider than this (the run is cut, not scaled).
 inline constexpr int kPreviewMaxWidth = ${c.widthMax};
+// Code points of a text laid out: far more than the preview field's 60 and any family name a line
+// shows, so the line's width cuts a long name, with its ellipsis. The page sends one more, so a
+// longer text is known to go on.
+inline constexpr std::size_t kPreviewMaxChars = ${c.textMax};
 // The response header that gives a drawn image's width in pixels.
 inline constexpr const char* kPreviewWidthHeaderName = ${JSON.stringify(c.widthHeader)};
 

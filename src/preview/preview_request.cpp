@@ -58,11 +58,11 @@ std::expected<PreviewRequest, int> parse_preview_query(std::string_view query) {
   PreviewRequest request;
   request.file = *f;
   request.ps = *p;
-  request.text = first_chars(*t, kPreviewMaxChars);
+  request.text = first_chars(*t, kPreviewMaxChars + 1);
   request.size = static_cast<int>(std::lround(std::clamp(*size, double(kPreviewSizeMin), double(kPreviewSizeMax))));
   request.ratio = std::clamp(*ratio, kPreviewRatioMin, kPreviewRatioMax);
   if (*width != 0) request.width = static_cast<int>(std::lround(std::clamp(*width, 1.0, double(kPreviewMaxWidth))));
-  if (n) request.fallback_text = first_chars(*n, kPreviewMaxChars);
+  if (n) request.fallback_text = first_chars(*n, kPreviewMaxChars + 1);
   return request;
 }
 

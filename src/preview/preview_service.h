@@ -7,7 +7,7 @@
 
 #include "native/asset_scope.h"
 #include "preview/fallback_fonts.h"
-#include "preview/font_file.h"
+#include "preview/font_file_table.h"
 #include "preview/preview_cache.h"
 #include "platform/worker_pool.h"
 #include "preview/preview_scope.h"

@@ -272,6 +272,11 @@ test('preview queries: size last and clamped, the name only when it differs from
     ['a width on a step', ['f=x&p=A', 'a', 22, '', 336], { f: 'x', p: 'A', t: 'a', r: '1', w: '336', s: '22' }],
     ['a line narrower than a step', ['f=x&p=A', 'a', 22, '', 9.7], { f: 'x', p: 'A', t: 'a', r: '1', w: '9', s: '22' }],
     ['no width', ['f=x&p=A', 'a', 22, '', 0], { f: 'x', p: 'A', t: 'a', r: '1', s: '22' }],
+    // A family's name is sent whole up to what the native side lays out, and one code point more
+    // to tell it goes on; surrogate pairs stay whole.
+    ['a long name', ['f=x&p=A', 'N'.repeat(700), 22, 'N'.repeat(700)], { f: 'x', p: 'A', t: 'N'.repeat(513), r: '1', s: '22' }],
+    ['a long name outside the BMP', ['f=x&p=A', '\u{20000}'.repeat(600), 22, 'n'], { f: 'x', p: 'A', t: '\u{20000}'.repeat(513), n: 'n', r: '1', s: '22' }],
+    ['a name of 61 characters', ['f=x&p=A', 'M'.repeat(61), 22, 'M'.repeat(61)], { f: 'x', p: 'A', t: 'M'.repeat(61), r: '1', s: '22' }],
   ];
   for (const [name, args, want] of cases) {
     const q = previewQuery(...args);

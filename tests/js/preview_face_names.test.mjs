@@ -2,7 +2,8 @@
 // fonts and the fixtures, `native-driver --faces` lists exactly the faces `parseFaces` lists, name
 // for name, in order, and every name the core takes from a font is well formed (the fixtures hold
 // unpaired surrogates and names in older Chinese codes). Faces at the edges of the core's table
-// bounds are made here.
+// bounds are made here; the preview fixtures hold two hostile files: an fvar claiming 65,535 axes
+// for 5,450 instances, and a collection of 100,000 offsets of one face.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -92,6 +93,9 @@ test('the native face list equals the font core\'s, name for name', async () => 
     assert.deepEqual(native.get(path.join(edges, 'name-past-1MiB.ttf')), []);
     assert.deepEqual(native.get(path.join(edges, 'cmap-at-8MiB.ttf')), ['GlyPreviewLatin-Regular']);
     assert.deepEqual(native.get(path.join(edges, 'fvar-past-1MiB.ttf')), ['GlyPreviewVar-Regular']);
+    // The hostile files are listed whole, as the core lists them, not cut short by the budget.
+    assert.equal(native.get(path.join(made, 'many-axes.ttf')).length, 5450);
+    assert.equal(native.get(path.join(made, 'repeated-face.ttc')).length, Math.floor((fs.statSync(path.join(made, 'repeated-face.ttc')).size - 12) / 48));
     assert.ok(faces > files.length / 2, `only ${faces} faces in ${files.length} files`);
   } finally {
     sandbox.remove();

@@ -51,7 +51,7 @@
 #include "platform/folders.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/unique_fd.h"
-#include "preview/font_file.h"
+#include "preview/font_file_table.h"
 #include "preview/preview_service.h"
 
 namespace {
@@ -107,11 +107,8 @@ int print_faces(int count, char** files) {
       status = 1;
       continue;
     }
-    Json names = Json::array();
     const auto file = table.adopt(std::move(fd), st, files[i]);
-    for (const NamedFace& face : file->faces())
-      if (face.listed) names.push_back(face.ps);
-    out.line(Json{{"file", files[i]}, {"faces", std::move(names)}});
+    out.line(Json{{"file", files[i]}, {"faces", file->faces().listed()}});
   }
   return status;
 }
