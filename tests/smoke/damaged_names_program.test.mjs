@@ -47,9 +47,12 @@ function probe(goDir) {
     const rowOf = (id) => [...document.querySelectorAll('#list .row')].find((r) => r.dataset.id === id);
     for (const family of families) {
       await type('#q', family.search, 0);
-      // The row once its preview has its image (or has none), whatever redraws come meanwhile.
+      // The row once its preview has its image (or has none), whatever redraws come meanwhile; the
+      // list before the search may hold the row too, so wait for the search to leave it alone. A
+      // search that never does is reported by the rows counted below.
       const drawn = () => rowOf(family.id) && !rowOf(family.id).querySelector('.pv').classList.contains('pn');
-      if (!(await until(drawn))) throw new Error('no row for ' + family.id + ' among ' + [...document.querySelectorAll('#list .row')].map((r) => r.dataset.id));
+      await until(() => drawn() && document.querySelectorAll('#list .row').length === 1);
+      if (!drawn()) throw new Error('no row for ' + family.id + ' among ' + [...document.querySelectorAll('#list .row')].map((r) => r.dataset.id));
       const row = rowOf(family.id);
       const pv = row.querySelector('.pv');
       const query = new URLSearchParams(pv.dataset.pv || '');
