@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "native/asset_scope.h"
 #include "native/main_thread_call.h"
 #include "shell/edge_dock.h"
+#include "shell/edge_dock_thread.h"
 
 namespace {
 
@@ -123,9 +126,10 @@ long long thread_cpu_ns(const std::string& name) {
   return total;
 }
 
-void run(GtkShell& shell, int samples) {
-  // Kept for the life of the process: the window's signals hold it.
-  GtkDockWindow& gtk_dock = *new GtkDockWindow(shell);
+// `owned` is the view over window `main`; `docking`, empty, takes it for the docking thread. Both
+// are the caller's, kept while the window lives.
+void run(std::unique_ptr<GtkDockWindow>& owned, std::optional<EdgeDockThread>& docking, GtkShell& shell, int samples) {
+  GtkDockWindow& gtk_dock = *owned;
   std::this_thread::sleep_for(2s);  // the window mapped, the page loading
 
   // 1. One tick's reading, as the docking thread makes it: the kept window state and one pointer
@@ -180,7 +184,7 @@ void run(GtkShell& shell, int samples) {
   place(shell, 300, 100);
   warp(shell, 1000, 900);
   std::this_thread::sleep_for(500ms);
-  start_edge_dock_thread(gtk_dock);
+  docking.emplace(std::move(owned));
   std::this_thread::sleep_for(1s);
   long long before = thread_cpu_ns("edge-dock");
   auto begin = Clock::now();
@@ -207,8 +211,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   GtkShell& s = **shell;
-  std::thread([&s, samples] {
-    run(s, samples);
+  auto gtk_dock = std::make_unique<GtkDockWindow>(s);
+  std::optional<EdgeDockThread> docking;
+  std::thread([&gtk_dock, &docking, &s, samples] {
+    run(gtk_dock, docking, s, samples);
     s.request_exit(0);
   }).detach();
   int code = s.run(nullptr);

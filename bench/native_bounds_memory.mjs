@@ -1,19 +1,21 @@
 #!/usr/bin/env node
 // Peak memory of the native side under hostile input, through native-driver (the real methods with
 // the Linux backends): the update check against a loopback service whose answer never ends, `read`
-// of huge sparse "font" files by many calls at once (a scan's), `readText` of a 64 GB file, and
-// preview images of fonts whose table directories stretch their tables to the end of 48 MiB.
+// of huge sparse "font" files by many calls at once (a scan's), `readText` of a 64 GB file,
+// preview images of fonts whose table directories stretch their tables to the end of 48 MiB, and
+// the face list and previews of the preview fixtures' hostile files (an fvar claiming 65,535 axes
+// for 5,450 instances, a collection of 100,000 offsets of one face).
 // Each case runs in a driver of its own; its peak resident size (VmHWM) is printed beside that of a
 // driver that answered one small call. The files are sparse: they cost nothing on disk.
 //   node bench/native_bounds_memory.mjs
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 
-import { driverPath } from '../tests/support/paths.mjs';
+import { driverPath, repoDir } from '../tests/support/paths.mjs';
 import { writeStretchedFont } from '../tests/support/stretched_font.mjs';
 
 const MiB = 1024 * 1024;
@@ -160,6 +162,26 @@ try {
       return `${answers.filter((a) => a.ok).length} of ${answers.length} drawn`;
     });
   }
+
+  // The hostile preview fixtures: the face list once, then previews of one instance after another,
+  // each of a file the drawing threads let go of (the face cannot be drawn: FreeType refuses the
+  // table), so every request finds the file's faces again.
+  const made = path.join(dir, 'made');
+  execFileSync(fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3', [path.join(repoDir, 'tests/fixtures/preview/make_preview_fonts.py'), made]);
+  for (const file of ['many-axes.ttf', 'repeated-face.ttc']) {
+    const started = Date.now();
+    const listed = JSON.parse(execFileSync(driverPath, ['--faces', path.join(made, file)], { encoding: 'utf8', maxBuffer: 64 * MiB })).faces.length;
+    console.log(`  ${('native-driver --faces ' + file).padEnd(84)} ${String(Date.now() - started).padStart(13)} ms  ${listed} faces`);
+  }
+  await measure('preview, 20 instances of many-axes.ttf one after another', env, async (d) => {
+    await d.call('allowDir', { path: made });
+    let drawn = 0;
+    for (let i = 0; i < 20; i++) {
+      const query = new URLSearchParams({ f: path.join(made, 'many-axes.ttf'), p: `GlyManyAxes-S${i * 271}`, t: 'IIII', s: '28', r: '2', n: 'Many Axes' });
+      drawn += (await d.preview(query.toString())).ok ? 1 : 0;
+    }
+    return `${drawn} of 20 drawn`;
+  });
 
   const huge = sparse(dir, 'list.txt', 64 * 1024 * MiB);
   await measure('readText of a 64 GB text list', env, async (d) => {

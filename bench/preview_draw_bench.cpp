@@ -19,6 +19,7 @@
 #include "platform/unique_fd.h"
 #include "preview/coverage_image.h"
 #include "preview/face_names.h"
+#include "preview/font_file_table.h"
 #include "preview/preview_renderer.h"
 #include "preview/preview_service.h"
 
@@ -71,7 +72,7 @@ int main() {
         path.find("noto/NotoSans-") == std::string::npos && path.find("noto/NotoSerif-") == std::string::npos)
       continue;
     std::string bytes;
-    FontBytesReader read = [&](std::uint64_t offset, std::uint32_t length) {
+    FontBytesReader read = [&](std::uint64_t offset, std::uint64_t length) {
       std::string out(length, '\0');
       FILE* f = std::fopen(path.c_str(), "rb");
       std::fseek(f, long(offset), SEEK_SET);
@@ -79,8 +80,8 @@ int main() {
       std::fclose(f);
       return out;
     };
-    auto faces = named_faces(read, std::filesystem::file_size(path));
-    if (!faces.empty()) latin.push_back({path, faces[0].ps});
+    auto faces = named_faces(read, std::filesystem::file_size(path)).listed();
+    if (!faces.empty()) latin.push_back({path, faces[0]});
   }
   const std::string collection = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
   for (const char* region : {"sc", "tc", "hk", "jp", "kr"})

@@ -2,12 +2,12 @@
 // The scan cache of 10,000 families in the real program.
 //  1. Read: the `native` "readText" crossing, JSON.parse and, for the column form, its unpacking,
 //     for the forms earlier builds wrote (version 4 with the names as they are; version 4 ASCII
-//     only) and the form this build writes (version 5). Reads alternate, medians of `runs`.
-//  2. With builds named (paths relative to build/bin, each with the cache form it writes: 4 or 5),
+//     only) and the form this build writes (version 6). Reads alternate, medians of `runs`.
+//  2. With builds named (paths relative to build/bin, each with the cache form it writes: 4 or 6),
 //     warm starts alternate between them, each on a HOME of its own holding the same catalogue in
 //     its own form: the `init` answer from page start and the load's split, medians of `runs`.
 //   node bench/scan_cache_read.mjs [runs] [build:form,build:form,...]
-//   e.g. node bench/scan_cache_read.mjs 7 ../speed/old:4,glyphary-test:5
+//   e.g. node bench/scan_cache_read.mjs 7 ../speed/old:4,glyphary-test:6
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -37,14 +37,14 @@ function unpackSource() {
   return source.slice(start, end);
 }
 
-// The catalogue's cache file in each form: 4 as earlier builds wrote it, "4a" ASCII only, 5 as the
+// The catalogue's cache file in each form: 4 as earlier builds wrote it, "4a" ASCII only, 6 as the
 // host layer writes it now.
 async function forms(sandbox) {
   const { cacheFile } = await makeSyntheticCatalogue(sandbox, { count: 10000, packed: false });
   const v4 = fs.readFileSync(cacheFile, 'utf8');
   const host = loadHost({ names: ['scanCacheText'] });
   host.context.QLCore = loadCore();
-  return { cacheFile, texts: { 4: v4, '4a': ascii(v4), 5: host.inner.scanCacheText(JSON.parse(v4)) } };
+  return { cacheFile, texts: { 4: v4, '4a': ascii(v4), 6: host.inner.scanCacheText(JSON.parse(v4)) } };
 }
 
 async function reads(x) {
@@ -69,7 +69,7 @@ async function reads(x) {
           const t1 = performance.now();
           const stored = JSON.parse(text);
           const t2 = performance.now();
-          if (stored.v === 5 && !unpackScanCache(stored)) throw new Error('the column form did not unpack');
+          if (stored.v === 6 && !unpackScanCache(stored)) throw new Error('the column form did not unpack');
           const t3 = performance.now();
           (out[kind] = out[kind] || []).push([t1 - t0, t2 - t1, t3 - t2]);
         }
@@ -81,7 +81,7 @@ async function reads(x) {
       const line = await program.waitForLine(/BENCH-READ/, 600000);
       if (line.includes('BENCH-READ-FAILED')) throw new Error(line);
       const out = JSON.parse(line.slice(line.indexOf('BENCH-READ ') + 11));
-      const label = { 4: 'version 4, names as they are', '4a': 'version 4, ASCII only', 5: 'version 5, columns' };
+      const label = { 4: 'version 4, names as they are', '4a': 'version 4, ASCII only', 6: 'version 6, columns' };
       console.log(`scan cache of 10,000 families, read in the program; medians of ${runs}:`);
       for (const [kind, list] of Object.entries(out)) {
         const [read, parse, unpack] = [0, 1, 2].map((k) => median(list.map((r) => r[k])));
@@ -115,7 +115,7 @@ async function starts(x) {
     for (let b = 0; b < builds.length; b++) {
       const { cacheFile, texts } = await forms(homes[b]);
       // Each build reads the form it writes itself: version 4 as the build before the column form wrote it.
-      fs.writeFileSync(cacheFile, builds[b].form === 5 ? texts[5] : texts['4a']);
+      fs.writeFileSync(cacheFile, builds[b].form === 6 ? texts[6] : texts['4a']);
     }
     const got = builds.map(() => []);
     for (let round = 0; round <= runs; round++) {

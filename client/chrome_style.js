@@ -1,18 +1,11 @@
 // The host layer's style sheet: its title bar, window buttons, card, sheets, toast and edge strip,
 // and the program's own palettes for the two colour schemes it uses (2 dark, 4 light), laid over
-// the panel's. Fixed text: nothing from outside ever goes in here. The palettes (`PALETTES`, the
-// ORDER entry "@palettes") come from palettes.json, which the window also reads, so the page's
-// first frame has them before this sheet arrives.
-
-function paletteCss() {
-  // :root[...] outranks the panel's html[...] rules whatever the order of the sheets.
-  return Object.entries(PALETTES)
-    .map(([t, vars]) => ':root[data-t="' + t + '"] {' + Object.entries(vars).map(([k, v]) => k + ':' + v + ';').join('') + '}')
-    .join('\n');
-}
+// the panel's. Fixed text: nothing from outside ever goes in here. The palettes (`PALETTE_CSS`, the
+// ORDER entry "@palettes") are written from palettes.json by the build, which gives the window the
+// same text, so the page's first frame has them before this sheet arrives.
 
 function clientCss() {
-  return paletteCss() + `
+  return PALETTE_CSS + `
 :root, body, .head { --tb: 30px; }
 body { padding-top: var(--tb); }
 .head { padding-top: 4px; }

@@ -6,11 +6,11 @@ const HAS_WAIT_MS = 300;
 const ENABLE_BATCH = 100;
 
 // Running design applications may not refresh their font list, so a font activated meanwhile can
-// stay invisible to them until they restart.
+// stay invisible to them until they restart. Spaces set off a Latin name, not the Chinese word.
 function restartMsg(name) {
-  const app = (target && target.name) || '设计软件';
+  const app = target && target.name ? ' ' + target.name + ' ' : '设计软件';
   return (
-    '已临时启用「' + name + '」，但正在运行的 ' + app + ' 不会自动刷新字体列表，重启 ' + app + ' 后就能用了。' +
+    '已临时启用「' + name + '」，但正在运行的' + app + '不会自动刷新字体列表，重启' + app + '后就能用了。' +
     '可以在「⋯ → 字体添加」里先把要用的文件夹整个启用，再打开设计软件。'
   );
 }
@@ -39,6 +39,8 @@ async function ensureActive(ps) {
   renderFolders();
   pushExt();
   if (!ok) throw new Error('字体启用失败：' + ((list[0] && list[0].error) || ''));
+  // No design application to ask: the apply itself says there is none.
+  if (!target) return;
 
   // Partial success is success: the application may list the font all the same.
   for (let ask = 0; ask < HAS_ASKS; ask++) {

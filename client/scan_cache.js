@@ -5,10 +5,10 @@ const SCAN_CACHE_NAME = 'client-scan-cache.json';
 
 // The scan cache file. Version 4 is the scanner's cache as it is: {"v":4,"files":{path: {size,
 // mtime, faces: [{ps, family, familyZh, style, styleZh, weight, italic, mono, variable, chars,
-// langs, open}]}}}. Version 5, the form written now, holds the same content in columns: about a
+// langs, open}]}}}. Version 6, the form written now, holds the same content in columns: about a
 // third of the size and several times faster to parse, as tens of thousands of faces are read at
 // every start:
-//   {"v":5,
+//   {"v":6,
 //    "texts": [...],        every distinct family, familyZh, style and styleZh value, once
 //    "langs": [[...], ...], every distinct language list, once
 //    "dirs":  [...],        every distinct folder part of a path, up to and including its last "/" or "\"
@@ -20,10 +20,13 @@ const SCAN_CACHE_NAME = 'client-scan-cache.json';
 // file's in parser order: family to styleZh index "texts", langs indexes "langs", and flags sum
 // italic 1, mono 2, variable 4, open 8. Every character outside ASCII is written as a \u escape:
 // ASCII text crosses into the page as one byte a character, well over twice as fast.
-const SCAN_CACHE_PACKED = 5;
+// The number counts the rules the stored faces were made by as well: version 6 names are read
+// from older Chinese codes as their records say, so a version 5 file is read as an old form (its
+// files parsed again) and written anew.
+const SCAN_CACHE_PACKED = 6;
 const FACE_FLAGS = [['italic', 1], ['mono', 2], ['variable', 4], ['open', 8]];
 
-// The scanner's cache in the version 5 form.
+// The scanner's cache in the packed form.
 function packScanCache(cache) {
   const texts = [];
   const textAt = new Map();
@@ -81,7 +84,7 @@ function packScanCache(cache) {
   return { v: SCAN_CACHE_PACKED, texts, langs, dirs, files, faces };
 }
 
-// The scanner's cache of a version 5 file's content; null when anything in it is out of shape, so
+// The scanner's cache of a packed file's content; null when anything in it is out of shape, so
 // that a broken file only makes every file count as new.
 function unpackScanCache(stored) {
   const isList = Array.isArray;
@@ -162,7 +165,7 @@ async function readScanCache(file) {
   return { cache: stored, current: false };
 }
 
-// The text of the scan cache file, in the version 5 form.
+// The text of the scan cache file, in the packed form.
 function scanCacheText(cache) {
   return JSON.stringify(packScanCache(cache)).replace(/[\u0080-\uffff]+/g, (run) => {
     let out = '';

@@ -57,7 +57,7 @@ async function hostCall(fn, args) {
   // Not a script result: whatever the application said is the best explanation there is.
   if (text) throw new Error(text);
   const kind = reply && reply.kind;
-  throw new Error((NAMES[kind] || '设计软件') + ' 没有返回结果');
+  throw new Error((NAMES[kind] ? NAMES[kind] + ' ' : '设计软件') + '没有返回结果');
 }
 
 async function cdrCall(fn, args) {

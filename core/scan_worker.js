@@ -54,7 +54,7 @@
     let response;
     let buffer;
     try {
-      response = await fetch('bytes?p=' + encodeURIComponent(path) + '&r=' + rangeText(ranges), { cache: 'no-store' });
+      response = await fetch('bytes?p=' + uriPart(path) + '&r=' + rangeText(ranges), { cache: 'no-store' });
       if (response.status === REFUSED) {
         // The same value the native `read` rejects with: its error text.
         throw { refused: await response.text() };

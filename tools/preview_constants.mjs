@@ -5,7 +5,8 @@
 //   node tools/preview_constants.mjs <repo> <generated-header>
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+
+import { writeHeaderWhenRun } from './generated_header.mjs';
 
 export const PREVIEW_CONSTANTS = 'src/preview/preview_constants.json';
 
@@ -22,6 +23,8 @@ export function previewConstantsHeader(repo) {
   const number = (value) => (Number.isInteger(value) ? `${value}.0` : String(value));
   return `#pragma once
 // Generated from ${PREVIEW_CONSTANTS} by tools/preview_constants.mjs; the page reads the same table.
+#include <cstddef>
+
 namespace glyphary {
 
 // A preview box is this many times the size high.
@@ -33,6 +36,10 @@ inline constexpr double kPreviewRatioMin = ${number(c.ratioMin)};
 inline constexpr double kPreviewRatioMax = ${number(c.ratioMax)};
 // Images are never wider than this (the run is cut, not scaled).
 inline constexpr int kPreviewMaxWidth = ${c.widthMax};
+// Code points of a text laid out: far more than the preview field's 60 and any family name a line
+// shows, so the line's width cuts a long name, with its ellipsis. The page sends one more, so a
+// longer text is known to go on.
+inline constexpr std::size_t kPreviewMaxChars = ${c.textMax};
 // The response header that gives a drawn image's width in pixels.
 inline constexpr const char* kPreviewWidthHeaderName = ${JSON.stringify(c.widthHeader)};
 
@@ -40,14 +47,4 @@ inline constexpr const char* kPreviewWidthHeaderName = ${JSON.stringify(c.widthH
 `;
 }
 
-if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  const [repo, header] = process.argv.slice(2);
-  if (!repo || !header) {
-    console.error('usage: preview_constants.mjs <repo> <generated-header>');
-    process.exit(2);
-  }
-  const text = previewConstantsHeader(repo);
-  fs.mkdirSync(path.dirname(header), { recursive: true });
-  // Written only when it changes, so the files including it are not rebuilt for nothing.
-  if (!fs.existsSync(header) || fs.readFileSync(header, 'utf8') !== text) fs.writeFileSync(header, text);
-}
+writeHeaderWhenRun(import.meta.url, previewConstantsHeader);

@@ -5,6 +5,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { paletteCssLine } from './page_palettes.mjs';
 import { previewConstantsLine } from './preview_constants.mjs';
 
 // The ORDER file of each script, relative to the repository.
@@ -39,16 +40,9 @@ function extendScriptLine(repo) {
   return `var QLS = ${json};`;
 }
 
-// The host's palettes for the schemes 2 and 4 as one line `const PALETTES = {...};`; the window
-// reads the same file for the page's first frame.
-export const PALETTES_FILE = 'client/palettes.json';
-function palettesLine(repo) {
-  return `const PALETTES = Object.freeze(${JSON.stringify(JSON.parse(fs.readFileSync(path.join(repo, PALETTES_FILE), 'utf8')))});`;
-}
-
 // The parts of a script in order, each {name, text}: `name` is the entry of the ORDER file (a path
 // relative to its folder, "@extendscript" for the ExtendScript line, "@preview" for the preview
-// constants, or "@palettes" for the host's colour palettes), `text` without trailing
+// constants, or "@palettes" for the host's palette style text), `text` without trailing
 // newlines. An ORDER file names one source a line; "#" starts a comment. A tree without the ORDER
 // file yet has no parts.
 export function scriptParts(repo, orderFile) {
@@ -63,7 +57,7 @@ export function scriptParts(repo, orderFile) {
       name,
       text: name === '@extendscript' ? extendScriptLine(repo)
         : name === '@preview' ? previewConstantsLine(repo)
-          : name === '@palettes' ? palettesLine(repo)
+          : name === '@palettes' ? paletteCssLine(repo)
           : fs.readFileSync(path.join(dir, name), 'utf8').replace(/\n*$/, ''),
     }));
 }

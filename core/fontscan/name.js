@@ -21,9 +21,11 @@ const nameTable = (() => {
 
   const EDGE_SPACE = /^[\t-\r \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]+|[\t-\r \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]+$/g;
 
+  // NULs go first (a surrogate pair split by one is a pair again), then edge space; what is left of
+  // a damaged record is made well formed.
   function clean(text) {
     if (text.indexOf('\0') >= 0) text = text.replace(/\0/g, '');
-    return text.replace(EDGE_SPACE, '');
+    return wellFormed(text.replace(EDGE_SPACE, ''));
   }
 
   function chars(units) {
@@ -44,30 +46,69 @@ const nameTable = (() => {
     return clean(chars(b.subarray(start, start + length)));
   }
 
-  // A slot keeps, per name ID, the records that may fill it; they are decoded only when the
-  // name is asked for, since most of them never are. A record whose text is empty after
-  // cleaning contributes nothing, so the first non-empty one in record order fills the slot.
-  function slot(b, decode) {
+  // Older Chinese fonts keep Windows names in the PRC (encoding 3) or Big5 (encoding 4) code, as
+  // the record says, single-byte characters padded with a zero byte; read as UTF-16 they give
+  // unreadable names and unpaired surrogates. A record that is not valid in its code is read as
+  // UTF-16, as fontconfig reads it, and so is every such record where the host has no decoder (the
+  // core also runs in a bare context).
+  const host = globalThis;
+  const decoders = new Map();
+  function legacy(label) {
+    return (b, start, length) => {
+      if (!decoders.has(label)) {
+        let decoder = null;
+        try {
+          if (typeof host.TextDecoder === 'function') decoder = new host.TextDecoder(label, { fatal: true });
+        } catch {
+          decoder = null;
+        }
+        decoders.set(label, decoder);
+      }
+      const decoder = decoders.get(label);
+      if (decoder) {
+        try {
+          return clean(decoder.decode(b.subarray(start, start + length)));
+        } catch {
+          // Not valid in its code.
+        }
+      }
+      return utf16(b, start, length);
+    };
+  }
+  // The WHATWG "gb18030" decoder reads GB 2312 and GBK as well; the native side reads the same
+  // records with iconv's GB18030 and BIG5.
+  const gbk = legacy('gb18030');
+  const big5 = legacy('big5');
+
+  function windowsText(encoding) {
+    return encoding === 3 ? gbk : encoding === 4 ? big5 : utf16;
+  }
+
+  // A slot keeps, per name ID, the records that may fill it, each with its decoder; they are
+  // decoded only when the name is asked for, since most of them never are. A record whose text is
+  // empty after cleaning contributes nothing, so the first non-empty one in record order fills the
+  // slot.
+  function slot(b) {
     const records = new Map();
     const texts = new Map();
     return {
-      add(id, start, length) {
+      add(id, start, length, decode) {
         let list = records.get(id);
         if (!list) records.set(id, (list = []));
-        list.push(start, length);
+        list.push(start, length, decode);
       },
       get(id) {
         if (texts.has(id)) return texts.get(id);
         const list = records.get(id) || [];
         let text = '';
-        for (let i = 0; i < list.length && !text; i += 2) text = decode(b, list[i], list[i + 1]);
+        for (let i = 0; i < list.length && !text; i += 3) text = list[i + 2](b, list[i], list[i + 1]);
         texts.set(id, text);
         return text;
       },
       getLast(id) {
         const list = records.get(id) || [];
-        for (let i = list.length - 2; i >= 0; i -= 2) {
-          const text = decode(b, list[i], list[i + 1]);
+        for (let i = list.length - 3; i >= 0; i -= 3) {
+          const text = list[i + 2](b, list[i], list[i + 1]);
           if (text) return text;
         }
         return '';
@@ -79,12 +120,12 @@ const nameTable = (() => {
   // Chinese record fills it only while it is empty; so the last 0x804 text wins, else the first
   // of the others.
   function chineseSlot(b) {
-    const simplified = slot(b, utf16);
-    const others = slot(b, utf16);
+    const simplified = slot(b);
+    const others = slot(b);
     const texts = new Map();
     return {
-      add(id, start, length, language) {
-        (language === 0x804 ? simplified : others).add(id, start, length);
+      add(id, start, length, decode, language) {
+        (language === 0x804 ? simplified : others).add(id, start, length, decode);
       },
       get(id) {
         if (!texts.has(id)) texts.set(id, simplified.getLast(id) || others.get(id));
@@ -94,10 +135,10 @@ const nameTable = (() => {
   }
 
   function parse(b) {
-    const en = slot(b, utf16);
+    const en = slot(b);
     const zh = chineseSlot(b);
-    const cjk = slot(b, utf16);
-    const mac = slot(b, latin1);
+    const cjk = slot(b);
+    const mac = slot(b);
     let licence = '';
     const count = u16(b, 2);
     const stringOffset = u16(b, 4);
@@ -114,23 +155,24 @@ const nameTable = (() => {
       const start = stringOffset + u16(b, r + 10);
       if (start + length > b.length) continue;
       if (platform === PLATFORM_UNICODE || platform === PLATFORM_WINDOWS) {
+        const decode = platform === PLATFORM_WINDOWS ? windowsText(encoding) : utf16;
         if (id === 13 || id === 14) {
           if (licence.length < LICENCE_LIMIT) {
-            const text = utf16(b, start, length);
+            const text = decode(b, start, length);
             if (text) licence += ' ' + text;
           }
         } else if (platform === PLATFORM_UNICODE || language === 0x409) {
-          en.add(id, start, length);
+          en.add(id, start, length, decode);
         } else if (ZH_LANGS.has(language)) {
-          zh.add(id, start, length, language);
+          zh.add(id, start, length, decode, language);
         } else if (OTHER_CJK_LANGS.has(language)) {
-          cjk.add(id, start, length);
+          cjk.add(id, start, length, decode);
         } else if (id === 6) {
           // A PostScript name in any other language still names the face.
-          en.add(id, start, length);
+          en.add(id, start, length, decode);
         }
       } else if (platform === PLATFORM_MAC && encoding === 0 && language === 0) {
-        mac.add(id, start, length);
+        mac.add(id, start, length, latin1);
       }
     }
     return { en, zh, cjk, mac, licence: clean(licence) };

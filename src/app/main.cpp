@@ -2,6 +2,7 @@
 // own, then gives the main thread to the event loop.
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "framework/gtk_shell.h"
 #include "framework/software_painting.h"
 #include "native/dispatcher.h"
+#include "platform/desktop_prefers_dark.h"
 #include "platform/folders.h"
 #include "platform/private_folder.h"
 
@@ -31,6 +33,8 @@
 namespace {
 
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+// The most the start waits for the desktop's colour scheme; a stuck bus costs no more than this.
+constexpr std::chrono::milliseconds kColorSchemeDeadline{300};
 
 [[noreturn]] void fatal(const std::string& description) {
   std::fprintf(stderr, "Glyphary启动失败: %s\n", description.c_str());
@@ -58,6 +62,8 @@ int main() {
     if (std::holds_alternative<HandedOver>(*claimed)) std::_Exit(0);
     instance = std::move(std::get<InstanceClaim>(*claimed));
   }
+  // Asked now and collected when the window is built, so the answer comes while the start goes on.
+  DesktopPrefersDark desktop_dark(std::chrono::steady_clock::now() + kColorSchemeDeadline);
 #ifdef GLYPHARY_TEST_HOOKS
   // Test builds only: a scripted workspace names the running applications, as native-driver's does,
   // so the Xvfb tests can drive a simulated design application from the program itself.
@@ -93,6 +99,9 @@ int main() {
   std::optional<AppContext> context;
   if (auto built = run_on_thread_with_stack(kContextStackBytes, [&] { context = build_app_context(); }); !built)
     fatal(built.error());
+
+  // The desktop's colour scheme, which the window follows whenever the theme follows the system.
+  builder.desktop_prefers_dark = desktop_dark.get();
 
   // 7. The framework application.
   auto shell = GtkShell::build(*context, std::move(builder), services.asset_scope());

@@ -8,7 +8,6 @@
 #include "framework/gtk_shell.h"
 #include "framework/tray_host.h"
 #include "framework/tray_icon.h"
-#include "shell/edge_dock.h"
 #include "shell/window_events.h"
 #include "shell/window_visibility.h"
 
@@ -34,8 +33,7 @@ SetupSteps ProgramServices::setup_steps() {
   return SetupSteps{
       .replay_permission_marker = [&context] { replay_permission_marker(context); },
       .start_target_watcher = [&context] { start_target_watcher(context); },
-      // The docking thread runs for the life of the process, so its view of the window does too.
-      .start_edge_dock_thread = [&shell] { start_edge_dock_thread(*new GtkDockWindow(shell)); },
+      .start_edge_dock_thread = [this, &shell] { m_edge_dock.emplace(std::make_unique<GtkDockWindow>(shell)); },
       .build_app_menu = [&shell, &menu_events] { return build_app_menu(shell, menu_events); },
       .build_tray = [&shell, &menu_events]() -> std::expected<void, std::string> {
         if (auto tray = build_tray(shell, menu_events); !tray) return std::unexpected(tray.error());

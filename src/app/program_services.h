@@ -1,17 +1,19 @@
 #pragma once
 // What the program owns for its whole run: the runtime, the platform services, the asset scope,
-// and, once the framework has built the window, the native context and the dispatcher.
+// and, once the framework has built the window, the native context, the dispatcher and the
+// edge-docking thread.
 #include <memory>
 #include <optional>
 
 #include "app/setup.h"
 #include "framework/app_builder.h"
-#include "methods/byte_ranges_path.h"
+#include "methods/byte_ranges_service.h"
 #include "native/asset_scope.h"
 #include "native/context.h"
 #include "native/dispatcher.h"
 #include "native/runtime.h"
 #include "platform/linux/linux_platform.h"
+#include "shell/edge_dock_thread.h"
 #include "shell/menu_events.h"
 #include "shell/window_events.h"
 
@@ -46,6 +48,8 @@ class ProgramServices {
   std::unique_ptr<Dispatcher> m_dispatcher;
   MenuEvents m_menu_events;
   BackgroundPlace m_background;
+  // Last, so it stops before anything it reaches goes.
+  std::optional<EdgeDockThread> m_edge_dock;
 };
 
 }  // namespace glyphary

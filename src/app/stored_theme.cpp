@@ -1,22 +1,18 @@
 #include "app/stored_theme.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "native/json.h"
+#include "platform/regular_file.h"
 
 namespace glyphary {
 
 ThemeChoice stored_theme(const std::string& file) {
-  constexpr std::streamsize kLimit = 1 << 20;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return ThemeChoice::System;
-  std::string text(kLimit + 1, '\0');
-  in.read(text.data(), kLimit + 1);
-  if (in.gcount() > kLimit) return ThemeChoice::System;
-  text.resize(std::size_t(in.gcount()));
-  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-  Json settings = Json::parse(text, nullptr, false);
+  constexpr std::size_t kLimit = 1 << 20;
+  // Read before the window exists, on the main thread: a named pipe or a device in its place must
+  // not hold the start, so only a regular file is read.
+  std::optional<std::string> text = read_regular_file(file, kLimit);
+  if (!text) return ThemeChoice::System;
+  if (text->starts_with("\xEF\xBB\xBF")) text->erase(0, 3);
+  Json settings = Json::parse(*text, nullptr, false);
   if (!settings.is_object()) return ThemeChoice::System;
   auto theme = settings.find("theme");
   if (theme == settings.end() || !theme->is_string()) return ThemeChoice::System;

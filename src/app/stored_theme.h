@@ -8,7 +8,8 @@
 namespace glyphary {
 
 // "light" or "dark" in the settings file `file`; System for "auto", anything else, or a file that
-// is missing, unreadable, larger than 1 MiB or not JSON.
+// is missing, not a regular file (a named pipe in its place never holds the start), unreadable,
+// larger than 1 MiB or not JSON.
 ThemeChoice stored_theme(const std::string& file);
 
 }  // namespace glyphary

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/utf8.h"
+
 namespace glyphary {
 
 ValuePredicate value_equals(std::string name) {
@@ -14,40 +16,6 @@ ValuePredicate value_is_either(std::string first, std::string second) {
   return [first = std::move(first), second = std::move(second)](const std::string& value) {
     return value == first || value == second;
   };
-}
-
-std::u16string utf16_of(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-    char32_t code = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
-    bool valid = extra >= 0 && i + static_cast<std::size_t>(extra) < text.size();
-    for (int k = 1; valid && k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      else code = (code << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not characters.
-    static constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-    if (valid && (code < smallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) valid = false;
-    if (!valid) {
-      out.push_back(u'\uFFFD');
-      ++i;
-      continue;
-    }
-    i += 1 + extra;
-    if (code < 0x10000) {
-      out.push_back(static_cast<char16_t>(code));
-    } else {
-      code -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-    }
-  }
-  return out;
 }
 
 std::optional<AxValue> AxToolkit::ax_attr(const AxRef& element, std::string_view name) {
@@ -216,7 +184,7 @@ bool AxToolkit::select_by_clicking(const AxRef& element, std::int32_t pid) {
 }
 
 bool AxToolkit::post_text(const std::string& text) {
-  const auto units = utf16_of(text);
+  const auto units = utf8_to_utf16(text);
   for (bool down : {true, false}) {
     if (!m_input.post_key({.key = virtual_key::a, .down = down, .flags = std::uint64_t{0}, .text = units})) return false;
     m_clock.sleep(Milliseconds(20));

@@ -37,9 +37,6 @@ enum class TypeOutcome {
   not_frontmost,  // the application was not in front before a key group: nothing more was sent
 };
 
-// UTF-16 of a UTF-8 text, characters beyond U+FFFF as surrogate pairs; bad bytes become U+FFFD.
-std::u16string utf16_of(std::string_view text);
-
 class AxToolkit {
  public:
   AxToolkit(Accessibility& accessibility, SyntheticInput& input, Clock& clock)

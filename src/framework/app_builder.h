@@ -22,6 +22,9 @@ struct AppBuilder {
   // The theme stored by the page: the window is built in it, so its first frame is the page's
   // background before the page paints.
   ThemeChoice theme = ThemeChoice::System;
+  // The desktop's own colour scheme asks for dark: with the theme following the system, GTK and
+  // the page follow it as they follow GTK's own prefer-dark setting.
+  bool desktop_prefers_dark = false;
 };
 
 }  // namespace glyphary

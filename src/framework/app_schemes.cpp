@@ -11,6 +11,7 @@
 #include "framework/scheme_answer.h"
 #include "native/asset_file_type.h"
 #include "native/main_thread_host.h"
+#include "platform/percent_decoding.h"
 
 namespace glyphary {
 namespace {
@@ -46,19 +47,20 @@ void serve_app_scheme(WebKitURISchemeRequest* request, const SchemeSources& sour
 }
 
 void serve_asset_scheme(WebKitURISchemeRequest* request, const AssetScope& scope) {
-  const char* raw = webkit_uri_scheme_request_get_path(request);
-  // The path arrives percent-encoded after the leading "/".
-  gchar* decoded = raw ? g_uri_unescape_string(raw[0] == '/' ? raw + 1 : raw, nullptr) : nullptr;
-  std::string path = decoded ? decoded : "";
-  g_free(decoded);
+  const char* given = webkit_uri_scheme_request_get_path(request);
+  std::string_view raw = given ? given : "";
+  // The path arrives percent-encoded after the leading "/"; one that does not decode names no file.
+  if (raw.starts_with('/')) raw.remove_prefix(1);
+  auto path = percent_decoded(raw);
+  if (!path) return finish_refused(request, refusal_status(Refusal::Forbidden));
   // The grant is checked on the file actually opened, never on the text of the path.
-  auto file = scope.open(path);
+  auto file = scope.open(*path);
   if (!file) return finish_refused(request, refusal_status(file.error()));
   struct stat st;
   gint64 length = fstat(file->get(), &st) == 0 ? static_cast<gint64>(st.st_size) : -1;
   // Streamed from the open file, so a large font is never held whole in memory.
   GInputStream* stream = g_unix_input_stream_new(file->release(), TRUE);
-  finish_scheme_request(request, stream, length, 200, asset_file_type(path).c_str(), any_origin());
+  finish_scheme_request(request, stream, length, 200, asset_file_type(*path).c_str(), any_origin());
   g_object_unref(stream);
 }
 

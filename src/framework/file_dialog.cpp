@@ -4,6 +4,7 @@
 #include <string>
 
 #include "native/main_thread_host.h"
+#include "platform/utf8.h"
 
 namespace glyphary {
 
@@ -50,12 +51,6 @@ void run_file_dialog(GtkWindow* parent, const DialogRequest& request, std::funct
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* native, gint response, gpointer data) {
                      std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
                      GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
-                     auto text = [](const char* path) {
-                       gchar* valid = g_utf8_make_valid(path, -1);
-                       std::string out(valid);
-                       g_free(valid);
-                       return out;
-                     };
                      Json result = pending->kind == DialogRequest::Kind::Folders ? Json::array() : Json();
                      if (response == GTK_RESPONSE_ACCEPT) {
                        if (gchar* folder = gtk_file_chooser_get_current_folder(chooser)) {
@@ -66,9 +61,9 @@ void run_file_dialog(GtkWindow* parent, const DialogRequest& request, std::funct
                        for (GSList* item = files; item; item = item->next) {
                          auto* path = static_cast<char*>(item->data);
                          if (pending->kind == DialogRequest::Kind::Folders)
-                           result.push_back(text(path));
+                           result.push_back(lossy_utf8(path));
                          else if (result.is_null())
-                           result = text(path);
+                           result = lossy_utf8(path);
                          g_free(path);
                        }
                        g_slist_free(files);

@@ -29,26 +29,44 @@ GdkFilterReturn on_root_event(GdkXEvent* xevent, GdkEvent*, gpointer refresh) {
 }  // namespace
 
 GtkDockWindow::GtkDockWindow(GtkShell& shell) : m_shell(shell) {
-  m_shell.post_to_main([this] { follow(); });
+  on_main([](GtkDockWindow& self) { self.follow(); });
 }
 
 GtkDockWindow::~GtkDockWindow() {
+  GLYPHARY_MAIN_THREAD_ONLY();
+  if (m_refresh_source) g_source_remove(m_refresh_source);
+  if (m_window) {
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    g_object_remove_weak_pointer(G_OBJECT(m_window), reinterpret_cast<gpointer*>(&m_window));
+  }
+  if (m_screen) g_signal_handlers_disconnect_by_data(m_screen, this);
+  if (m_root) gdk_window_remove_filter(m_root, on_root_event, m_root_refresh.get());
   if (m_pointer_display) XCloseDisplay(m_pointer_display);
+}
+
+void GtkDockWindow::on_main(std::function<void(GtkDockWindow&)> work) {
+  m_shell.post_to_main([self = std::weak_ptr(m_self), work = std::move(work)] {
+    if (auto alive = self.lock()) work(**alive);
+  });
 }
 
 void GtkDockWindow::follow() {
   GLYPHARY_MAIN_THREAD_ONLY();
   GtkWindow* window = m_shell.main_window();
   if (!window) return;
+  m_window = window;
+  g_object_add_weak_pointer(G_OBJECT(m_window), reinterpret_cast<gpointer*>(&m_window));
+  m_screen = gtk_widget_get_screen(GTK_WIDGET(window));
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   if (GDK_IS_X11_DISPLAY(display)) {
     {
       std::lock_guard lock(m_mutex);
       m_display_name = DisplayString(GDK_DISPLAY_XDISPLAY(display));
     }
-    GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(GTK_WIDGET(window)));
-    gdk_window_set_events(root, GdkEventMask(gdk_window_get_events(root) | GDK_PROPERTY_CHANGE_MASK));
-    gdk_window_add_filter(root, on_root_event, new std::function<void()>([this] { refresh_later(); }));
+    m_root = gdk_screen_get_root_window(m_screen);
+    gdk_window_set_events(m_root, GdkEventMask(gdk_window_get_events(m_root) | GDK_PROPERTY_CHANGE_MASK));
+    m_root_refresh = std::make_unique<std::function<void()>>([this] { refresh_later(); });
+    gdk_window_add_filter(m_root, on_root_event, m_root_refresh.get());
   }
   auto later = G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
     static_cast<GtkDockWindow*>(self)->refresh_later();
@@ -65,7 +83,7 @@ void GtkDockWindow::follow() {
                      static_cast<GtkDockWindow*>(self)->refresh_later();
                    }),
                    this);
-  g_signal_connect(gtk_widget_get_screen(GTK_WIDGET(window)), "monitors-changed",
+  g_signal_connect(m_screen, "monitors-changed",
                    G_CALLBACK(+[](GdkScreen*, gpointer self) { static_cast<GtkDockWindow*>(self)->refresh_later(); }),
                    this);
   refresh();
@@ -73,11 +91,10 @@ void GtkDockWindow::follow() {
 
 void GtkDockWindow::refresh_later() {
   GLYPHARY_MAIN_THREAD_ONLY();
-  if (m_refresh_queued) return;
-  m_refresh_queued = true;
+  if (m_refresh_source) return;
   // After the event at hand is handled (GtkWindow takes its new size in its own handler), and
   // once for a burst of them (a drag sends a configure event per pointer motion).
-  g_idle_add_full(
+  m_refresh_source = g_idle_add_full(
       G_PRIORITY_HIGH_IDLE,
       +[](gpointer self) -> gboolean {
         static_cast<GtkDockWindow*>(self)->refresh();
@@ -88,7 +105,7 @@ void GtkDockWindow::refresh_later() {
 
 void GtkDockWindow::refresh() {
   GLYPHARY_MAIN_THREAD_ONLY();
-  m_refresh_queued = false;
+  m_refresh_source = 0;
   auto reading = read_on_main();
   std::lock_guard lock(m_mutex);
   m_kept = std::move(reading);
@@ -176,8 +193,8 @@ std::optional<DockReading> GtkDockWindow::read_on_main() {
 }
 
 void GtkDockWindow::move(std::int32_t x, std::int32_t y) {
-  m_shell.post_to_main([this, x, y] {
-    GtkWindow* window = m_shell.main_window();
+  on_main([x, y](GtkDockWindow& self) {
+    GtkWindow* window = self.m_shell.main_window();
     if (!window) return;
     const double s = gtk_widget_get_scale_factor(GTK_WIDGET(window));
     gtk_window_move(window, int(std::lround(x / s)), int(std::lround(y / s)));
@@ -185,7 +202,7 @@ void GtkDockWindow::move(std::int32_t x, std::int32_t y) {
 }
 
 void GtkDockWindow::apply_on_top() {
-  m_shell.post_to_main([this] { glyphary::apply_on_top(m_shell); });
+  on_main([](GtkDockWindow& self) { glyphary::apply_on_top(self.m_shell); });
 }
 
 void GtkDockWindow::emit(const Json& payload) { m_shell.emit_native_event(payload); }

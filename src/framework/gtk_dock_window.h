@@ -4,12 +4,17 @@
 // screen's monitor and work-area changes) and kept; a tick takes that copy and, when the window is
 // at an edge, asks the X server for the pointer once on the docking thread's own connection, so a
 // tick at rest wakes neither the main thread, GTK nor the X server. Moves and the on-top state are posted to the main thread.
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "shell/dock_window.h"
 
 typedef struct _XDisplay Display;
+typedef struct _GtkWindow GtkWindow;
+typedef struct _GdkScreen GdkScreen;
+typedef struct _GdkWindow GdkWindow;
 
 namespace glyphary {
 
@@ -20,6 +25,8 @@ class GtkDockWindow final : public DockWindow {
   // Any thread. Starts following window `main` on the main thread; until then `read` answers
   // nothing.
   explicit GtkDockWindow(GtkShell& shell);
+  // Main thread, once nothing reads the view any more: lets go of the window's signals, the
+  // screen's and the root window's, and drops the work still posted for this view.
   ~GtkDockWindow() override;
 
   // Any thread. The kept reading.
@@ -39,10 +46,18 @@ class GtkDockWindow final : public DockWindow {
   void follow();          // main thread
   void refresh_later();   // main thread: one refresh once the events at hand are handled
   void refresh();         // main thread
+  // Any thread. Runs `work` on the main thread, unless this view is gone by then.
+  void on_main(std::function<void(GtkDockWindow&)> work);
 
   GtkShell& m_shell;
+  // What posted work holds weakly: gone with the view, on the main thread, where the work runs.
+  std::shared_ptr<GtkDockWindow*> m_self = std::make_shared<GtkDockWindow*>(this);
   bool m_warned = false;           // main thread
-  bool m_refresh_queued = false;   // main thread
+  unsigned m_refresh_source = 0;   // main thread: the queued refresh, if any
+  GtkWindow* m_window = nullptr;   // main thread: the window followed, cleared if it goes first
+  GdkScreen* m_screen = nullptr;   // main thread: its screen, followed for monitor changes
+  GdkWindow* m_root = nullptr;     // main thread: the root window filtered for work-area changes
+  std::unique_ptr<std::function<void()>> m_root_refresh;  // main thread: the filter's work
   std::mutex m_mutex;              // guards the two below
   std::optional<DockReading> m_kept;
   std::string m_display_name;      // the X display; empty when not X11

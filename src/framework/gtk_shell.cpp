@@ -9,6 +9,7 @@
 #include "framework/main_loop_hop.h"
 #include "framework/page_channel.h"
 #include "framework/shell_api_script.h"  // generated
+#include "framework/system_theme.h"
 #include "framework/test_hooks.h"
 #include "framework/window_background.h"
 #include "framework/window_icons.h"
@@ -41,7 +42,7 @@ std::expected<std::unique_ptr<GtkShell>, std::string> GtkShell::build(const AppC
   mark_main_thread();
   std::unique_ptr<GtkShell> shell(new GtkShell(context, std::move(builder), scope));
   shell->m_x11 = GDK_IS_X11_DISPLAY(gdk_display_get_default());
-  shell->m_hotkey_registry = std::make_unique<KeybinderHotkeyRegistry>();
+  shell->m_hotkey_registry = std::make_unique<X11HotkeyRegistry>();
   GtkShell* self = shell.get();
   // The grab's callback already runs on the main thread; the press is still posted, so the
   // handler never runs inside the key grabber's own event processing.
@@ -123,9 +124,8 @@ void GtkShell::build_window() {
   g_list_free_full(icons, g_object_unref);
 
   gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
-  if (m_builder.theme != ThemeChoice::System) (void)set_theme(m_builder.theme);
-  paint_window_background(m_window, m_view, m_builder.theme);
-  start_page_in_theme(webkit_web_view_get_user_content_manager(m_view), m_builder.theme);
+  // Before the window maps: its first frame, and the page's, are in the theme it starts with.
+  (void)set_theme(m_builder.theme);
   g_signal_connect(m_window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                      auto* shell = static_cast<GtkShell*>(self);
                      return shell->m_builder.window_event_handler &&
@@ -203,7 +203,7 @@ std::expected<void, std::string> GtkShell::set_theme(ThemeChoice choice) {
       g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
       break;
     case ThemeChoice::System:
-      gtk_settings_reset_property(settings, "gtk-application-prefer-dark-theme");
+      follow_system_theme(m_builder.desktop_prefers_dark);
       break;
   }
   paint_window_background(m_window, m_view, choice);

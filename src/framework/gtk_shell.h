@@ -13,8 +13,8 @@
 
 #include "config/app_context.h"
 #include "framework/app_builder.h"
-#include "framework/keybinder_hotkey_registry.h"
 #include "framework/page_channel.h"
+#include "framework/x11_hotkey_registry.h"
 #include "native/asset_scope.h"
 #include "native/shell.h"
 #include "preview/preview_service.h"
@@ -79,7 +79,7 @@ class GtkShell final : public Shell, public WindowHost {
   bool m_x11 = false;
   GtkWindow* m_window = nullptr;
   WebKitWebView* m_view = nullptr;
-  std::unique_ptr<KeybinderHotkeyRegistry> m_hotkey_registry;
+  std::unique_ptr<X11HotkeyRegistry> m_hotkey_registry;
   std::unique_ptr<HotkeySwitch> m_hotkeys;
   std::function<void()> m_hotkey_handler;
   int m_exit_code = 0;

@@ -1,6 +1,5 @@
 #include "framework/page_channel.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -20,7 +19,9 @@ namespace glyphary {
 // for the next ones and ">" for the last, then the message's number, ";" and its part of the text.
 // No JSON text begins with those marks. Between two pieces the main thread answers other calls,
 // so a small call never waits for all of a long message to cross; the pieces are joined on the
-// long-message thread.
+// long-message thread. Two more marks carry no text: "!" drops the message (the page could not
+// send the rest), and "=" is answered once every long message before it has gone through to its
+// command, which tells the page that the next may follow.
 struct PieceMark {
   char kind = 0;
   std::string id;
@@ -85,12 +86,6 @@ void route(Json parsed, const Done& answer, const PageCommands& commands) {
 // routed on the main thread.
 constexpr std::size_t kParseAsideFrom = 64 * 1024;
 
-// The most bytes of long messages waiting for their parse or their route at once. Far beyond what
-// the page sends (one library or scan cache of some megabytes at a time); a page that posts more
-// is answered at once instead of holding all of it.
-constexpr std::size_t kMaxAsideBytes = std::size_t(256) << 20;
-constexpr const char* kTooMuchAside = "too many long command messages at once (256 MiB)";
-
 MessageText message_text(JSCValue* message) {
   GBytes* bytes = nullptr;
   if (jsc_value_is_string(message)) {
@@ -103,17 +98,14 @@ MessageText message_text(JSCValue* message) {
   return {data ? std::string_view(data, size) : std::string_view(), bytes};
 }
 
-void release(MessageText& message) {
-  if (message.bytes) g_bytes_unref(message.bytes);
-  message.bytes = nullptr;
-}
-
+// One message for the long-message thread. With no parts it is the page's "=": answered in its
+// turn, after the routes of the messages before it.
 struct ParseAside {
   std::vector<MessageText> parts;  // one message's text, in order
-  std::size_t counted = 0;         // its share of the channel's count
+  std::size_t counted = 0;         // its share of the channel's bound
   Done answer;
   const PageCommands* commands;
-  std::size_t* aside_bytes;  // the channel's count, kept on the main thread
+  LongMessages* held;  // the channel's, kept on the main thread
 };
 
 // The message's text as JSON. A message that came in pieces is joined here, off the main thread.
@@ -138,16 +130,20 @@ Json parse_parts(std::vector<MessageText>& parts) {
 
 void parse_aside(gpointer data, gpointer) {
   std::shared_ptr<ParseAside> job(static_cast<ParseAside*>(data));
-  Json parsed = parse_parts(job->parts);
   const PageCommands* commands = job->commands;
+  if (job->parts.empty()) {
+    commands->post_to_main([job] { job->answer(Json(true)); });
+    return;
+  }
+  Json parsed = parse_parts(job->parts);
   commands->post_to_main([parsed = std::move(parsed), job]() mutable {
-    *job->aside_bytes -= job->counted;
+    job->held->give_back(job->counted);
     route(std::move(parsed), job->answer, *job->commands);
   });
 }
 
 std::optional<PieceMark> piece_mark(std::string_view text) {
-  if (text.empty() || (text[0] != '<' && text[0] != '+' && text[0] != '>')) return std::nullopt;
+  if (text.empty() || std::string_view("<+>!=").find(text[0]) == std::string_view::npos) return std::nullopt;
   std::size_t end = text.find(';');
   // A number of at most 15 digits.
   if (end == std::string_view::npos || end < 2 || end > 16) return PieceMark{};
@@ -156,10 +152,6 @@ std::optional<PieceMark> piece_mark(std::string_view text) {
     if (c < '0' || c > '9') return PieceMark{};
   return PieceMark{text[0], std::string(id), end + 1};
 }
-
-// Every piece counts at least this much towards the bound, so that empty pieces cannot pile up
-// without limit.
-constexpr std::size_t kMinPieceCount = 4096;
 
 }  // namespace
 
@@ -226,13 +218,12 @@ void PageChannel::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
   if (auto mark = piece_mark(text.text)) return take_piece(*mark, text, std::move(answer));
   const std::size_t size = text.text.size();
   if (m_aside && size >= kParseAsideFrom) {
-    if (size > kMaxAsideBytes - m_aside_bytes) {
+    if (!m_long.hold(size)) {
       release(text);
-      answer(fail(kTooMuchAside));
+      answer(fail(LongMessages::kTooMuch));
       return;
     }
-    m_aside_bytes += size;
-    g_thread_pool_push(m_aside, new ParseAside{{text}, size, std::move(answer), &commands, &m_aside_bytes}, nullptr);
+    g_thread_pool_push(m_aside, new ParseAside{{text}, size, std::move(answer), &commands, &m_long}, nullptr);
     return;
   }
   Json parsed = parse_bounded_json(text.text);
@@ -242,62 +233,58 @@ void PageChannel::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
 
 void PageChannel::take_piece(const PieceMark& mark, MessageText& text, Done answer) {
   GLYPHARY_MAIN_THREAD_ONLY();
-  auto gathered = m_pieces.find(mark.id);
-  // A piece of no message under way (or a malformed mark): the first piece of a number starts it
-  // afresh.
-  if (mark.kind == 0 || (mark.kind != '<' && gathered == m_pieces.end())) {
+  if (mark.kind == 0) {
     release(text);
     answer(fail("invalid command message"));
     return;
   }
-  if (mark.kind == '<' && gathered != m_pieces.end()) {
-    drop_pieces(gathered->second);
-    m_pieces.erase(gathered);
-    gathered = m_pieces.end();
-  }
-  const std::size_t counted = std::max(text.text.size(), kMinPieceCount);
-  if (counted > kMaxAsideBytes - m_aside_bytes) {
+  if (mark.kind == '=') {
     release(text);
-    if (gathered != m_pieces.end()) {
-      drop_pieces(gathered->second);
-      m_pieces.erase(gathered);
-    }
-    answer(fail(kTooMuchAside));
+    answer_when_through(std::move(answer));
     return;
   }
-  m_aside_bytes += counted;
-  if (gathered == m_pieces.end()) gathered = m_pieces.emplace(mark.id, Pieces{}).first;
-  Pieces& pieces = gathered->second;
-  text.text.remove_prefix(mark.text_from);
-  pieces.parts.push_back(text);
-  pieces.counted += counted;
-  if (mark.kind != '>') {
+  if (mark.kind == '!') {
+    release(text);
+    m_long.drop(mark.id);
     answer(Json(true));
     return;
   }
-  auto* job = new ParseAside{std::move(pieces.parts), pieces.counted, std::move(answer), &m_commands, &m_aside_bytes};
-  m_pieces.erase(gathered);
+  text.text.remove_prefix(mark.text_from);
+  auto taken = m_long.take(mark.kind, mark.id, text, LongMessages::Clock::now());
+  if (!taken) {
+    answer(fail(taken.error()));
+    return;
+  }
+  if (!*taken) {
+    answer(Json(true));
+    return;
+  }
+  auto* job = new ParseAside{std::move((*taken)->parts), (*taken)->counted, std::move(answer), &m_commands, &m_long};
   if (m_aside) {
     g_thread_pool_push(m_aside, job, nullptr);
     return;
   }
   std::unique_ptr<ParseAside> here(job);
   Json parsed = parse_parts(here->parts);
-  m_aside_bytes -= here->counted;
+  m_long.give_back(here->counted);
   route(std::move(parsed), here->answer, m_commands);
 }
 
-void PageChannel::drop_pieces(Pieces& pieces) {
-  for (MessageText& part : pieces.parts) release(part);
-  pieces.parts.clear();
-  m_aside_bytes -= pieces.counted;
-  pieces.counted = 0;
+// The long-message thread takes its messages in the order they came, and posts each one's route to
+// the main thread before it looks at the next: so this answer follows the route of every long
+// message that came before it.
+void PageChannel::answer_when_through(Done answer) {
+  GLYPHARY_MAIN_THREAD_ONLY();
+  if (!m_aside) {
+    answer(Json(true));
+    return;
+  }
+  g_thread_pool_push(m_aside, new ParseAside{{}, 0, std::move(answer), &m_commands, &m_long}, nullptr);
 }
 
 void PageChannel::forget_pieces() {
   GLYPHARY_MAIN_THREAD_ONLY();
-  for (auto& [id, pieces] : m_pieces) drop_pieces(pieces);
-  m_pieces.clear();
+  m_long.forget();
 }
 
 }  // namespace glyphary

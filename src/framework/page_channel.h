@@ -2,13 +2,11 @@
 // The page's command channel: each `__SHELL__.invoke` arrives as one script message with reply.
 #include <webkit2/webkit2.h>
 
-#include <cstddef>
 #include <functional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
 
+#include "framework/long_messages.h"
+#include "framework/message_text.h"
 #include "native/json.h"
 
 namespace glyphary {
@@ -21,13 +19,6 @@ struct PageCommands {
   std::function<Reply(const std::string& command)> framework;
   // Any thread. Runs a task on the main thread.
   std::function<void(std::function<void()>)> post_to_main;
-};
-
-// One message's JSON text (or a piece of it), converted once into bytes that any thread may read
-// and release.
-struct MessageText {
-  std::string_view text;
-  GBytes* bytes = nullptr;
 };
 
 struct PieceMark;
@@ -52,18 +43,12 @@ class PageChannel {
   void forget_pieces();
 
  private:
-  // The pieces of one long message gathered so far.
-  struct Pieces {
-    std::vector<MessageText> parts;
-    std::size_t counted = 0;  // their share of m_aside_bytes
-  };
   void take_piece(const PieceMark& mark, MessageText& text, Done answer);
-  void drop_pieces(Pieces& pieces);
+  void answer_when_through(Done answer);
 
   PageCommands m_commands;
   GThreadPool* m_aside = nullptr;
-  std::size_t m_aside_bytes = 0;  // of the long messages not yet routed; main thread
-  std::unordered_map<std::string, Pieces> m_pieces;  // by the message's number; main thread
+  LongMessages m_long;  // main thread
 };
 
 }  // namespace glyphary

@@ -11,7 +11,8 @@
   var PIECES_AHEAD = 2;
   var lastMessage = 0;
   // Long messages cross one after another: side by side, each would hold its share of the native
-  // side's bound while none of them was whole.
+  // side's bound while none of them was whole. The next one goes once the one before has gone
+  // through to its command, however long that command then takes.
   var longLine = Promise.resolve();
 
   // Sends one command as JSON text: a text crosses to the native side far cheaper than an object,
@@ -26,8 +27,9 @@
     }
     var sent;
     if (message.length > PIECE) {
-      sent = longLine.then(function () { return sendPieces(message); });
-      longLine = sent.then(function () {}, function () {});
+      var pieces = longLine.then(function () { return sendPieces(message); });
+      longLine = pieces.then(function (p) { return p.through; }).then(nothing, nothing);
+      sent = pieces.then(function (p) { return p.answer; });
     } else {
       sent = channel.postMessage(message);
     }
@@ -42,13 +44,28 @@
     return typeof text === 'string' ? JSON.parse(text) : text;
   }
 
+  function nothing() {}
+
+  // Posts a mark whose answer says only that it came: settles either way, and never throws.
+  function notify(text) {
+    try {
+      return channel.postMessage(text).then(nothing, nothing);
+    } catch (e) {
+      return Promise.resolve();
+    }
+  }
+
   // A long message crosses in pieces, each a message of its own marked "<" (first), "+" or ">"
   // (last) with the message's number, so the native side answers other calls between two pieces
-  // instead of taking all of it at once. Resolves with the last piece's reply, or with the first
-  // refusal of a piece (no more pieces are sent then).
+  // instead of taking all of it at once. Gives {answer, through}: `answer` resolves with the last
+  // piece's reply, or with the first refusal of a piece (no more pieces are sent then); `through`
+  // resolves once the message no longer holds any of the native side's bound: after the "="
+  // posted behind the last piece is answered, or at once when the message ends early.
   function sendPieces(message) {
     var id = ++lastMessage;
-    return new Promise(function (resolve, reject) {
+    var ended;
+    var through = new Promise(function (resolve) { ended = resolve; });
+    var answer = new Promise(function (resolve, reject) {
       var at = 0;
       var ahead = 0;
       var done = false;
@@ -63,7 +80,8 @@
           at = end;
           if (mark === '>') {
             done = true;
-            sent.then(resolve, reject);
+            sent.then(resolve, fail);
+            notify('=' + id + ';').then(ended);
             return;
           }
           ahead++;
@@ -73,27 +91,32 @@
             ahead--;
             if (!read(text).ok) {
               done = true;
+              ended();
               resolve(text);
               return;
             }
             step();
-          }, function (e) {
-            done = true;
-            reject(e);
-          });
+          }, fail);
         }
       }
-      // A post that throws ends the message as a refusal would.
+      // A piece that could not be posted ends the message. Whatever of it the native side took is
+      // dropped there, lest it hold the bound until the page goes.
+      function fail(e) {
+        done = true;
+        notify('!' + id + ';');
+        ended();
+        reject(e);
+      }
       function step() {
         try {
           next();
         } catch (e) {
-          done = true;
-          reject(e);
+          fail(e);
         }
       }
       step();
     });
+    return { answer: answer, through: through };
   }
 
   // Resolves with a function that removes the handler again.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 namespace glyphary {
 namespace {
@@ -25,9 +26,36 @@ void on_test_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
   g_object_unref(zoom);
 }
 
+// `GLYPHARY_TEST_HOLD_PAGE` names a file: the page's first load waits until it exists, so a test sees
+// the window's own frames, before any page has painted, for as long as it needs to.
+struct HeldLoad {
+  std::string release_file;
+  WebKitPolicyDecision* decision = nullptr;
+};
+
+gboolean release_when_asked(gpointer data) {
+  auto* held = static_cast<HeldLoad*>(data);
+  if (!g_file_test(held->release_file.c_str(), G_FILE_TEST_EXISTS)) return G_SOURCE_CONTINUE;
+  webkit_policy_decision_use(held->decision);
+  g_object_unref(held->decision);
+  delete held;
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer release_file) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_decide_policy), release_file);  // the first only
+  g_timeout_add(20, release_when_asked,
+                new HeldLoad{static_cast<const char*>(release_file), WEBKIT_POLICY_DECISION(g_object_ref(decision))});
+  return TRUE;
+}
+
 }  // namespace
 
 void add_test_hooks(WebKitWebView* view) {
+  if (const char* release_file = std::getenv("GLYPHARY_TEST_HOLD_PAGE"); release_file && *release_file)
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<char*>(release_file));
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   if (const char* probe = std::getenv("GLYPHARY_TEST_SCRIPT")) {
     std::ifstream in(probe);

@@ -6,7 +6,8 @@
 namespace glyphary {
 
 // Main thread, before the page loads: the `GLYPHARY_TEST_SCRIPT` probe, run after the page's own
-// scripts, and the page console on standard output.
+// scripts, the page console on standard output, and with `GLYPHARY_TEST_HOLD_PAGE` the page's first
+// load held until the file it names exists.
 void add_test_hooks(WebKitWebView* view);
 
 }  // namespace glyphary

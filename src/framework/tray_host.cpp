@@ -5,12 +5,16 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <string>
+
+#include "platform/linux/session_bus.h"
 
 namespace glyphary {
 namespace {
 
-constexpr int kBusTimeoutMs = 500;
+// Asked on the main thread: a bus that never answers may cost the window no more than this.
+constexpr std::chrono::milliseconds kBusDeadline{500};
 
 bool x_tray_owner_present() {
   GdkDisplay* display = gdk_display_get_default();
@@ -22,19 +26,13 @@ bool x_tray_owner_present() {
 }
 
 bool status_notifier_watcher_present() {
-  // Only a bus that is already there: asking for one must not start a bus of its own.
-  if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) return false;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!bus) return false;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
-      kBusTimeoutMs, nullptr, nullptr);
-  g_object_unref(bus);
+  g_autoptr(GVariant) reply = call_session_bus(
+      {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+       g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)")},
+      kBusDeadline);
   if (!reply) return false;
   gboolean owned = FALSE;
   g_variant_get(reply, "(b)", &owned);
-  g_variant_unref(reply);
   return owned;
 }
 

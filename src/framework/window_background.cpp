@@ -3,7 +3,7 @@
 #include <string>
 
 #include "framework/page_palettes.h"  // generated
-#include "native/json.h"
+#include "framework/system_theme.h"
 #include "native/main_thread_host.h"
 
 namespace glyphary {
@@ -13,24 +13,7 @@ namespace {
 constexpr const char* kDarkScheme = "2";
 constexpr const char* kLightScheme = "4";
 
-const Json& palettes() {
-  static const Json table = Json::parse(kPagePalettesJson);
-  return table;
-}
-
 const char* scheme_for(ThemeChoice choice) { return theme_is_dark(choice) ? kDarkScheme : kLightScheme; }
-
-// The palettes as the host's style sheet writes them: `:root[...]` outranks the page's own
-// `html[...]` rules whatever the order of the sheets.
-std::string palette_css() {
-  std::string css;
-  for (const auto& [scheme, vars] : palettes().items()) {
-    css += ":root[data-t=\"" + scheme + "\"] {";
-    for (const auto& [name, value] : vars.items()) css += name + ":" + value.get<std::string>() + ";";
-    css += "}\n";
-  }
-  return css;
-}
 
 // Sets the html element's scheme as the parser makes it, before the first frame; a scheme the
 // page already set otherwise is left alone.
@@ -55,15 +38,12 @@ std::string start_script(const char* scheme) {
 bool theme_is_dark(ThemeChoice choice) {
   GLYPHARY_MAIN_THREAD_ONLY();
   if (choice != ThemeChoice::System) return choice == ThemeChoice::Dark;
-  gboolean dark = FALSE;
-  if (GtkSettings* settings = gtk_settings_get_default())
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
-  return dark;
+  return system_theme_is_dark();
 }
 
 void paint_window_background(GtkWindow* window, WebKitWebView* view, ThemeChoice choice) {
   GLYPHARY_MAIN_THREAD_ONLY();
-  const std::string colour = palettes().at(scheme_for(choice)).at("--bg").get<std::string>();
+  const std::string colour = theme_is_dark(choice) ? kPageDarkBackground : kPageLightBackground;
   GdkRGBA rgba;
   gdk_rgba_parse(&rgba, colour.c_str());
   if (view) webkit_web_view_set_background_color(view, &rgba);
@@ -85,7 +65,7 @@ void start_page_in_theme(WebKitUserContentManager* content, ThemeChoice choice) 
   if (!content) return;
   GObject* owner = G_OBJECT(content);
   if (!g_object_get_data(owner, "glyphary-palettes")) {
-    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(palette_css().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(kPagePaletteCss, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                               WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(content, sheet);
     g_object_set_data_full(owner, "glyphary-palettes", sheet, reinterpret_cast<GDestroyNotify>(webkit_user_style_sheet_unref));

@@ -10,7 +10,7 @@
 
 namespace glyphary {
 
-// Main thread. Dark for Dark, and for System when GTK prefers dark (settings.ini, XSETTINGS).
+// Main thread. Dark for Dark, and for System when the system theme is dark (system_theme.h).
 bool theme_is_dark(ThemeChoice choice);
 
 // Main thread. Paints the window's and the view's background for `choice`.

@@ -4,40 +4,17 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "methods/file_reading.h"
 #include "platform/os_error.h"
+#include "platform/percent_decoding.h"
 
 namespace glyphary {
 namespace {
 
 BytesAnswer refused(std::string text) { return BytesAnswer{kBytesRefused, std::move(text), nullptr}; }
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%XX" escapes decoded, every other character as it is; nothing for a broken escape.
-std::optional<std::string> percent_decoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = hex_digit(text[i + 1]);
-    const int low = hex_digit(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out.push_back(static_cast<char>(high * 16 + low));
-    i += 2;
-  }
-  return out;
-}
 
 // A count as `read` takes one in a list: plain decimal digits within 64 bits.
 std::optional<std::uint64_t> count_of(std::string_view text) {
@@ -85,8 +62,8 @@ void put_u32(std::string& out, std::uint32_t value) {
 }  // namespace
 
 BytesAnswer answer_byte_ranges(std::string_view query) {
-  // Each "p" names a file and the "r" after it its ranges; a file without "r" reads nothing.
-  std::vector<std::pair<std::string_view, std::string_view>> asked;
+  // "p" names the file, "r" its ranges; each at most once. Without "r" nothing is read.
+  std::optional<std::string_view> path_text, ranges_text;
   while (!query.empty()) {
     const std::size_t amp = query.find('&');
     const std::string_view pair = query.substr(0, amp);
@@ -94,32 +71,21 @@ BytesAnswer answer_byte_ranges(std::string_view query) {
     const std::size_t eq = pair.find('=');
     const std::string_view key = pair.substr(0, eq);
     const std::string_view value = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
-    if (key == "p") {
-      if (asked.size() >= kMaxFiles) return refused(os_error_text(E2BIG));
-      asked.push_back({value, {}});
-    }
-    if (key == "r") {
-      if (asked.empty()) asked.push_back({{}, value});
-      else asked.back().second = value;
-    }
+    auto* field = key == "p" ? &path_text : key == "r" ? &ranges_text : nullptr;
+    if (!field) continue;
+    if (*field) return refused(os_error_text(EINVAL));
+    *field = value;
   }
-  if (asked.empty()) asked.push_back({});
-  std::vector<FileRanges> files;
-  files.reserve(asked.size());
+  std::vector<ByteRange> ranges;
+  if (!parse_ranges(ranges_text.value_or(""), ranges)) return refused(os_error_text(errno));
   std::uint64_t total_asked = 0;
-  for (const auto& [path_text, ranges_text] : asked) {
-    FileRanges file;
-    if (!parse_ranges(ranges_text, file.ranges)) return refused(os_error_text(errno));
-    for (const ByteRange& r : file.ranges) {
-      if (r.length > kMaxBytesPathRead - total_asked) return refused(kBytesPathTooMuch);
-      total_asked += r.length;
-    }
-    auto path = percent_decoded(path_text);
-    if (!path) return refused(os_error_text(EINVAL));
-    file.path = std::move(*path);
-    files.push_back(std::move(file));
+  for (const ByteRange& r : ranges) {
+    if (r.length > kMaxBytesPathRead - total_asked) return refused(kBytesPathTooMuch);
+    total_asked += r.length;
   }
-  auto read = files.size() == 1 ? read_ranges_held(files[0].path, files[0].ranges) : read_files_held(files);
+  auto path = percent_decoded(path_text.value_or(""));
+  if (!path) return refused(os_error_text(EINVAL));
+  auto read = read_ranges_held(*path, ranges);
   if (!read) return refused(std::move(read.error()));
   std::size_t total = 4 + 4 * read->parts.size();
   for (const auto& part : read->parts) total += part.size();
@@ -134,41 +100,6 @@ BytesAnswer answer_byte_ranges(std::string_view query) {
   }
   answer.share = std::move(read->share);
   return answer;
-}
-
-ByteRangesService::ByteRangesService(unsigned threads) {
-  for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { run_thread(); });
-}
-
-ByteRangesService::~ByteRangesService() {
-  {
-    std::lock_guard lock(m_mutex);
-    m_stopping = true;
-  }
-  m_wake.notify_all();
-  m_threads.clear();
-}
-
-void ByteRangesService::answer(std::string query, std::function<void(BytesAnswer)> done) {
-  {
-    std::lock_guard lock(m_mutex);
-    m_tasks.push_back({std::move(query), std::move(done)});
-  }
-  m_wake.notify_one();
-}
-
-void ByteRangesService::run_thread() {
-  for (;;) {
-    Task task;
-    {
-      std::unique_lock lock(m_mutex);
-      m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
-      if (m_tasks.empty()) return;
-      task = std::move(m_tasks.front());
-      m_tasks.pop_front();
-    }
-    task.done(answer_byte_ranges(task.query));
-  }
 }
 
 }  // namespace glyphary

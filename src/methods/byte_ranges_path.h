@@ -4,19 +4,12 @@
 // with {path, ranges} reads, scoped and limited exactly as that, in a body of
 //   u32 count, count x u32 part length, then the parts one after the other (big-endian)
 // so the page reads each part's bytes without any text encoding. A refusal answers the text `read`
-// would fail with. Several files in one answer repeat "p=&r=" (at most as many as `read` takes with
-// `files`): the parts come file after file, and any file that cannot be read refuses the whole.
+// would fail with; a query naming "p" or "r" twice is refused as invalid.
 // The page asks this path only for small reads (a few KiB) and `read` for larger ones: a query
-// asking more than kMaxBytesPathRead in all, over every file, is refused before anything is read, as
-// `read` refuses an answer too large, in the same words with this path's own limit.
-#include <condition_variable>
+// asking more than kMaxBytesPathRead in all is refused before anything is read, as `read` refuses
+// an answer too large, in the same words with this path's own limit.
 #include <cstdint>
-#include <deque>
-#include <mutex>
-#include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 #include "native/bytes_answer.h"
 
@@ -29,32 +22,5 @@ inline constexpr const char* kBytesPathTooMuch = "要读取的内容太大（一
 
 // Runs on: any thread that may block (reads the file).
 BytesAnswer answer_byte_ranges(std::string_view query);
-
-// A few threads that answer bytes-path queries in the order asked, so the window's thread never
-// waits on a file.
-class ByteRangesService {
- public:
-  explicit ByteRangesService(unsigned threads = 4);
-  // Finishes the queries already asked, then stops the threads.
-  ~ByteRangesService();
-  ByteRangesService(const ByteRangesService&) = delete;
-  ByteRangesService& operator=(const ByteRangesService&) = delete;
-
-  // Any thread. `done` runs on one of the service's threads.
-  void answer(std::string query, std::function<void(BytesAnswer)> done);
-
- private:
-  struct Task {
-    std::string query;
-    std::function<void(BytesAnswer)> done;
-  };
-  void run_thread();
-
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  std::deque<Task> m_tasks;
-  bool m_stopping = false;
-  std::vector<std::jthread> m_threads;
-};
 
 }  // namespace glyphary

@@ -1,6 +1,5 @@
 #include "methods/file_reading.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +12,9 @@
 #include "methods/fail_errno.h"
 #include "methods/read_budget.h"
 #include "native/answer_hold.h"
-#include "platform/unique_fd.h"
 #include "platform/folders.h"
+#include "platform/regular_file.h"
+#include "platform/unique_fd.h"
 #include "platform/utf8.h"
 
 namespace glyphary {
@@ -35,22 +35,6 @@ const char* const kTextTooLarge = "文件太大（超过 64 MB），不能读取
 Reply fail_read() {
   if (errno == ENOMEM) return fail(kTooMuchToRead);
   return fail_errno();
-}
-
-// Opens `path` for reading only when it is a regular file: a named pipe would wait for a writer
-// and a device may never end. Non-blocking, so the open itself never waits; false with errno.
-UniqueFd open_regular(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) return fd;
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return UniqueFd();
-  if (!S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return UniqueFd();
-  }
-  // Reads of a regular file never block; clearing the flag keeps them plain.
-  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-  return fd;
 }
 
 // Reads up to `length` bytes at `offset` into `out`, sizing the buffer by what the file holds past
@@ -117,7 +101,7 @@ UniqueFd open_path(const std::string& path) {
     errno = EINVAL;  // the system would read a shorter path
     return UniqueFd();
   }
-  return open_regular(path);
+  return open_regular_file(path);
 }
 
 // Adds what `ranges` of a file of `size` bytes (0: unknown) may take of one answer to `planned`;
@@ -200,10 +184,10 @@ Reply read_ranges(const std::string& path, const std::vector<ByteRange>& ranges)
   return list;
 }
 
-std::expected<RangesRead, std::string> read_files_held(const std::vector<FileRanges>& files) {
+Reply read_files(const std::vector<FileRanges>& files) {
   std::size_t count = 0;
   for (const FileRanges& file : files) count += file.ranges.size();
-  if (files.size() > kMaxFiles || count > kMaxRanges) return std::unexpected(os_error_text(E2BIG));
+  if (files.size() > kMaxFiles || count > kMaxRanges) return fail(os_error_text(E2BIG));
   // Every file is opened and the whole answer planned before any byte is read.
   std::vector<UniqueFd> fds;
   std::vector<std::uint64_t> sizes;
@@ -212,39 +196,28 @@ std::expected<RangesRead, std::string> read_files_held(const std::vector<FileRan
   std::uint64_t planned = 0;
   for (const FileRanges& file : files) {
     UniqueFd fd = open_path(file.path);
-    if (!fd) return std::unexpected(os_error_text(errno));
+    if (!fd) return fail_errno();
     sizes.push_back(size_of(fd.get()));
-    if (!plan(sizes.back(), file.ranges, planned)) return std::unexpected(fail_read().error());
+    if (!plan(sizes.back(), file.ranges, planned)) return fail_read();
     fds.push_back(std::move(fd));
   }
   auto lease = lease_for(planned);
-  if (!lease) return std::unexpected(fail_read().error());
-  RangesRead read;
-  read.parts.reserve(count);
+  if (!lease) return fail_read();
+  Json list = Json::array();
   std::uint64_t spent = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     for (const ByteRange& r : files[i].ranges) {
       Json::binary_t bytes;
-      if (!read_at(fds[i].get(), r.offset, r.length, sizes[i], *lease, spent, bytes)) return std::unexpected(fail_read().error());
-      read.parts.push_back(std::move(bytes));
+      if (!read_at(fds[i].get(), r.offset, r.length, sizes[i], *lease, spent, bytes)) return fail_read();
+      list.push_back(Json::binary(std::move(bytes)));
     }
   }
-  read.share = std::make_shared<ReadBudget::Lease>(std::move(*lease));
-  return read;
-}
-
-Reply read_files(const std::vector<FileRanges>& files) {
-  auto read = read_files_held(files);
-  if (!read) return fail(std::move(read.error()));
-  Json list = Json::array();
-  for (Json::binary_t& bytes : read->parts) list.push_back(Json::binary(std::move(bytes)));
-  hold_until_answered(std::move(read->share));
-  return list;
+  return answered_with(std::move(list), lease);
 }
 
 Reply read_text(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return Json();
-  UniqueFd fd = open_regular(path);
+  UniqueFd fd = open_regular_file(path);
   if (!fd) return Json();
   // Judged on the file opened, before a byte is read: a huge file is refused, not read.
   const std::uint64_t hint = size_of(fd.get());

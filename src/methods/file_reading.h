@@ -49,10 +49,6 @@ struct FileRanges {
 // error text, so a caller that must tell which asks again for the files one by one.
 Reply read_files(const std::vector<FileRanges>& files);
 
-// Runs on: any thread that may block. What `read_files` reads, with the same checks, limits and
-// error texts, for a caller that hands the bytes on in a form of its own.
-std::expected<RangesRead, std::string> read_files_held(const std::vector<FileRanges>& files);
-
 // The most ranges one `read` takes, over all its files.
 inline constexpr std::size_t kMaxRanges = 4096;
 // The most files one `read` takes: each is held open until the answer is read.

@@ -10,6 +10,7 @@
 #include "native/main_thread_call.h"
 #include "native/on_top.h"
 #include "native/shell.h"
+#include "platform/platform_services.h"
 
 namespace glyphary {
 namespace {
@@ -91,12 +92,14 @@ Reply allow_dir(AssetScope& scope, const Json& a) {
 std::vector<NativeMethod> inline_methods(NativeContext& context) {
   // Immediate methods skip the hop to a worker and back: the program receives calls on its main
   // thread, so only a method that never waits may be one. "info" reads the environment and checks
-  // the private folder; "dock" and "closeToBg" set a flag. Everything else stays on a worker:
+  // the private folder; "dock" and "closeToBg" set a flag. Everything else leaves this thread:
   // "onTop", "theme" and "hotkey" wait for the main thread (which would wait for itself); "copy",
-  // "shop", "reveal", "openDir" and "openCloud" wait for a child; "allowDir" and "cloudDirs" look
-  // at folders that may sit on a slow or unplugged disk; "quit" keeps its reply after the exit
-  // request, as it always was.
+  // "shop" and "openCloud" wait for a child; "allowDir" and "cloudDirs" look at folders that may
+  // sit on a slow or unplugged disk; "quit" keeps its reply after the exit request, as it always
+  // was. "reveal" and "openDir" go to the blocking pool: the file manager on a stuck session bus
+  // answers only at its deadline, and a burst of them would hold every worker meanwhile.
   NativeContext* c = &context;
+  FileManager* files = &context.platform.file_manager;
   auto dialog = [c](std::string_view m) {
     return [c, m](const Json& a, Done done) { run_file_dialog(c->shell, std::string(m), a, std::move(done)); };
   };
@@ -108,9 +111,9 @@ std::vector<NativeMethod> inline_methods(NativeContext& context) {
       {"dock", MethodHome::Immediate, [c](const Json& a) { return dock(c->shell, a); }},
       {"theme", MethodHome::Inline, [c](const Json& a) { return theme(c->shell, a); }},
       {"onTop", MethodHome::Inline, [c](const Json& a) { return on_top(c->shell, a); }},
-      {"reveal", MethodHome::Inline, [](const Json& a) { return reveal_path(string_arg(a, "path")); }},
+      {"reveal", MethodHome::Blocking, [files](const Json& a) { return reveal_path(*files, string_arg(a, "path")); }},
       {"hotkey", MethodHome::Inline, [c](const Json& a) { return hotkey(c->shell, a); }},
-      {"openDir", MethodHome::Inline, [](const Json& a) { return open_folder(string_arg(a, "path")); }},
+      {"openDir", MethodHome::Blocking, [files](const Json& a) { return open_folder(*files, string_arg(a, "path")); }},
       {"allowDir", MethodHome::Inline, [c](const Json& a) { return allow_dir(c->asset_scope, a); }},
       {"closeToBg", MethodHome::Immediate, [](const Json& a) { return close_to_background(a); }},
       {"saveDialog", MethodHome::InlineAwaited, nullptr, dialog("saveDialog")},

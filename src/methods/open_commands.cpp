@@ -1,5 +1,6 @@
 #include "methods/open_commands.h"
 
+#include <glib.h>
 #include <sys/stat.h>
 
 #include "config/website_address.h"
@@ -33,17 +34,21 @@ Reply copy_text(const std::string& text) {
 
 Reply open_address(const std::string& url) { return run_open({url.empty() ? website_address() : url}); }
 
-Reply reveal_path(const std::string& path) {
+Reply reveal_path(FileManager& files, const std::string& path) {
   struct stat st;
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return fail("文件不存在");
-  return file_manager_answer(show_in_file_manager(path));
+  if (files.show_item(path)) return Json(true);
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  g_autofree char* folder = g_path_get_dirname(trimmed.c_str());
+  return file_manager_answer(files.open_folder(folder));
 }
 
-Reply open_folder(const std::string& path) {
+Reply open_folder(FileManager& files, const std::string& path) {
   struct stat st;
   if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return fail("文件夹不存在（可能是移动硬盘没插上）");
-  return file_manager_answer(open_folder_in_file_manager(path));
+  return file_manager_answer(files.open_folder(path));
 }
 
 }  // namespace glyphary

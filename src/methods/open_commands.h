@@ -1,12 +1,14 @@
 #pragma once
-// The inline methods that hand work to the desktop: `xdg-open` for addresses, the file manager for
-// files and folders, `xclip` for the clipboard.
+// The methods that hand work to the desktop: `xdg-open` for addresses, the file manager for files
+// and folders, `xclip` for the clipboard.
 #include <string>
 #include <vector>
 
 #include "native/json.h"
 
 namespace glyphary {
+
+class FileManager;
 
 // Runs on: the call's worker (waits for xdg-open). True whatever its exit status; the system's
 // text when it cannot be started.
@@ -18,14 +20,15 @@ Reply copy_text(const std::string& text);
 // Runs on: the call's worker (waits for xdg-open). `url`, or the product website when empty.
 Reply open_address(const std::string& url);
 
-// Runs on: the call's worker (waits for the file manager's answer). Shows `path` selected in its
-// folder; "文件不存在" when nothing exists there (links followed). Fails with "打不开文件管理器：…"
-// when neither the file manager on the session bus nor the desktop's folder handler opens it.
-Reply reveal_path(const std::string& path);
+// Runs on: blocking pool (waits for the file manager, which may not answer: its wait is bounded,
+// but it must hold no runtime worker meanwhile). Shows `path` selected in its folder, else opens
+// the folder that holds it; "文件不存在" when nothing exists there (links followed). Fails with
+// "打不开文件管理器：…" when neither shows it.
+Reply reveal_path(FileManager& files, const std::string& path);
 
-// Runs on: the call's worker. Opens the folder with the desktop's folder handler;
-// "文件夹不存在（可能是移动硬盘没插上）" unless
-// `path` is a folder (links followed); "打不开文件管理器：…" as for `reveal_path`.
-Reply open_folder(const std::string& path);
+// Runs on: blocking pool, as `reveal_path`. Opens the folder with the desktop's folder handler;
+// "文件夹不存在（可能是移动硬盘没插上）" unless `path` is a folder (links followed);
+// "打不开文件管理器：…" as for `reveal_path`.
+Reply open_folder(FileManager& files, const std::string& path);
 
 }  // namespace glyphary

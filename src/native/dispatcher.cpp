@@ -64,66 +64,73 @@ void Dispatcher::invoke(Json payload, Done done) {
 
 void Dispatcher::native(std::string m, Json a, Done done) {
   const NativeMethod* method = m_methods.find(m);
-  if (method && method->home == MethodHome::Immediate) {
-    // Still a task of its own: it takes the next task number, so a failure reads as any other.
-    const std::uint64_t task = m_runtime.next_task_number();
-    check_thread_home(*method);
-    done(run_guarded(task, [&] { return method->run(a); }));
-    return;
-  }
-  m_runtime.spawn([this, method, m = std::move(m), a = std::move(a), done = std::move(done)](std::uint64_t task) mutable {
-    run_on_worker(task, method, m, std::move(a), std::move(done));
-  });
-}
-
-void Dispatcher::run_on_worker(std::uint64_t task, const NativeMethod* method, const std::string& m, Json a,
-                               Done done) {
-  // A method that throws ends its task abnormally: answer with the failure text, never twice.
-  auto answered = std::make_shared<std::atomic<bool>>(false);
-  Done once = [answered, done = std::move(done)](Reply reply) {
-    if (!answered->exchange(true)) done(std::move(reply));
-  };
   if (!method) {
-    m_runtime.spawn_blocking([m] { return unsupported_method(m); }, once);
+    on_worker(std::move(done), [this, m = std::move(m)](std::uint64_t, Done once) {
+      m_runtime.spawn_blocking([m] { return unsupported_method(m); }, std::move(once));
+    });
     return;
   }
   switch (method->home) {
-    case MethodHome::Immediate:  // answered in `native`; kept here so every row has one home
-    case MethodHome::Inline:
+    case MethodHome::Immediate: {
+      // Still a task of its own: it takes the next task number, so a failure reads as any other.
+      const std::uint64_t task = m_runtime.next_task_number();
       check_thread_home(*method);
-      once(run_guarded(task, [&] { return method->run(a); }));
-      return;
-    case MethodHome::InlineAwaited: {
-      check_thread_home(*method);
-      Reply started = run_guarded(task, [&]() -> Reply {
-        method->run_awaited(a, once);
-        return Json();
-      });
-      if (!started) once(std::move(started));
+      done(run_guarded(task, [&] { return method->run(a); }));
       return;
     }
+    case MethodHome::Inline:
+      on_worker(std::move(done), [method, a = std::move(a)](std::uint64_t task, Done once) {
+        check_thread_home(*method);
+        once(run_guarded(task, [&] { return method->run(a); }));
+      });
+      return;
+    case MethodHome::InlineAwaited:
+      on_worker(std::move(done), [method, a = std::move(a)](std::uint64_t task, Done once) {
+        check_thread_home(*method);
+        Reply started = run_guarded(task, [&]() -> Reply {
+          method->run_awaited(a, once);
+          return Json();
+        });
+        if (!started) once(std::move(started));
+      });
+      return;
     case MethodHome::Blocking:
-      m_runtime.spawn_blocking(
-          [method, a = std::move(a)] {
-            check_thread_home(*method);
-            return method->run(a);
-          },
-          once);
+      on_worker(std::move(done), [this, method, a = std::move(a)](std::uint64_t, Done once) mutable {
+        m_runtime.spawn_blocking(
+            [method, a = std::move(a)] {
+              check_thread_home(*method);
+              return method->run(a);
+            },
+            std::move(once));
+      });
       return;
     case MethodHome::BlockingHeld:
-      // The bytes of a read stay counted in their budget until the answer has been sent on.
-      m_runtime.spawn_blocking(
-          [method, a = std::move(a)] {
-            check_thread_home(*method);
-            begin_answer_hold();
-            return method->run(a);
-          },
-          [once](Reply reply) {
-            once(std::move(reply));
-            end_answer_hold();
-          });
+      on_worker(std::move(done), [this, method, a = std::move(a)](std::uint64_t, Done once) mutable {
+        // The bytes of a read stay counted in their budget until the answer has been sent on.
+        m_runtime.spawn_blocking(
+            [method, a = std::move(a)] {
+              check_thread_home(*method);
+              begin_answer_hold();
+              return method->run(a);
+            },
+            [once = std::move(once)](Reply reply) {
+              once(std::move(reply));
+              end_answer_hold();
+            });
+      });
       return;
   }
+}
+
+void Dispatcher::on_worker(Done done, std::function<void(std::uint64_t task, Done once)> call) {
+  m_runtime.spawn([done = std::move(done), call = std::move(call)](std::uint64_t task) mutable {
+    // A method that throws ends its task abnormally: answer with the failure text, never twice.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    Done once = [answered, done = std::move(done)](Reply reply) {
+      if (!answered->exchange(true)) done(std::move(reply));
+    };
+    call(task, std::move(once));
+  });
 }
 
 }  // namespace glyphary

@@ -1,5 +1,7 @@
 #pragma once
 // The `native` command: decodes {m, a}, runs each call as its own task, answers exactly once.
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "native/json.h"
@@ -23,7 +25,8 @@ class Dispatcher {
   void native(std::string m, Json a, Done done);
 
  private:
-  void run_on_worker(std::uint64_t task, const NativeMethod* method, const std::string& m, Json a, Done done);
+  // Runs `call` as a task on a worker, with `done` wrapped so that it answers once.
+  void on_worker(Done done, std::function<void(std::uint64_t task, Done once)> call);
 
   Runtime& m_runtime;
   MethodTable m_methods;

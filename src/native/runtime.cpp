@@ -1,8 +1,10 @@
 #include "native/runtime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <thread>
 
 namespace glyphary {
 namespace {
@@ -63,85 +65,41 @@ Reply run_guarded(std::uint64_t task, const std::function<Reply()>& work) {
   }
 }
 
-Runtime::Runtime(unsigned worker_count) {
-  if (worker_count == 0) worker_count = std::max(2u, std::thread::hardware_concurrency());
-  for (unsigned i = 0; i < worker_count; ++i) m_workers.emplace_back([this] { worker_loop(); });
-}
+Runtime::Runtime(unsigned worker_count)
+    : m_workers({.threads = worker_count ? worker_count : std::max(2u, std::thread::hardware_concurrency()),
+                 .thread_main =
+                     [](const std::function<void()>& serve) {
+                       t_runtime_thread = RuntimeThread::Worker;
+                       serve();
+                     }}),
+      m_blocking({.threads = 0,
+                  .most_threads = kMaxBlockingThreads,
+                  .keep_alive = kBlockingKeepAlive,
+                  .thread_main = [](const std::function<void()>& serve) {
+                    t_runtime_thread = RuntimeThread::Blocking;
+                    serve();
+                  }}) {}
 
 Runtime::~Runtime() {
-  m_stopping = true;
-  {
-    std::lock_guard lock(m_workers_pool.mutex);
-  }
-  m_workers_pool.ready.notify_all();
-  for (auto& t : m_workers) t.join();
-  std::unique_lock lock(m_blocking.mutex);
-  m_blocking.ready.notify_all();
-  m_blocking_gone.wait(lock, [this] { return m_blocking.threads == 0; });
+  // The blocking pool first: from then on a worker's blocking task is answered as cancelled, while
+  // the workers still finish what they were asked.
+  m_blocking.stop();
+  m_workers.stop();
 }
 
 void Runtime::spawn(std::function<void(std::uint64_t)> job) {
-  std::uint64_t task = next_task_number();
-  {
-    std::lock_guard lock(m_workers_pool.mutex);
-    m_workers_pool.jobs.emplace_back([job = std::move(job), task] { job(task); });
-  }
-  m_workers_pool.ready.notify_one();
-}
-
-void Runtime::worker_loop() {
-  t_runtime_thread = RuntimeThread::Worker;
-  for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock lock(m_workers_pool.mutex);
-      m_workers_pool.ready.wait(lock, [this] { return m_stopping || !m_workers_pool.jobs.empty(); });
-      if (m_workers_pool.jobs.empty()) return;
-      job = std::move(m_workers_pool.jobs.front());
-      m_workers_pool.jobs.pop_front();
-    }
-    job();
-  }
+  const std::uint64_t task = next_task_number();
+  // A runtime that has stopped runs nothing more: the job is dropped.
+  m_workers.post([job = std::move(job), task](WorkerPool::Start start) {
+    if (start == WorkerPool::Start::Run) job(task);
+  });
 }
 
 void Runtime::spawn_blocking(std::function<Reply()> work, Done done) {
-  std::uint64_t task = next_task_number();
-  if (m_stopping) {
-    done(fail(task_cancelled_text(task)));
-    return;
-  }
-  std::unique_lock lock(m_blocking.mutex);
-  m_blocking.jobs.emplace_back([task, work = std::move(work), done = std::move(done)] {
-    done(run_guarded(task, work));
+  const std::uint64_t task = next_task_number();
+  m_blocking.post([task, work = std::move(work), done = std::move(done)](WorkerPool::Start start) {
+    done(start == WorkerPool::Start::Run ? run_guarded(task, work) : fail(task_cancelled_text(task)));
   });
-  if (m_blocking.idle == 0 && m_blocking.threads < kMaxBlockingThreads) {
-    ++m_blocking.threads;
-    std::thread([this] { blocking_loop(); }).detach();
-  } else {
-    m_blocking.ready.notify_one();
-  }
-}
-
-void Runtime::blocking_loop() {
-  t_runtime_thread = RuntimeThread::Blocking;
-  std::unique_lock lock(m_blocking.mutex);
-  for (;;) {
-    if (m_blocking.jobs.empty()) {
-      ++m_blocking.idle;
-      bool woke = m_blocking.ready.wait_for(lock, kBlockingKeepAlive, [this] {
-        return m_stopping || !m_blocking.jobs.empty();
-      });
-      --m_blocking.idle;
-      if (!woke || m_blocking.jobs.empty()) break;
-    }
-    auto job = std::move(m_blocking.jobs.front());
-    m_blocking.jobs.pop_front();
-    lock.unlock();
-    job();
-    lock.lock();
-  }
-  --m_blocking.threads;
-  m_blocking_gone.notify_all();
 }
 
 }  // namespace glyphary

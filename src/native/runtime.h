@@ -2,15 +2,11 @@
 // The asynchronous runtime: a fixed set of workers that run each `native` call as one task, and a
 // blocking pool that grows on demand so slow file, script and network work never holds a worker.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "native/json.h"
+#include "platform/worker_pool.h"
 
 namespace glyphary {
 
@@ -32,22 +28,9 @@ class Runtime {
   std::uint64_t next_task_number() { return m_next_task.fetch_add(1) + 1; }
 
  private:
-  struct Pool {
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::deque<std::function<void()>> jobs;
-    unsigned idle = 0;
-    unsigned threads = 0;
-  };
-  void worker_loop();
-  void blocking_loop();
-
   std::atomic<std::uint64_t> m_next_task{0};
-  std::atomic<bool> m_stopping{false};
-  Pool m_workers_pool;
-  std::vector<std::thread> m_workers;
-  Pool m_blocking;
-  std::condition_variable m_blocking_gone;
+  WorkerPool m_workers;
+  WorkerPool m_blocking;
 };
 
 // Which of the runtime's threads the caller is: one of its workers, a thread of its blocking

@@ -1,17 +1,25 @@
 #pragma once
-// The desktop's file manager: showing one entry selected in its folder, and opening a folder. Never
-// through xdg-open, which falls back to a web browser for a folder when no file manager is set.
+// The desktop's file manager: showing one entry selected in its folder, and opening a folder.
 #include <expected>
 #include <string>
 
 namespace glyphary {
 
-// Shows `path` selected in its folder through the session bus's file-manager interface; where
-// nothing on the bus offers it, opens the folder that holds it with `open_folder_in_file_manager`.
-// The error text follows "打不开文件管理器：".
-std::expected<void, std::string> show_in_file_manager(const std::string& path);
+// What `open_folder` fails with when the desktop has no handler for folders.
+inline constexpr const char* kNoFolderHandlerText = "xdg-open 没有找到能打开文件夹的程序。";
 
-// Opens `folder` with the desktop's handler for folders (never a web browser).
-std::expected<void, std::string> open_folder_in_file_manager(const std::string& folder);
+// Any thread that may block: each call waits for the desktop, never longer than its deadline.
+class FileManager {
+ public:
+  virtual ~FileManager() = default;
+
+  // Shows `path` selected in its folder. False when nothing offers to (no file manager that can,
+  // or none that answered in time, or it refused): the caller then opens the folder instead.
+  virtual bool show_item(const std::string& path) = 0;
+
+  // Opens `folder` with the desktop's handler for folders, never a web browser. Fails with the
+  // reason when there is no such handler or it cannot be started.
+  virtual std::expected<void, std::string> open_folder(const std::string& folder) = 0;
+};
 
 }  // namespace glyphary

@@ -4,6 +4,7 @@
 #include "platform/linux/no_settings_panes.h"
 #include "platform/linux/unavailable_accessibility.h"
 #include "platform/linux/unavailable_app_activation.h"
+#include "platform/linux/unavailable_file_manager.h"
 #include "platform/linux/unavailable_font_facts.h"
 #include "platform/linux/unavailable_synthetic_input.h"
 #include "platform/steady_clock.h"
@@ -37,6 +38,10 @@ AutomationProbe& default_automation_probe() {
 }
 SettingsPanes& default_settings_panes() {
   static NoSettingsPanes service;
+  return service;
+}
+FileManager& default_file_manager() {
+  static UnavailableFileManager service;
   return service;
 }
 

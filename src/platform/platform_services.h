@@ -13,8 +13,10 @@ class Clock;
 class FontFacts;
 class AutomationProbe;
 class SettingsPanes;
+class FileManager;
 
-// Process-wide stand-ins for callers that hand in none: nothing to drive, no fonts, the real clock.
+// Process-wide stand-ins for callers that hand in none: nothing to drive, no fonts, no file
+// manager, the real clock.
 Accessibility& default_accessibility();
 SyntheticInput& default_synthetic_input();
 AppActivation& default_app_activation();
@@ -22,6 +24,7 @@ Clock& default_clock();
 FontFacts& default_font_facts();
 AutomationProbe& default_automation_probe();
 SettingsPanes& default_settings_panes();
+FileManager& default_file_manager();
 
 struct PlatformServices {
   FontManager& font_manager;
@@ -34,6 +37,7 @@ struct PlatformServices {
   FontFacts& font_facts = default_font_facts();
   AutomationProbe& automation = default_automation_probe();
   SettingsPanes& settings_panes = default_settings_panes();
+  FileManager& file_manager = default_file_manager();
 };
 
 }  // namespace glyphary

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "preview/font_bytes.h"
 #include "preview/fvar_table.h"
 #include "preview/name_table.h"
-#include "preview/sfnt.h"
 
 namespace glyphary {
 namespace {
@@ -20,32 +20,77 @@ using namespace sfnt;
 // The cmap is not read here, but a face whose cmap is longer than any real one (8 MiB) is left
 // out, as the font core leaves it out.
 constexpr std::uint64_t kCmapTableMaxBytes = 8u << 20;
+// The smallest OS/2 and post tables the core reads, and what it reads of them.
+constexpr std::uint64_t kOs2Bytes = 64;
+constexpr std::uint64_t kPostBytes = 16;
+// The core parses the faces of a collection this many at a time, and starts no further group once
+// its budget is spent.
+constexpr std::uint64_t kFacesAtOnce = 8;
 
 struct Extent {
   std::uint64_t offset = 0, length = 0;
 };
 
+// The named faces of the face whose directory starts at `offset` (`head`, when given, holds its
+// first bytes already); empty when the core leaves the face out.
+std::vector<NamedFace> parse_face(Source& src, std::uint64_t offset, const std::string* head, unsigned index) {
+  std::string b;
+  if (head) {
+    b = *head;
+  } else if (auto read = src.fetch(offset, kHeader + kRecord * kGuessedTables)) {
+    b = std::move(*read);
+  } else {
+    return {};
+  }
+  const std::uint32_t tables = u16(b, 4);
+  std::uint64_t at = kHeader;
+  if (kHeader + std::uint64_t(kRecord) * tables > b.size() && b.size() == kHeader + kRecord * kGuessedTables) {
+    auto longer = src.fetch(offset + kHeader, std::uint64_t(kRecord) * tables);
+    if (!longer) return {};
+    b = std::move(*longer);
+    at = 0;
+  }
+  if (!src.spend(std::min<double>(tables, double(b.size()) / kRecord))) return {};
+  std::optional<Extent> name, cmap, os2, post, fvar;
+  for (std::uint32_t i = 0; i < tables; ++i) {
+    const std::uint64_t r = at + std::uint64_t(kRecord) * i;
+    if (r >= b.size()) break;
+    const std::uint32_t t = u32(b, r);
+    const Extent e{u32(b, r + 8), u32(b, r + 12)};
+    if (t == tag("name")) name = e;
+    else if (t == tag("cmap")) cmap = e;
+    else if (t == tag("OS/2")) os2 = e;
+    else if (t == tag("post")) post = e;
+    else if (t == tag("fvar")) fvar = e;
+  }
+  if (!name || !cmap) return {};
+  if (src.extent(name->offset, name->length) > kNameTableMaxBytes || src.extent(cmap->offset, cmap->length) > kCmapTableMaxBytes)
+    return {};
+  if (fvar && src.extent(fvar->offset, fvar->length) > kFvarTableMaxBytes) fvar.reset();
+
+  // The reads the core makes for a face, in its order: any that fails leaves the face out, but
+  // for the variation table's, which leaves it under its own names.
+  const std::string* name_bytes = src.table(name->offset, name->length);
+  bool read = name_bytes != nullptr;
+  read = src.count(cmap->offset, cmap->length) && read;
+  if (os2 && os2->length >= kOs2Bytes) read = src.count(os2->offset, kOs2Bytes) && read;
+  if (post && post->length >= kPostBytes) read = src.count(post->offset, kPostBytes) && read;
+  const std::string* fvar_bytes = fvar ? src.table(fvar->offset, fvar->length) : nullptr;
+  if (!read) return {};
+  // Records and instances are walked per face, even where faces share the tables.
+  if (!src.spend(double(name_bytes->size()) / 12 + (fvar_bytes ? u16(*fvar_bytes, 12) : 0))) return {};
+
+  NameTable names(*name_bytes);
+  std::vector<NamedFace> out;
+  if (fvar_bytes) add_instances(*fvar_bytes, fvar->offset, names, index, out);
+  // A variable face is listed by its instances; its own name still finds it at the default.
+  std::string ps = names.ps();
+  const bool instance = std::any_of(out.begin(), out.end(), [&](const NamedFace& face) { return face.ps == ps; });
+  if (!instance) out.push_back(NamedFace{std::move(ps), index, 0, 0, out.empty()});
+  return out;
+}
+
 }  // namespace
-
-namespace sfnt {
-
-std::optional<std::string> Source::fetch(std::uint64_t offset, std::uint64_t length) {
-  if (offset >= m_size) return std::string();
-  length = std::min(length, m_size - offset);
-  if (!spend(length)) return std::nullopt;
-  return m_read(offset, static_cast<std::uint32_t>(length));
-}
-
-bool Source::spend(std::uint64_t ops) {
-  m_spent += ops;
-  return m_spent <= m_budget;
-}
-
-}  // namespace sfnt
-
-bool face_within_bounds(std::uint64_t name_extent, std::uint64_t cmap_extent) {
-  return name_extent <= kNameTableMaxBytes && cmap_extent <= kCmapTableMaxBytes;
-}
 
 std::vector<TableRecord> face_tables(const FontBytesReader& read, std::uint64_t size, unsigned index) {
   std::vector<TableRecord> out;
@@ -69,65 +114,37 @@ std::vector<TableRecord> face_tables(const FontBytesReader& read, std::uint64_t 
   return out;
 }
 
-std::vector<NamedFace> named_faces(const FontBytesReader& read, std::uint64_t size) {
+FaceList named_faces(const FontBytesReader& read, std::uint64_t size) {
   Source src(read, size);
-  std::vector<NamedFace> out;
+  FaceList out;
   auto head = src.fetch(0, kHeader + kRecord * kGuessedTables);
   if (!head) return out;
   const std::uint32_t magic = u32(*head, 0);
   if (magic == tag("wOFF") || magic == tag("wOF2")) return out;
-
-  std::vector<std::uint64_t> offsets{0};
-  if (magic == tag("ttcf")) {
-    std::uint64_t n = u32(*head, 8);
-    // A corrupt count must not turn into a read of gigabytes.
-    n = std::min<std::uint64_t>(n, size > kHeader ? (size - kHeader) / (4 + kSmallestDirectory) : 0);
-    auto list = src.fetch(kHeader, 4 * n);
-    if (!list) return out;
-    offsets.assign(n, 0);
-    for (std::uint64_t i = 0; i < n; ++i) offsets[i] = u32(*list, 4 * i);
+  if (magic != tag("ttcf")) {
+    out.append(out.add(parse_face(src, 0, &*head, 0)));
+    return out;
   }
 
-  for (unsigned index = 0; index < offsets.size(); ++index) {
-    auto dir_bytes = src.fetch(offsets[index], kHeader + kRecord * kGuessedTables);
-    if (!dir_bytes) break;  // the budget is spent: every further face would fail the same way
-    std::string b = std::move(*dir_bytes);
-    const std::uint32_t tables = u16(b, 4);
-    std::uint64_t at = kHeader;
-    if (kHeader + std::uint64_t(kRecord) * tables > b.size() && b.size() == kHeader + kRecord * kGuessedTables) {
-      auto longer = src.fetch(offsets[index] + kHeader, std::uint64_t(kRecord) * tables);
-      if (!longer) break;
-      b = std::move(*longer);
-      at = 0;
+  // A corrupt count must not turn into a read of gigabytes or a million face parses.
+  const std::uint64_t n = std::min<std::uint64_t>(u32(*head, 8), size > kHeader ? (size - kHeader) / (4 + kSmallestDirectory) : 0);
+  std::string list;
+  if (kHeader + 4 * n <= head->size()) {
+    list = head->substr(kHeader);
+  } else if (auto fetched = src.fetch(kHeader, 4 * n)) {
+    list = std::move(*fetched);
+  } else {
+    return out;
+  }
+  // A face listed again is the face parsed before, under the index it was first listed at.
+  std::unordered_map<std::uint32_t, std::uint32_t> parsed;
+  for (std::uint64_t i = 0; i < n && src.left() > 0; i += kFacesAtOnce) {
+    for (std::uint64_t k = i; k < std::min(n, i + kFacesAtOnce); ++k) {
+      const std::uint32_t offset = u32(list, 4 * k);
+      auto [known, fresh] = parsed.try_emplace(offset, 0);
+      if (fresh) known->second = out.add(parse_face(src, offset, nullptr, static_cast<unsigned>(k)));
+      out.append(known->second);
     }
-    if (!src.spend(std::min<std::uint64_t>(tables, b.size() / kRecord))) break;
-    std::optional<Extent> name, cmap, fvar;
-    for (std::uint32_t i = 0; i < tables; ++i) {
-      const std::uint64_t r = at + std::uint64_t(kRecord) * i;
-      if (r >= b.size()) break;
-      const std::uint32_t t = u32(b, r);
-      Extent e{u32(b, r + 8), u32(b, r + 12)};
-      if (t == tag("name")) name = e;
-      else if (t == tag("cmap")) cmap = e;
-      else if (t == tag("fvar")) fvar = e;
-    }
-    if (!name || !cmap) continue;
-    if (!face_within_bounds(src.extent(name->offset, name->length), src.extent(cmap->offset, cmap->length))) continue;
-    auto name_bytes = src.fetch(name->offset, name->length);
-    if (!name_bytes || !src.spend(name_bytes->size() / 12)) break;
-    NameTable names(*name_bytes);
-    std::size_t before = out.size();
-    if (fvar && src.extent(fvar->offset, fvar->length) <= kFvarTableMaxBytes) {
-      if (auto fvar_bytes = src.fetch(fvar->offset, fvar->length)) {
-        if (!src.spend(u16(*fvar_bytes, 12))) break;
-        add_instances(*fvar_bytes, names, index, out);
-      }
-    }
-    // A variable face is listed by its instances; its own name still finds it at the default.
-    std::string ps = names.ps();
-    bool known = false;
-    for (std::size_t k = before; k < out.size(); ++k) known = known || out[k].ps == ps;
-    if (!known) out.push_back(NamedFace{ps, index, {}, out.size() == before});
   }
   return out;
 }

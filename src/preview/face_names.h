@@ -4,40 +4,24 @@
 // subfamily name. The preview finds the face the page names by this same rule, so it draws exactly
 // the face the catalogue lists.
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <vector>
 
+#include "preview/face_list.h"
+#include "preview/sfnt_source.h"
+#include "preview/table_record.h"
+
 namespace glyphary {
-
-struct NamedFace {
-  std::string ps;
-  unsigned index = 0;                // the face's index in the file (0 unless a collection)
-  std::vector<std::int32_t> coords;  // a named instance's design coordinates (16.16); empty: static
-  bool listed = true;                // false: a variable face's own name, found but not listed
-};
-
-// Up to `length` bytes at `offset`; fewer at the end of the file or on a read error.
-using FontBytesReader = std::function<std::string(std::uint64_t offset, std::uint32_t length)>;
-
-struct TableRecord {
-  std::uint32_t tag = 0;
-  std::uint64_t offset = 0;
-  std::uint64_t length = 0;  // as recorded; reads are clamped to the file
-};
 
 // The table directory of the face at `index` (a later record with the same tag wins); empty when
 // the file has no such face.
 std::vector<TableRecord> face_tables(const FontBytesReader& read, std::uint64_t size, unsigned index);
 
-// Whether the font core reads a face whose name and cmap tables cover these many bytes of its
-// file: longer ones are no real tables, and the face is left out before anything opens it.
-bool face_within_bounds(std::uint64_t name_extent, std::uint64_t cmap_extent);
-
-// Every face in file order, as the font core lists them (faces without a name or cmap table, faces
-// outside the bounds above and web-font data are left out). A variable face lists its named
-// instances, then (not `listed`) its static name at the default coordinates. Work is bounded by
-// the file size, so a hostile file cannot make it unbounded.
-std::vector<NamedFace> named_faces(const FontBytesReader& read, std::uint64_t size);
+// Every face in file order, as the font core lists them, by its rules and within its bounds: faces
+// without a name or cmap table, faces whose name or cmap table is longer than any real one, and
+// web-font data are left out; a face a collection lists twice is parsed once and listed twice. A
+// variable face lists its named instances, then (not `listed`) its static name at the default
+// coordinates. Work is bounded by the file size, as the core bounds it, so a hostile file cannot
+// make it unbounded and both sides give up on the same faces.
+FaceList named_faces(const FontBytesReader& read, std::uint64_t size);
 
 }  // namespace glyphary

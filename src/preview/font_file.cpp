@@ -7,19 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "preview/fvar_table.h"
+
 namespace glyphary {
 
-FileIdentity FileIdentity::of(const struct stat& st) {
-  return FileIdentity{st.st_dev, st.st_ino, st.st_size,
-                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-std::string FileIdentity::key() const {
-  return std::to_string(device) + ":" + std::to_string(inode) + ":" + std::to_string(size) + ":" + std::to_string(mtime_ns);
-}
-
-FontFile::FontFile(UniqueFd fd, const struct stat& st, std::string path, PreviewMemory& memory)
-    : m_fd(std::move(fd)), m_memory(memory), m_path(std::move(path)), m_identity(FileIdentity::of(st)) {}
+FontFile::FontFile(UniqueFd fd, const struct stat& st, std::string path, PreviewMemory& memory, FaceListCache& lists)
+    : m_fd(std::move(fd)), m_memory(memory), m_lists(lists), m_path(std::move(path)), m_identity(FileIdentity::of(st)) {}
 
 FontFile::~FontFile() {
   for (auto& [index, entry] : m_indexed) hb_face_destroy(entry.shaping);
@@ -37,23 +30,27 @@ std::size_t FontFile::read(std::uint64_t offset, unsigned char* out, std::size_t
 }
 
 FontBytesReader FontFile::reader() const {
-  return [this](std::uint64_t offset, std::uint32_t length) {
-    std::string bytes(length, '\0');
-    bytes.resize(read(offset, reinterpret_cast<unsigned char*>(bytes.data()), length));
+  return [this](std::uint64_t offset, std::uint64_t length) {
+    std::string bytes(offset >= size() ? 0 : std::min(length, size() - offset), '\0');
+    bytes.resize(read(offset, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()));
     return bytes;
   };
 }
 
-const std::vector<NamedFace>& FontFile::faces() const {
-  std::call_once(m_names_once, [this] { m_faces = named_faces(reader(), size()); });
-  return m_faces;
+const FaceList& FontFile::faces() const {
+  std::call_once(m_names_once, [this] {
+    const std::string key = m_identity.key();
+    m_faces = m_lists.find(key).value_or(nullptr);
+    if (m_faces) return;
+    m_faces = std::make_shared<const FaceList>(named_faces(reader(), size()));
+    m_lists.store(key, m_faces);
+  });
+  return *m_faces;
 }
 
-std::optional<NamedFace> FontFile::find_face(const std::string& ps) const {
-  for (const NamedFace& face : faces())
-    if (face.ps == ps) return face;
-  return std::nullopt;
-}
+std::optional<NamedFace> FontFile::find_face(const std::string& ps) const { return faces().find(ps); }
+
+std::vector<std::int32_t> FontFile::coordinates(const NamedFace& face) const { return instance_coordinates(reader(), face); }
 
 namespace {
 
@@ -131,18 +128,6 @@ hb_face_t* FontFile::shaping_face(unsigned index) const {
     hb_face_set_index(entry.shaping, index);
   }
   return hb_face_reference(entry.shaping);
-}
-
-std::shared_ptr<FontFile> FontFileTable::adopt(UniqueFd fd, const struct stat& st, const std::string& path) {
-  const std::string key = FileIdentity::of(st).key();
-  std::lock_guard lock(m_mutex);
-  if (auto known = m_files[key].lock()) return known;
-  auto file = std::make_shared<FontFile>(std::move(fd), st, path, m_memory);
-  m_files[key] = file;
-  // Entries of files no longer used are dropped as the table grows, so it stays as small as the
-  // set of files in use.
-  if (m_files.size() > 64) std::erase_if(m_files, [](const auto& entry) { return entry.second.expired(); });
-  return file;
 }
 
 }  // namespace glyphary

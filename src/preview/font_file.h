@@ -14,26 +14,19 @@
 #include <vector>
 
 #include "platform/unique_fd.h"
+#include "preview/face_list.h"
+#include "preview/face_list_cache.h"
 #include "preview/face_names.h"
+#include "preview/file_identity.h"
 #include "preview/preview_memory.h"
 
 namespace glyphary {
 
-// What tells one version of a file from another: a file replaced or rewritten gets a new identity.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t mtime_ns = 0;
-
-  static FileIdentity of(const struct stat& st);
-  std::string key() const;
-};
-
 class FontFile {
  public:
-  // `fd`: an open regular file described by `st`; the tables HarfBuzz reads count against `memory`.
-  FontFile(UniqueFd fd, const struct stat& st, std::string path, PreviewMemory& memory);
+  // `fd`: an open regular file described by `st`; the tables HarfBuzz reads count against `memory`;
+  // its faces are taken from `lists` when parsed before, else parsed and kept there.
+  FontFile(UniqueFd fd, const struct stat& st, std::string path, PreviewMemory& memory, FaceListCache& lists);
   ~FontFile();
   FontFile(const FontFile&) = delete;
   FontFile& operator=(const FontFile&) = delete;
@@ -48,7 +41,9 @@ class FontFile {
   // file's names are read once, on first use.
   std::optional<NamedFace> find_face(const std::string& ps) const;
   // Any thread. Every face of the file by that rule, in file order.
-  const std::vector<NamedFace>& faces() const;
+  const FaceList& faces() const;
+  // Any thread. The design coordinates of a named instance of this file (none: the default).
+  std::vector<std::int32_t> coordinates(const NamedFace& face) const;
   // Any thread. The table directory of the face at `index`, read once.
   std::vector<TableRecord> tables(unsigned index) const;
   // Any thread. HarfBuzz's face for the face at `index`, its tables read from this file as
@@ -66,30 +61,13 @@ class FontFile {
 
   UniqueFd m_fd;
   PreviewMemory& m_memory;
+  FaceListCache& m_lists;
   std::string m_path;
   FileIdentity m_identity;
   mutable std::once_flag m_names_once;
-  mutable std::vector<NamedFace> m_faces;
+  mutable std::shared_ptr<const FaceList> m_faces;
   mutable std::mutex m_mutex;
   mutable std::unordered_map<unsigned, Indexed> m_indexed;  // bounded: see indexed()
-};
-
-// The open font files, by identity: a file asked for again while any face still uses it is the
-// same FontFile. Holds no file open by itself. Its files and every renderer drawing from them share
-// one memory budget.
-class FontFileTable {
- public:
-  explicit FontFileTable(std::size_t memory_bytes = kPreviewMemoryBytes) : m_memory(memory_bytes) {}
-  PreviewMemory& memory() { return m_memory; }
-
-  // Any thread. The shared file for `fd` (an open regular file described by `st`); `fd` is
-  // closed when a file with the same identity is already open.
-  std::shared_ptr<FontFile> adopt(UniqueFd fd, const struct stat& st, const std::string& path);
-
- private:
-  PreviewMemory m_memory;  // first in, last out: files give back to it as they close
-  std::mutex m_mutex;
-  std::unordered_map<std::string, std::weak_ptr<FontFile>> m_files;
 };
 
 }  // namespace glyphary

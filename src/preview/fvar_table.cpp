@@ -1,5 +1,6 @@
 #include "preview/fvar_table.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -21,9 +22,11 @@ std::string cleaned(std::string_view text) {
 
 }  // namespace
 
-void add_instances(std::string_view b, const NameTable& names, unsigned index, std::vector<NamedFace>& out) {
+void add_instances(std::string_view b, std::uint64_t offset, const NameTable& names, unsigned index, std::vector<NamedFace>& out) {
   const std::uint32_t axes_offset = u16(b, 4), axis_count = u16(b, 8), axis_size = u16(b, 10);
   const std::uint32_t instance_count = u16(b, 12), instance_size = u16(b, 14);
+  // The coordinates that lie inside each record: a record shorter than the axes claim holds fewer.
+  const std::uint32_t axes = instance_size < 4 ? 0 : std::min(axis_count, (instance_size - 4) / 4);
   std::string prefix = cleaned(names.by_id(25));
   if (prefix.empty()) prefix = cleaned(names.family());
   std::set<std::string> seen;
@@ -35,10 +38,15 @@ void add_instances(std::string_view b, const NameTable& names, unsigned index, s
     if (style.empty() || prefix.empty()) continue;
     std::string ps = prefix + "-" + cleaned(style);
     if (!seen.insert(ps).second) continue;
-    NamedFace face{ps, index, {}};
-    for (std::uint32_t a = 0; a < axis_count; ++a) face.coords.push_back(static_cast<std::int32_t>(u32(b, r + 4 + 4ull * a)));
-    out.push_back(std::move(face));
+    out.push_back(NamedFace{std::move(ps), index, offset + r + 4, axes});
   }
+}
+
+std::vector<std::int32_t> instance_coordinates(const FontBytesReader& read, const NamedFace& face) {
+  const std::string bytes = read(face.coordinates, 4ull * face.axes);
+  std::vector<std::int32_t> coords;
+  for (std::uint32_t a = 0; a < face.axes; ++a) coords.push_back(static_cast<std::int32_t>(u32(bytes, 4ull * a)));
+  return coords;
 }
 
 }  // namespace glyphary

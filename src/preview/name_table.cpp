@@ -16,39 +16,42 @@ bool edge_space(std::uint32_t u) {
          u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000 || u == 0xFEFF;
 }
 
-// UTF-16 code units with NULs removed and edge space trimmed, as UTF-8 (a lone surrogate becomes
-// U+FFFD, as the page's own encoding of the name would make it).
-std::string units_text(std::vector<std::uint32_t> units) {
-  std::erase(units, 0u);
-  std::size_t begin = 0, end = units.size();
-  while (begin < end && edge_space(units[begin])) ++begin;
-  while (end > begin && edge_space(units[end - 1])) --end;
-  std::string out;
-  for (std::size_t i = begin; i < end; ++i) {
-    std::uint32_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < end && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      append_utf8(out, 0xFFFD);
-    } else {
-      append_utf8(out, u);
+// The text with NULs removed and edge space trimmed, as the font core cleans a name.
+std::string cleaned(std::string text) {
+  std::erase(text, '\0');
+  std::size_t begin = 0, end = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t from = at;
+    if (!edge_space(next_code_point(text, at))) {
+      if (end == 0) begin = from;
+      end = at;
     }
   }
-  return out;
+  return text.substr(begin, end - begin);
 }
 
 std::string utf16_text(std::string_view b, std::size_t start, std::size_t length) {
-  std::vector<std::uint32_t> units(length / 2);
-  for (std::size_t i = 0; i < units.size(); ++i) units[i] = u16(b, start + 2 * i);
-  return units_text(std::move(units));
+  std::u16string units;
+  units.reserve(length / 2);
+  // NULs go before the units are paired, as the font core drops them from the units.
+  for (std::size_t i = 0; i < length / 2; ++i)
+    if (char16_t u = char16_t(u16(b, start + 2 * i))) units.push_back(u);
+  return cleaned(utf16_to_utf8(units));
+}
+
+// Windows names in the PRC (encoding 3) or Big5 (encoding 4) code, single-byte characters padded
+// with a zero byte, read in that code; a record that is not valid in it is read as UTF-16, as
+// fontconfig reads it.
+std::string legacy_text(std::string_view b, std::size_t start, std::size_t length, const char* charset) {
+  if (auto text = utf8_from_charset(b.substr(start, length), charset)) return cleaned(std::move(*text));
+  return utf16_text(b, start, length);
 }
 
 // Macintosh Roman read as ISO-8859-1, as the font core reads it.
 std::string latin1_text(std::string_view b, std::size_t start, std::size_t length) {
-  std::vector<std::uint32_t> units(length);
-  for (std::size_t i = 0; i < length; ++i) units[i] = std::uint8_t(b[start + i]);
-  return units_text(std::move(units));
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) append_utf8(out, std::uint8_t(b[start + i]));
+  return cleaned(std::move(out));
 }
 
 bool wanted(std::uint32_t id) {
@@ -62,15 +65,17 @@ std::string NameTable::Slot::get(std::uint32_t id, bool last) const {
   if (found == m_records.end()) return {};
   const auto& list = found->second;
   for (std::size_t k = 0; k < list.size(); ++k) {
-    const auto& [start, length] = list[last ? list.size() - 1 - k : k];
-    std::string text = m_decode(m_bytes, start, length);
+    const auto& [start, length, coding] = list[last ? list.size() - 1 - k : k];
+    std::string text = coding == Coding::gbk    ? legacy_text(m_bytes, start, length, "GB18030")
+                       : coding == Coding::big5 ? legacy_text(m_bytes, start, length, "BIG5")
+                       : coding == Coding::latin1 ? latin1_text(m_bytes, start, length)
+                                                  : utf16_text(m_bytes, start, length);
     if (!text.empty()) return text;
   }
   return {};
 }
 
-NameTable::NameTable(std::string_view b)
-    : m_en(b, utf16_text), m_zh_simplified(b, utf16_text), m_zh_other(b, utf16_text), m_mac(b, latin1_text) {
+NameTable::NameTable(std::string_view b) : m_en(b), m_zh_simplified(b), m_zh_other(b), m_mac(b) {
   const std::uint32_t count = u16(b, 2);
   const std::uint32_t string_offset = u16(b, 4);
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -83,18 +88,22 @@ NameTable::NameTable(std::string_view b)
     if (start + length > b.size()) continue;
     if (platform == 0 || platform == 3) {
       if (id == 13 || id == 14) continue;  // the licence text: not a name
+      const Record record{start, length,
+                          platform == 3 && encoding == 3   ? Coding::gbk
+                          : platform == 3 && encoding == 4 ? Coding::big5
+                                                           : Coding::utf16};
       if (platform == 0 || language == 0x409)
-        m_en.add(id, start, length);
+        m_en.add(id, record);
       else if (language == 0x804)
-        m_zh_simplified.add(id, start, length);
+        m_zh_simplified.add(id, record);
       else if (language == 0x404 || language == 0xC04 || language == 0x1004 || language == 0x1404)
-        m_zh_other.add(id, start, length);
+        m_zh_other.add(id, record);
       else if (language == 0x411 || language == 0x412)
         continue;  // Japanese and Korean names never name the face
       else if (id == 6)
-        m_en.add(id, start, length);  // a PostScript name in any other language still names the face
+        m_en.add(id, record);  // a PostScript name in any other language still names the face
     } else if (platform == 1 && encoding == 0 && language == 0) {
-      m_mac.add(id, start, length);
+      m_mac.add(id, {start, length, Coding::latin1});
     }
   }
 }

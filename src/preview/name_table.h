@@ -26,19 +26,24 @@ class NameTable {
   std::string by_id(std::uint32_t id) const;
 
  private:
+  // How a record's bytes are read: UTF-16, a legacy Chinese code (Windows encodings 3 and 4) or
+  // Macintosh Roman.
+  enum class Coding : std::uint8_t { utf16, gbk, big5, latin1 };
+  struct Record {
+    std::size_t start, length;
+    Coding coding;
+  };
   // Per name ID, the records that may fill it, decoded when asked: the first non-empty one in
   // record order (or, with `last`, in reverse order) fills the slot.
   class Slot {
    public:
-    using Decode = std::string (*)(std::string_view, std::size_t, std::size_t);
-    Slot(std::string_view bytes, Decode decode) : m_bytes(bytes), m_decode(decode) {}
-    void add(std::uint32_t id, std::size_t start, std::size_t length) { m_records[id].push_back({start, length}); }
+    explicit Slot(std::string_view bytes) : m_bytes(bytes) {}
+    void add(std::uint32_t id, Record record) { m_records[id].push_back(record); }
     std::string get(std::uint32_t id, bool last = false) const;
 
    private:
     std::string_view m_bytes;
-    Decode m_decode;
-    std::map<std::uint32_t, std::vector<std::pair<std::size_t, std::size_t>>> m_records;
+    std::map<std::uint32_t, std::vector<Record>> m_records;
   };
   static std::string first(std::initializer_list<std::pair<const Slot*, std::uint32_t>> candidates);
 

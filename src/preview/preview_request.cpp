@@ -5,35 +5,11 @@
 #include <cmath>
 #include <map>
 
+#include "platform/percent_decoding.h"
 #include "platform/utf8.h"
 
 namespace glyphary {
 namespace {
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// application/x-www-form-urlencoded: "+" is a space, "%XY" a byte; a "%" without two hex digits
-// stays as it is, as the page's URLSearchParams reads it.
-std::string form_decoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 std::optional<double> number(const std::string& text) {
   double value = 0;
@@ -82,11 +58,11 @@ std::expected<PreviewRequest, int> parse_preview_query(std::string_view query) {
   PreviewRequest request;
   request.file = *f;
   request.ps = *p;
-  request.text = first_chars(*t, kPreviewMaxChars);
+  request.text = first_chars(*t, kPreviewMaxChars + 1);
   request.size = static_cast<int>(std::lround(std::clamp(*size, double(kPreviewSizeMin), double(kPreviewSizeMax))));
   request.ratio = std::clamp(*ratio, kPreviewRatioMin, kPreviewRatioMax);
   if (*width != 0) request.width = static_cast<int>(std::lround(std::clamp(*width, 1.0, double(kPreviewMaxWidth))));
-  if (n) request.fallback_text = first_chars(*n, kPreviewMaxChars);
+  if (n) request.fallback_text = first_chars(*n, kPreviewMaxChars + 1);
   return request;
 }
 

@@ -9,12 +9,10 @@
 
 namespace glyphary {
 
-inline constexpr std::size_t kPreviewMaxChars = 60;
-
 struct PreviewRequest {
   std::string file;  // f: the font file's absolute path
   std::string ps;    // p: the face's PostScript name, as the font core names it
-  std::string text;  // t: what to draw, cut to kPreviewMaxChars code points
+  std::string text;  // t: what to draw, cut to one code point more than kPreviewMaxChars
   int size = 0;      // s: CSS pixels, 6..256
   double ratio = 1;  // r: device pixels per CSS pixel, 1..4
   std::optional<std::string> fallback_text;  // n: drawn in sans-serif when the face cannot be
@@ -25,7 +23,8 @@ struct PreviewRequest {
 };
 
 // The request in a query string (without the "?"); 400 for a missing or bad parameter. Sizes
-// and ratios (and widths) out of range are clamped, not refused; texts are cut to kPreviewMaxChars.
+// and ratios (and widths) out of range are clamped, not refused; texts are cut to one code point
+// more than kPreviewMaxChars, which tells the renderer that they go on.
 std::expected<PreviewRequest, int> parse_preview_query(std::string_view query);
 
 }  // namespace glyphary

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 
@@ -22,40 +23,35 @@ PreviewAnswer drawn(std::string png) {
   return PreviewAnswer{200, std::move(png), width};
 }
 
+// The renderer of the drawing thread this is, for the tasks it runs.
+thread_local PreviewRenderer* t_renderer = nullptr;
+
 }  // namespace
 
 PreviewService::PreviewService(const AssetScope& granted, const std::string& home, unsigned threads,
                                std::size_t cache_bytes, std::size_t memory_bytes)
-    : m_scope(granted, home), m_files(memory_bytes), m_cache(cache_bytes) {
-  for (unsigned i = 0; i < std::max(1u, threads); ++i) m_threads.emplace_back([this] { run_thread(); });
-}
+    : m_scope(granted, home),
+      m_files(memory_bytes),
+      m_cache(cache_bytes),
+      m_pool({.threads = std::max(1u, threads),
+              // Nobody waits for queued images once the service stops (the window is closing).
+              .at_stop = WorkerPool::AtStop::CancelQueued,
+              .thread_main = [this](const std::function<void()>& serve) {
+                // FreeType is not thread-safe: each drawing thread has a library and faces of its own.
+                PreviewRenderer renderer(m_files, m_fallback);
+                t_renderer = &renderer;
+                serve();
+                t_renderer = nullptr;
+              }}) {}
 
 PreviewService::~PreviewService() { stop(); }
 
-void PreviewService::stop() {
-  std::deque<Task> dropped;
-  {
-    std::lock_guard lock(m_mutex);
-    m_stopping = true;
-    dropped.swap(m_tasks);
-  }
-  m_wake.notify_all();
-  // Nobody waits for these any more (the window is closing): answered, never drawn.
-  for (Task& task : dropped) task.done(PreviewAnswer{503, {}});
-  std::lock_guard join(m_join_mutex);
-  m_threads.clear();  // joins
-}
+void PreviewService::stop() { m_pool.stop(); }
 
 void PreviewService::answer(std::string query, std::function<void(PreviewAnswer)> done) {
-  {
-    std::lock_guard lock(m_mutex);
-    if (!m_stopping) {
-      m_tasks.push_back(Task{std::move(query), std::move(done)});
-      m_wake.notify_one();
-      return;
-    }
-  }
-  done(PreviewAnswer{503, {}});
+  m_pool.post([this, query = std::move(query), done = std::move(done)](WorkerPool::Start start) {
+    done(start == WorkerPool::Start::Run ? work(*t_renderer, query) : PreviewAnswer{503, {}});
+  });
 }
 
 PreviewAnswer PreviewService::answer_now(std::string query) {
@@ -63,22 +59,6 @@ PreviewAnswer PreviewService::answer_now(std::string query) {
   auto result = promise.get_future();
   answer(std::move(query), [&promise](PreviewAnswer answer) { promise.set_value(std::move(answer)); });
   return result.get();
-}
-
-void PreviewService::run_thread() {
-  // FreeType is not thread-safe: each drawing thread has a library and faces of its own.
-  PreviewRenderer renderer(m_files, m_fallback);
-  for (;;) {
-    Task task;
-    {
-      std::unique_lock lock(m_mutex);
-      m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
-      if (m_stopping) return;
-      task = std::move(m_tasks.front());
-      m_tasks.pop_front();
-    }
-    task.done(work(renderer, task.query));
-  }
 }
 
 PreviewAnswer PreviewService::work(PreviewRenderer& renderer, const std::string& query) {

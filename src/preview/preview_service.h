@@ -2,18 +2,14 @@
 // Preview images for the page: a query in, a PNG (or a refusal status) out, drawn on a few
 // threads of its own. What it holds is bounded: open faces per thread, open files by the faces
 // using them, drawn images by bytes.
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "native/asset_scope.h"
 #include "preview/fallback_fonts.h"
-#include "preview/font_file.h"
+#include "preview/font_file_table.h"
 #include "preview/preview_cache.h"
+#include "platform/worker_pool.h"
 #include "preview/preview_scope.h"
 
 namespace glyphary {
@@ -52,23 +48,13 @@ class PreviewService {
   std::size_t held_bytes() { return m_files.memory().held(); }
 
  private:
-  struct Task {
-    std::string query;
-    std::function<void(PreviewAnswer)> done;
-  };
-  void run_thread();
   PreviewAnswer work(class PreviewRenderer& renderer, const std::string& query);
 
   PreviewScope m_scope;
   FontFileTable m_files;
   FallbackFonts m_fallback;
   PreviewCache m_cache;
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  std::deque<Task> m_tasks;
-  bool m_stopping = false;
-  std::mutex m_join_mutex;  // one `stop` joins, a second waits for it
-  std::vector<std::jthread> m_threads;
+  WorkerPool m_pool;  // last: its threads use everything above
 };
 
 }  // namespace glyphary

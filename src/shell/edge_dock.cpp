@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <thread>
-
-#include <pthread.h>
 
 #include "native/flags.h"
 
@@ -264,20 +261,6 @@ void EdgeDock::tick() {
   m_restore_x = x;
   m_restore_y = y;
   m_phase = DockPhase::Hidden;
-}
-
-void start_edge_dock_thread(DockWindow& window) {
-  std::thread([&window] {
-    pthread_setname_np(pthread_self(), "edge-dock");
-    EdgeDock dock(window);
-    for (;;) {
-      try {
-        dock.tick();
-      } catch (...) {
-        // One bad tick never ends docking for the rest of the process.
-      }
-    }
-  }).detach();
 }
 
 }  // namespace glyphary

@@ -2,7 +2,7 @@
 // Edge docking: window `main` dragged against the left or right edge of its monitor's work area
 // snaps to it, stays on top, and slides into the edge when the mouse leaves it, leaving a 6-point
 // strip; the mouse at the strip (or focus coming back) slides it out again. One thread polls every
-// 60 ms and reports every change to the page with the `dock` event.
+// 60 ms (edge_dock_thread.h) and reports every change to the page with the `dock` event.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -54,9 +54,5 @@ std::int32_t dock_pixel(double value);
 
 // Sends {"event": "dock", "data": {side, hidden}}; side code 0 "l", 1 "r", 2 "t", other null.
 void emit_dock_state(DockWindow& window, int side_code, bool hidden);
-
-// Starts the edge-docking thread (detached, for the life of the process) over `window`, which
-// must outlive it.
-void start_edge_dock_thread(DockWindow& window);
 
 }  // namespace glyphary

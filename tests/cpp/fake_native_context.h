@@ -1,8 +1,9 @@
 #pragma once
-// A native context over a test's own runtime and shell: fake fonts and volumes, a workspace with
-// no application running, and nothing granted in the asset scope.
+// A native context over a test's own runtime and shell: fake fonts, volumes and file manager, a
+// workspace with no application running, and nothing granted in the asset scope.
 #include "native/asset_scope.h"
 #include "native/context.h"
+#include "platform/fake/fake_file_manager.h"
 #include "platform/fake/fake_font_manager.h"
 #include "platform/fake/fake_volume_info.h"
 #include "platform/fake/scripted_workspace.h"
@@ -19,7 +20,8 @@ struct FakeNativeContext {
   FakeFontManager fonts;
   FakeVolumeInfo volumes;
   ScriptedWorkspace workspace{""};
-  PlatformServices platform{fonts, volumes, workspace};
+  FakeFileManager file_manager;
+  PlatformServices platform{.font_manager = fonts, .volumes = volumes, .workspace = workspace, .file_manager = file_manager};
   NativeContext context;
 };
 

@@ -1,12 +1,7 @@
 // The tray through the real GTK objects on an X server of the test's own (Xvfb): its menu items
 // and the X-tray fallback's click reach a real window. Skipped when no X server can be started.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +11,7 @@
 #include <vector>
 
 #include "framework/tray_icon.h"
+#include "own_x_server.h"
 #include "native/flags.h"
 #include "shell/menu_events.h"
 #include "shell/tray_emblem.h"
@@ -60,18 +56,6 @@ class GtkWindowHost final : public WindowHost {
   GtkWindowHost() { gtk_window_set_title(window, "Glyphary"); }
 };
 
-// Runs the main loop until `done` holds or the patience runs out.
-template <class F>
-bool pump_until(F done, std::chrono::milliseconds patience = std::chrono::seconds(5)) {
-  auto end = std::chrono::steady_clock::now() + patience;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    while (g_main_context_iteration(nullptr, FALSE)) {}
-    g_usleep(10000);
-  }
-  return true;
-}
-
 GtkMenuItem* item_labelled(GtkMenu* menu, const std::string& label) {
   GtkMenuItem* found = nullptr;
   GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
@@ -86,32 +70,8 @@ GtkMenuItem* item_labelled(GtkMenu* menu, const std::string& label) {
 
 class TrayGtk : public ::testing::Test {
  protected:
-  // Starts Xvfb, which ends by itself once this process's display connection closes.
   static void SetUpTestSuite() {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return;
-    pid_t pid = fork();
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      close(pipe_fds[0]);
-      const std::string fd = std::to_string(pipe_fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-terminate", "-screen", "0",
-             "800x600x24", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(pipe_fds[1]);
-    if (pid < 0) return close(pipe_fds[0]), void();
-    std::string number;
-    pollfd wait{pipe_fds[0], POLLIN, 0};
-    char c;
-    while (poll(&wait, 1, 10000) > 0 && read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(pipe_fds[0]);
-    if (number.empty()) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      return;
-    }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    if (!start_own_x_server()) return;
     // No session bus: no status-notifier host, so the indicator falls back to the X tray.
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     std::string runtime = std::filesystem::temp_directory_path() / "glyphary-tray-test-XXXXXX";

@@ -13,6 +13,7 @@
 
 #include "method_rows.h"
 #include "methods/byte_ranges_path.h"
+#include "methods/byte_ranges_service.h"
 #include "methods/file_methods.h"
 
 namespace glyphary {
@@ -68,13 +69,6 @@ TEST(BytesPath, AnswersWhatReadAnswersInTheSameWords) {
   ASSERT_EQ(truncate(sparse.c_str(), std::int64_t(100) << 20), 0);
   const std::string escaped = dir + "/a%20b%25.ttf";
 
-  std::string many_files_query;
-  Json many_files = Json::array();
-  for (int i = 0; i < 65; ++i) {
-    many_files_query += "&p=" + escaped + "&r=0-1";
-    many_files.push_back({{"path", file}, {"ranges", {{0, 1}}}});
-  }
-
   struct Case {
     const char* name;
     std::string query;
@@ -95,16 +89,6 @@ TEST(BytesPath, AnswersWhatReadAnswersInTheSameWords) {
       {"no length", "p=" + escaped + "&r=4", {{"path", file}, {"ranges", {{4}}}}},
       {"most ranges", "p=" + escaped + "&r=" + many_ranges(4096), {{"path", file}, {"ranges", many_pairs(4096)}}},
       {"too many ranges", "p=" + escaped + "&r=" + many_ranges(4097), {{"path", file}, {"ranges", many_pairs(4097)}}},
-      {"several files", "p=" + escaped + "&r=2-3,0-1&p=" + escaped + "&r=&p=" + escaped + "&r=9-5",
-       {{"files", {{{"path", file}, {"ranges", {{2, 3}, {0, 1}}}}, {{"path", file}, {"ranges", Json::array()}},
-                   {{"path", file}, {"ranges", {{9, 5}}}}}}}},
-      {"one of several missing", "p=" + escaped + "&r=0-1&p=" + dir + "/gone.ttf&r=0-4",
-       {{"files", {{{"path", file}, {"ranges", {{0, 1}}}}, {{"path", dir + "/gone.ttf"}, {"ranges", {{0, 4}}}}}}}},
-      {"one of several a pipe", "p=" + pipe + "&r=0-1&p=" + escaped + "&r=0-4",
-       {{"files", {{{"path", pipe}, {"ranges", {{0, 1}}}}, {{"path", file}, {"ranges", {{0, 4}}}}}}}},
-      {"most files", many_files_query.substr(1, many_files_query.size() - 1 - std::string("&p=" + escaped + "&r=0-1").size()),
-       {{"files", Json(many_files.begin(), many_files.end() - 1)}}},
-      {"too many files", many_files_query.substr(1), {{"files", many_files}}},
       {"1 MiB in all", "p=" + sparse + "&r=0-524288,4096-524288",
        {{"path", sparse}, {"ranges", {{0, 524288}, {4096, 524288}}}}},
   };
@@ -120,7 +104,6 @@ TEST(BytesPath, AnswersWhatReadAnswersInTheSameWords) {
       "p=" + sparse + "&r=0-18446744073709551615,0-18446744073709551615",
       "p=" + sparse + "&r=0-104857600,0-104857600",
       "p=" + dir + "/gone.ttf&r=0-1048577",
-      "p=" + sparse + "&r=0-524288&p=" + escaped + "&r=0-524289",
   };
   for (const std::string& query : too_much) {
     SCOPED_TRACE(query);
@@ -128,9 +111,14 @@ TEST(BytesPath, AnswersWhatReadAnswersInTheSameWords) {
     EXPECT_EQ(answer.status, kBytesRefused);
     EXPECT_EQ(answer.body, "要读取的内容太大（一次最多 1 MB），已拒绝。");
   }
-  // A broken escape names no path at all.
-  EXPECT_EQ(decoded(answer_byte_ranges("p=%G0&r=0-1")), Json("Invalid argument (os error 22)"));
-  EXPECT_EQ(answer_byte_ranges("p=%G0&r=0-1").status, kBytesRefused);
+  // A broken escape names no path at all, and a query names one file with one list of ranges.
+  const std::string invalid[] = {"p=%G0&r=0-1", "p=" + escaped + "&r=0-1&p=" + escaped + "&r=0-1",
+                                 "p=" + escaped + "&r=0-1&r=2-1"};
+  for (const std::string& query : invalid) {
+    SCOPED_TRACE(query);
+    EXPECT_EQ(answer_byte_ranges(query).status, kBytesRefused);
+    EXPECT_EQ(decoded(answer_byte_ranges(query)), Json("Invalid argument (os error 22)"));
+  }
   fs::remove_all(dir);
 }
 

@@ -162,9 +162,9 @@ TEST(Dispatcher, InlineExceptionAndDoubleAnswerStillGiveExactlyOneAnswer) {
 TEST(MethodTable, IsExactAndCaseSensitiveWithEachNameOnce) {
   const MethodTable table = program_table_with([](std::string_view name, MethodHome home) { return NativeMethod{name, home}; });
   const std::pair<const char*, MethodHome> homes[] = {
-      {"readText", MethodHome::BlockingHeld}, {"reveal", MethodHome::Inline},
-      {"remote", MethodHome::Blocking},       {"openDialog", MethodHome::InlineAwaited},
-      {"closeToBg", MethodHome::Immediate},
+      {"readText", MethodHome::BlockingHeld}, {"reveal", MethodHome::Blocking},
+      {"openDir", MethodHome::Blocking},      {"remote", MethodHome::Blocking},
+      {"openDialog", MethodHome::InlineAwaited}, {"closeToBg", MethodHome::Immediate},
   };
   for (const auto& [name, home] : homes) {
     ASSERT_NE(table.find(name), nullptr) << name;

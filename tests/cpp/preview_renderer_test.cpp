@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
 
@@ -27,6 +28,8 @@ using test::TempFolder;
 constexpr const char* kCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kDejaVuCondensed = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
+constexpr const char* kHebrew = "/usr/share/fonts/truetype/noto/NotoSerifHebrew-Regular.ttf";
+constexpr const char* kArabic = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
 
 // The face fontconfig matches for "sans-serif": its file and PostScript name.
 std::pair<std::string, std::string> sans_serif_face() {
@@ -148,15 +151,28 @@ TEST_F(PreviewTest, TheBoxFollowsFromTheSizeAlone) {
   EXPECT_TRUE(test::decode_png(answer.png).grey_zero);
   EXPECT_EQ(answer.width, test::decode_png(answer.png).width);  // what the page is told
 
-  // Long texts are cut to 60 characters, wide runs to 4096 pixels.
-  EXPECT_EQ(draw(kDejaVu, "DejaVuSans", std::string(200, 'I')), draw(kDejaVu, "DejaVuSans", std::string(60, 'I')));
+  // Wide runs are cut to 4096 pixels.
   EXPECT_EQ(draw(kDejaVu, "DejaVuSans", std::string(60, 'W'), 256, 4).width, 4096);
   EXPECT_EQ(draw(kDejaVu, "DejaVuSans", "").width, 1);
 }
 
+// The characters of UTF-8 `text`, one string each.
+std::vector<std::string> chars_of(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t next = i + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    out.push_back(text.substr(i, next - i));
+    i = next;
+  }
+  return out;
+}
+
 TEST_F(PreviewTest, LongTextsEndInAnEllipsisWithinTheLine) {
   // A text too wide for its line is cut before a whole cluster and ends in the ellipsis: the same
-  // image as the longest run of whole clusters that fits with the ellipsis after it.
+  // image as the longest run of whole clusters, in the text's order, that fits with the ellipsis
+  // after it. A right-to-left line keeps its beginning at its right end and shows the ellipsis at
+  // its left, as the text and the ellipsis after it read; so does a line of mixed directions.
   struct Case {
     std::string file, ps;
     std::vector<std::string> clusters;
@@ -174,6 +190,15 @@ TEST_F(PreviewTest, LongTextsEndInAnEllipsisWithinTheLine) {
       {fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", repeat("I\u0301", 30), "\u2026"},  // a mark
       {fixture("GlyPreviewStops.ttf"), "GlyPreviewStops-Regular", repeat("I", 40), "..."},       // no U+2026
       {fixture("GlyPreviewLatin.ttf"), "GlyPreviewLatin-Regular", repeat("I", 40), "\u2026"},    // nor a full stop
+      // Right to left: the ellipsis from sans-serif, then the face's three full stops. Letters
+      // that kern none of their neighbours and join no letter after them: a cut keeps a letter as
+      // the whole text shapes it, its kerning against the next letter and its joining form.
+      {kHebrew, "NotoSerifHebrew-Regular", chars_of("אבגדהוזח אבגדהוזח אבגדהוזח אבגדהוזח אבגדהוזח"), "\u2026"},
+      {kArabic, "NotoSansArabic-Regular", chars_of("ادذرزو ادذرزو ادذرزو ادذرزو ادذرزو"), "..."},
+      // Mixed: a left-to-right line with a Hebrew word, a right-to-left one with a number and
+      // Latin words (a cut after their space ends the line in a space of the line's direction).
+      {kDejaVu, "DejaVuSans", chars_of("A0123 אבגדהוזח 45678 אבגדה"), "\u2026"},
+      {kDejaVu, "DejaVuSans", chars_of("אבגדה 0123 HIHI HIHI אבגדה"), "\u2026"},
   };
   for (const Case& c : cases) {
     std::string text;
@@ -184,22 +209,41 @@ TEST_F(PreviewTest, LongTextsEndInAnEllipsisWithinTheLine) {
         SCOPED_TRACE(c.ps + " " + text + " fits " + std::to_string(width));
         EXPECT_EQ(draw(c.file, c.ps, text, size, ratio, width), draw(c.file, c.ps, text, size, ratio));
       }
-      for (const int width : {natural / 5, natural / 2, natural - 1}) {
+      // shown[k]: the first k clusters and the ending. At one size each of their widths is a line
+      // to cut to, so every place the text may be cut at is met.
+      std::vector<test::DecodedImage> shown;
+      std::string prefix;
+      for (std::size_t k = 0; k < c.clusters.size(); prefix += c.clusters[k++]) shown.push_back(draw(c.file, c.ps, prefix + c.ending, size, ratio));
+      std::set<int> widths = {natural / 5, natural / 2, natural - 1};
+      for (const auto& image : shown)
+        if (size == 22 && image.width < natural) widths.insert(image.width);
+      for (const int width : widths) {
         SCOPED_TRACE(c.ps + " " + text + " at " + std::to_string(size) + "@" + std::to_string(ratio) + " in " +
                      std::to_string(width));
         test::DecodedImage expected;
-        for (std::size_t keep = c.clusters.size(); keep-- > 0 && expected.width == 0;) {
-          std::string shown;
-          for (std::size_t k = 0; k < keep; ++k) shown += c.clusters[k];
-          auto candidate = draw(c.file, c.ps, shown + c.ending, size, ratio);
-          if (candidate.width <= width) expected = candidate;
-        }
+        for (std::size_t keep = shown.size(); keep-- > 0 && expected.width == 0;)
+          if (shown[keep].width <= width) expected = shown[keep];
         const auto cut = draw(c.file, c.ps, text, size, ratio, width);
         EXPECT_LE(cut.width, width);
         EXPECT_EQ(cut, expected);
       }
     }
   }
+  // A family's name, previewed while the preview field (60 characters) is empty, is laid out
+  // whole, however long, and the line's width cuts it; a text past the 512 code points laid out
+  // ends in the ellipsis even where the line has room.
+  const std::string name = "Gly Preview Latin Display Condensed Extra Bold Italic Optical Size 72 Variable";
+  const auto whole_name = draw(kDejaVu, "DejaVuSans", name, 12);
+  EXPECT_GT(whole_name.width, draw(kDejaVu, "DejaVuSans", name.substr(0, 60), 12).width);
+  EXPECT_EQ(draw(kDejaVu, "DejaVuSans", name, 12, 1, 4096), whole_name);
+  const std::string latin = fixture("GlyPreviewLatin.ttf");
+  const auto laid_out = draw(latin, "GlyPreviewLatin-Regular", std::string(512, 'I'), 6);
+  const auto longer = draw(latin, "GlyPreviewLatin-Regular", std::string(600, 'I'), 6, 1, 4096);
+  EXPECT_EQ(longer.width, laid_out.width + draw(latin, "GlyPreviewLatin-Regular", "\u2026", 6).width);
+  EXPECT_EQ(longer.ink_in_columns(0, laid_out.width), laid_out.ink());
+  // Without a line's width (a style's sample glyph) nothing is cut or ended.
+  EXPECT_EQ(draw(latin, "GlyPreviewLatin-Regular", std::string(600, 'I'), 6), laid_out);
+
   // What the face draws, not what the file offers, sets the ending: "..." differs from "…".
   EXPECT_NE(draw(fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", "\u2026"),
             draw(fixture("GlyPreviewCut.ttf"), "GlyPreviewCut-Regular", "..."));

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 #include "native/flags.h"
 #include "shell/edge_dock.h"
+#include "shell/edge_dock_thread.h"
 
 namespace glyphary {
 namespace {
@@ -335,6 +339,39 @@ TEST(EdgeDock, CoordinatesRoundHalfAwayFromZeroAndSaturate) {
   ASSERT_EQ(desk.moves.size(), 9u);
   EXPECT_EQ(desk.moves.front().first, 0) << "NaN plus anything stays NaN";
   EXPECT_EQ(desk.moves.back(), std::make_pair(hi, -3)) << "the last step lands on the target";
+}
+
+// The docking thread owns its view of the desktop: when the thread's owner goes, the thread stops
+// and the view is freed after it.
+TEST(EdgeDockThread, StopsWithItsOwnerAndFreesTheWindowAfter) {
+  struct Gone {
+    std::atomic<int> ticks{0};
+    std::atomic<bool> window_freed{false};
+    std::promise<void> ticked;
+  } gone;
+  class NoWindow final : public DockWindow {
+   public:
+    explicit NoWindow(Gone& gone) : m_gone(gone) {}
+    ~NoWindow() override { m_gone.window_freed = true; }
+    std::optional<DockReading> read() override { return std::nullopt; }
+    std::optional<DockPointer> pointer() override { return std::nullopt; }
+    void move(std::int32_t, std::int32_t) override {}
+    void apply_on_top() override {}
+    void emit(const Json&) override {}
+    Instant now() override { return Instant{}; }
+    void sleep(std::chrono::milliseconds) override {
+      if (++m_gone.ticks == 1) m_gone.ticked.set_value();
+    }
+
+   private:
+    Gone& m_gone;
+  };
+  {
+    EdgeDockThread docking(std::make_unique<NoWindow>(gone));
+    gone.ticked.get_future().wait();
+    EXPECT_FALSE(gone.window_freed);
+  }
+  EXPECT_TRUE(gone.window_freed);
 }
 
 }  // namespace

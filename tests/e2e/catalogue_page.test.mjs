@@ -54,7 +54,7 @@ test('init lists the system and the shown folder; previews render from the folde
     assert.deepEqual([byId.get('DejaVu Sans').ext, byId.get('DejaVu Sans').on], [undefined, undefined]);
     // The cache is written a moment after the load answered.
     for (let i = 0; i < 300 && !fs.existsSync(cacheFile); i++) await new Promise((resolve) => setTimeout(resolve, 100));
-    assert.equal(JSON.parse(fs.readFileSync(cacheFile, 'utf8')).v, 5);
+    assert.equal(JSON.parse(fs.readFileSync(cacheFile, 'utf8')).v, 6);
 
     // The folder font previews from its file, which allowDir opened to the native side: every
     // character is one em wide in it.

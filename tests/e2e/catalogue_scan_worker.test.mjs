@@ -10,6 +10,7 @@ import path from 'node:path';
 import test from 'node:test';
 
 import { LATIN, makeFonts } from '../support/catalogue_fonts.mjs';
+import { tapNativeHost } from '../support/host_tap.mjs';
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
@@ -20,22 +21,12 @@ const LOG_LINE = /字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+) 
 function watchProgress(noWorker) {
   if (noWorker) window.Worker = undefined;
   const progress = (window.__progress = []);
-  let host;
-  Object.defineProperty(window, 'NativeHost', {
-    configurable: true,
-    get: () => host,
-    set(real) {
-      host = {
-        listen(deliver) {
-          real.listen((message) => {
-            if (message && message.kind === 'event' && message.name === 'progress') progress.push(message.data);
-            deliver(message);
-          });
-        },
-        postMessage: (message) => real.postMessage(message),
-      };
+  return {
+    receive(message, deliver) {
+      if (message && message.kind === 'event' && message.name === 'progress') progress.push(message.data);
+      deliver(message);
     },
-  });
+  };
 }
 
 // One cold start of the page on a fresh HOME whose settings enable `folders`: the scan cache it
@@ -50,7 +41,7 @@ async function coldScan({ folders = [], noWorker, noBytesPath, intercept } = {})
     env: sandbox.env,
     intercept,
     beforeLoad: async (context) => {
-      await context.addInitScript(watchProgress, Boolean(noWorker));
+      await tapNativeHost(context, watchProgress, Boolean(noWorker));
       // An older host has no bytes path: the scheme answers it as an unknown asset.
       if (noBytesPath) await context.route(/\/bytes\?/, (route) => route.fulfill({ status: 404, body: '' }));
     },

@@ -327,27 +327,39 @@ test('the sheets and the card close by Escape, backdrop and their buttons, and E
 test('a newer toast replaces the shown one at once and keeps its full time; the toast sits under the bar', async () => {
   let refusals = 0;
   const intercept = { onTop: () => { throw ['第一条', '第二条'][refusals++]; } };
-  await withChrome({ intercept }, async ({ page }) => {
-    await page.click('#cPin');
+  // The page's clock is the test's: once stopped, time stands still between the steps, so the
+  // first toast is surely still up when the second comes, and each toast's time is counted exactly.
+  await withChrome({ intercept, beforeLoad: (context) => context.clock.install() }, async ({ page }) => {
+    // Stopping it jumps ahead, past however long the way there takes.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now()) + WAIT_MS);
+    // Clicked in the page: a click from outside waits for animation frames, which stand still too.
+    const pin = () => page.evaluate(() => document.getElementById('cPin').click());
+    const showing = () => page.evaluate(() => {
+      const t = document.getElementById('cToast');
+      return t.classList.contains('show') ? t.textContent : null;
+    });
+    await pin();
     await toastIs(page, '第一条');
-    await sleep(1000);
-    await page.click('#cPin');
+    await page.clock.runFor(1000);
+    assert.equal(await showing(), '第一条');
+    await pin();
     await toastIs(page, '第二条');
     const box = await page.evaluate(() => {
       const t = document.getElementById('cToast');
       return { shown: t.classList.contains('show'), top: t.getBoundingClientRect().top, events: getComputedStyle(t).pointerEvents };
     });
     assert.deepEqual(box, { shown: true, top: 36, events: 'none' });
-    await page.waitForFunction(() => !document.getElementById('cToast').classList.contains('show'), null, { timeout: WAIT_MS });
+    // Replaced at once: from the first toast to the second the toast was never down.
     const log = await page.evaluate(() => window.__toastLog);
-    const first = log.find(([, text, shown]) => text === '第一条' && shown);
-    const second = log.find(([, text]) => text === '第二条');
-    const gone = log.find(([at, , shown]) => at >= second[0] && !shown);
-    // Replaced at once: the first was still up when the second came (it lasts 2.5 s), never hidden
-    // in between; the second keeps its own full time from then on.
-    if (second[0] - first[0] < 2400)
-      assert.ok(!log.some(([at, , shown]) => at > first[0] && at < second[0] && !shown), 'the first toast went before the second came');
-    assert.ok(gone[0] - second[0] >= 2400, `the second toast went after ${Math.round(gone[0] - second[0])} ms`);
+    const first = log.findIndex(([, text, shown]) => text === '第一条' && shown);
+    const second = log.findIndex(([, text, shown]) => text === '第二条' && shown);
+    assert.ok(first >= 0 && second > first);
+    assert.deepEqual(log.slice(first, second + 1).filter(([, , shown]) => !shown), [], 'the toast went down between the two');
+    // The second keeps its own 2500 ms, the first's end notwithstanding (1500 ms from the second).
+    await page.clock.runFor(2499);
+    assert.equal(await showing(), '第二条');
+    await page.clock.runFor(1);
+    assert.equal(await showing(), null);
   });
 });
 

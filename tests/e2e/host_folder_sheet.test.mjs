@@ -195,6 +195,33 @@ test('adding, 完成, 全部启用, 停用, 移除 and hiding, as the list, "cli
   });
 });
 
+test('a click on a folder family with no design application activates it, then ends with the refusal at once, asking nobody', async () => {
+  const NO_APP = '没有找到正在运行的 Photoshop、Illustrator 或 InDesign。';
+  await withSheet({
+    stored: (sandbox) => ({ folders: [{ path: path.join(sandbox.root, 'fonts', 'alpha'), on: true }] }),
+    prepare: (sandbox) => ({ folders: fontFolders(sandbox) }),
+  }, async (session) => {
+    const { page, stored, folders, sandbox } = session;
+    await page.fill('#q', 'Sheet Alpha');
+    await page.waitForSelector('#list .row[data-id="Sheet Alpha"] .ext:not(.y)');
+    await page.click('#list .row[data-id="Sheet Alpha"] .pv');
+    await toastIs(page, '正在临时启用「Sheet Alpha」…');
+    // The apply's end: the refusal, or the advice to restart an application that is not there.
+    const ended = await page.waitForFunction(() => {
+      const t = document.getElementById('toast');
+      return t.classList.contains('show') && /^(没有找到|已临时启用)/.test(t.textContent) && t.textContent;
+    }, null, { timeout: WAIT_MS });
+    assert.equal(await ended.jsonValue(), NO_APP);
+    // The apply's own call is the only one the design application got: no asks whether it lists
+    // the font, so no restart advice either.
+    const entries = calls(session, 'jsx').map((a) => /QLJ\.run\(QLH\.(\w+),/.exec(a.codes.ps)[1]);
+    assert.deepEqual(entries, ['apply']);
+    assert.deepEqual(stored().active.sort(), folders.aFiles.slice().sort());
+    for (const file of folders.aFiles) assert.ok(fcListFiles(sandbox.env).has(file), `fc-list does not see ${file}`);
+    await page.waitForSelector('#list .row[data-id="Sheet Alpha"] .ext.y');
+  });
+});
+
 // One collection file holding the faces of `fonts` (built as single files first).
 function makeCollection(file, fonts) {
   const parts = makeFonts(fonts.map((font, i) => ({ ...font, file: `${file}.part${i}.ttf` })));

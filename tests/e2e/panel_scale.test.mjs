@@ -6,7 +6,11 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
+<<<<<<< HEAD
 import { scrollList } from '../support/list_scroll.mjs';
+=======
+import { tapNativeHost } from '../support/host_tap.mjs';
+>>>>>>> main
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { KAITI, makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
@@ -22,30 +26,22 @@ const LOG_LINE = /字体：文件 \d+ 个（新解析 (\d+)），家族 (\d+) �
 function watchHost() {
   const seen = { init: 0, progress: [], deliver: null };
   window.__hostWatch = seen;
-  let host;
-  Object.defineProperty(window, 'NativeHost', {
-    configurable: true,
-    get: () => host,
-    set(real) {
-      host = {
-        listen(deliver) {
-          seen.deliver = (message) => {
-            deliver(message);
-            if (message && message.kind === 'event' && message.name === 'progress') seen.progress.push(message.data);
-          };
-          real.listen(seen.deliver);
-        },
-        postMessage(message) {
-          if (message && message.kind === 'request' && message.method === 'init') seen.init++;
-          return real.postMessage(message);
-        },
-      };
+  return {
+    listen(deliver, receive) {
+      seen.deliver = receive;
     },
-  });
+    receive(message, deliver) {
+      deliver(message);
+      if (message && message.kind === 'event' && message.name === 'progress') seen.progress.push(message.data);
+    },
+    post(message) {
+      if (message && message.kind === 'request' && message.method === 'init') seen.init++;
+    },
+  };
 }
 
 async function open(sandbox, options = {}) {
-  const session = await openPage({ env: sandbox.env, beforeLoad: (context) => context.addInitScript(watchHost), ...options });
+  const session = await openPage({ env: sandbox.env, beforeLoad: (context) => tapNativeHost(context, watchHost), ...options });
   await session.page.setViewportSize(VIEWPORT);
   // Chromium moves the scroll offset itself when content above the view changes height; the
   // program's web view does not, so the page's own re-anchoring is what is tested here.

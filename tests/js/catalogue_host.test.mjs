@@ -11,6 +11,7 @@ import { driverNative, loadHost } from '../support/host_vm.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { LATIN, makeFonts } from '../support/catalogue_fonts.mjs';
 import { loadCore } from '../support/core/load-core.mjs';
+import { until } from '../support/wait.mjs';
 
 const core = loadCore();
 const plain = (value) => JSON.parse(JSON.stringify(value));
@@ -100,7 +101,7 @@ test('a load scans the default folders, then the enabled folders in order, and k
     await c.saved();
     const cacheText = fs.readFileSync(c.cacheFile, 'utf8');
     const cache = JSON.parse(cacheText);
-    assert.equal(cache.v, 5);
+    assert.equal(cache.v, 6);
     assert.equal(cacheText, JSON.stringify(cache), 'compact JSON');
     assert.equal(cache.files.name.length, 4);
 
@@ -188,7 +189,7 @@ test('a missing folder, broken font files and a bad cache file leave a list of w
       const { fams } = await c.load();
       assert.deepEqual(plain(fams.map((f) => f.id)), ['Plain Sys', 'Good Face'], label);
       await c.saved();
-      assert.equal(JSON.parse(fs.readFileSync(c.cacheFile, 'utf8')).v, 5, label);
+      assert.equal(JSON.parse(fs.readFileSync(c.cacheFile, 'utf8')).v, 6, label);
     } finally {
       await c.close();
     }
@@ -334,7 +335,8 @@ test('cover answers, in list order, the families that map every required charact
   }
 });
 
-test('apply makes a folder family active first: one fontOn with the missing files, then asks the application', async () => {
+test('apply makes a folder family active first: one fontOn with the missing files, then asks the application when one runs', async () => {
+  const NO_APP = '没有找到正在运行的 Photoshop、Illustrator 或 InDesign。';
   const fontOnCalls = [];
   let rows = (paths) => paths.map((p) => ({ path: p, ok: true, local: p }));
   const c = await catalogue({
@@ -360,26 +362,44 @@ test('apply makes a folder family active first: one fontOn with the missing file
       if (ms) waits.push(ms);
       return setTimeout(fn, 0, ...args);
     };
+    const asks = () => c.h.calls.filter((call) => call.m === 'jsx' && /QLH\.has,/.test(call.a.codes.ps)).length;
 
     // A system font: nothing to activate, straight to the application (none runs here).
-    assert.equal((await c.h.request('apply', { ps: 'PlainSys-Regular' })).error, '没有找到正在运行的 Photoshop、Illustrator 或 InDesign。');
+    assert.equal((await c.h.request('apply', { ps: 'PlainSys-Regular' })).error, NO_APP);
     assert.equal(fontOnCalls.length, 0);
 
-    // A folder font: the two files not yet active in one call; the application never lists it.
+    // A folder font with no design application: the two files not yet active in one call, then
+    // the apply's own refusal at once; nobody is asked whether it lists the font.
     const applied = await c.h.request('apply', { ps: 'Fam-Bold' });
     assert.deepEqual(fontOnCalls.map((paths) => paths.slice().sort()), [[c.at('one/Fam-Bold.ttf'), c.at('one/Fam-Italic.ttf')]]);
-    assert.equal(applied.error,
-      '已临时启用「Fam」，但正在运行的 设计软件 不会自动刷新字体列表，重启 设计软件 后就能用了。可以在「⋯ → 字体添加」里先把要用的文件夹整个启用，再打开设计软件。');
-    assert.deepEqual(waits.filter((ms) => ms === 300).length, 10, 'ten asks, each no followed by 300 ms');
+    assert.equal(applied.error, NO_APP);
+    assert.equal(asks(), 0);
+    assert.deepEqual(waits.filter((ms) => ms === 300), []);
     assert.ok(c.toasts().includes('正在临时启用「Fam」…'));
     const active = plain(c.h.inner.settings.active);
     assert.deepEqual([active[0], ...active.slice(1).sort()], ['Regular', 'Bold', 'Italic'].map((s) => c.at(`one/Fam-${s}.ttf`)));
-    assert.deepEqual(JSON.parse(fs.readFileSync(c.settingsFile, 'utf8')).active, active);
+    // Saved without waiting, so the apply may answer first.
+    const storedActive = () => JSON.parse(fs.readFileSync(c.settingsFile, 'utf8')).active;
+    assert.ok(await until(() => JSON.stringify(storedActive()) === JSON.stringify(active)), 'the activation was not saved');
     assert.deepEqual(plain(c.h.events('extState').at(-1).data), { Fam: true });
 
     // All files active now: nothing more is activated.
     await c.h.request('apply', { ps: 'Fam-Italic' });
     assert.equal(fontOnCalls.length, 1);
+
+    // With a target that never lists the font: ten asks, each no followed by 300 ms, then the
+    // restart advice; spaces set off the application's name, never the word standing in for it.
+    const advice = (app) => '已临时启用「Fam」，但正在运行的' + app + '不会自动刷新字体列表，重启' + app +
+      '后就能用了。可以在「⋯ → 字体添加」里先把要用的文件夹整个启用，再打开设计软件。';
+    for (const [name, app] of [['Photoshop', ' Photoshop '], ['', '设计软件']]) {
+      c.h.deliver('quillon-native', { event: 'target', data: { kind: 'ps', name, path: '/x', bundle: 'b', pid: 7 } });
+      c.h.inner.settings.active = [];
+      waits.length = 0;
+      const before = asks();
+      assert.equal((await c.h.request('apply', { ps: 'Fam-Bold' })).error, advice(app));
+      assert.equal(asks() - before, 10);
+      assert.equal(waits.filter((ms) => ms === 300).length, 10);
+    }
 
     // Every row failing, or the call failing, fails the apply with that text.
     c.h.inner.settings.active = [];

@@ -1,6 +1,6 @@
 // The warm start: a scan that takes every file over from the cache must give the scan map and the
 // families of the plain rules, and the host layer's cache file must load in the form it writes
-// (version 5, in columns, ASCII only) and in the forms earlier builds wrote (version 4, with the
+// (version 6, in columns, ASCII only) and in the forms earlier builds wrote (version 4, with the
 // names as they are or ASCII only).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -101,7 +101,7 @@ test('a warm scan gives the scan map and families of the plain rules, from eithe
   cache.files['/h/.fonts/Grown.ttf'].size += 1;
   const codec = cacheFiles();
   const packed = codec.text(cache);
-  assert.equal(JSON.parse(packed).v, 5);
+  assert.equal(JSON.parse(packed).v, 6);
   const read = await codec.read(packed);
   assert.equal(read.current, true);
   assert.deepEqual(read.cache, plain(cache), 'the column form holds the cache as it is');
@@ -243,7 +243,7 @@ test('the cache file is written in the column form, ASCII only; the forms earlie
     assert.match(text, /^[\x00-\x7f]*$/);
     assert.match(text, /\\u971e\\u5149\\u6977\\u4f53/);
     const packed = JSON.parse(text);
-    assert.equal(packed.v, 5);
+    assert.equal(packed.v, 6);
     assert.ok(packed.texts.includes('霞光楷体'));
 
     // What earlier builds wrote: version 4, compact, with the names as they are or ASCII only.
@@ -313,7 +313,7 @@ test('a cache entry with any member of the wrong type or size is parsed again an
       ['version 4, a face that is a list', older((files) => (files[1].faces[0] = [])), 1],
       ['version 4, a face missing its languages', older((files) => delete files[0].faces[0].langs), 1],
     ];
-    assert.equal(good.v, 5);
+    assert.equal(good.v, 6);
     for (const [label, stored, parsed] of cases) {
       fs.writeFileSync(c.cacheFile, stored);
       const before = c.writes();

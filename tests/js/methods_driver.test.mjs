@@ -2,6 +2,8 @@
 // desktop commands first on PATH that record how they were run.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
 import { pathToFileURL } from 'node:url';
@@ -9,6 +11,7 @@ import { pathToFileURL } from 'node:url';
 import { startDriver } from '../support/driver.mjs';
 import { fakeDesktop, startFileManagerBus } from '../support/file_manager_fakes.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { until as waitUntil } from '../support/wait.mjs';
 
 // A fake command that appends its arguments (and its standard input, when `stdin`) to a log file
 // and exits with `status`.
@@ -273,14 +276,20 @@ test('desktop commands: copy, shop, openCloud', async () => {
   }, { env: { GLYPHARY_WEBSITE_URL: '' } });
 });
 
-// Files and folders go to the file manager, never through xdg-open, which falls back to a web
-// browser for a folder when no file manager is set.
-test('reveal and openDir: the file manager on the bus, else the folder handler, never a browser', async () => {
-  const sandbox = makeSandbox();
+// A folder holding one file, for the file manager to show.
+function folderWithFont(sandbox) {
   const dir = path.join(sandbox.root, 'place');
   fs.mkdirSync(dir);
   const font = path.join(dir, 'a.ttf');
   fs.writeFileSync(font, 'x');
+  return { dir, font };
+}
+
+// Files and folders go to the file manager, never through xdg-open, which falls back to a web
+// browser for a folder when no file manager is set.
+test('reveal and openDir: the file manager on the bus, else the folder handler, never a browser', async () => {
+  const sandbox = makeSandbox();
+  const { dir, font } = folderWithFont(sandbox);
   fs.symlinkSync(path.join(dir, 'gone'), path.join(dir, 'broken'));
   const uri = (p) => pathToFileURL(p).href;
   const noProgram = { error: '打不开文件管理器：xdg-open 没有找到能打开文件夹的程序。' };
@@ -329,6 +338,44 @@ test('reveal and openDir: the file manager on the bus, else the folder handler, 
   } finally {
     for (const driver of drivers) await driver.close();
     if (bus) bus.stop();
+    sandbox.remove();
+  }
+});
+
+// A session bus that takes each connection and never answers, as a stopped or wedged bus daemon
+// does: every reveal waits for it no longer than its deadline, on the blocking pool, then opens the
+// folder with the folder handler; the runtime's workers stay free for the calls that come after.
+test('a session bus that never answers: reveal and openDir open the folder, and other calls are still answered', async () => {
+  const sandbox = makeSandbox();
+  const { dir, font } = folderWithFont(sandbox);
+  const note = path.join(dir, 'note.txt');
+  fs.writeFileSync(note, '字');
+  const desktop = fakeDesktop(sandbox);
+  const held = [];
+  const stuck = net.createServer((connection) => held.push(connection));
+  await new Promise((resolve) => stuck.listen(path.join(sandbox.runtimeDir, 'bus'), resolve));
+  const driver = startDriver({ env: desktop.env });
+  try {
+    // More reveals than the runtime has workers.
+    const count = os.cpus().length + 4;
+    const reveals = Array.from({ length: count }, () => settle(driver.call('reveal', { path: font })));
+    const opening = settle(driver.call('openDir', { path: dir }));
+    let read;
+    driver.call('readText', { path: note }).then((text) => { read = text; }, (e) => { read = e.message; });
+    assert.ok(await waitUntil(() => read !== undefined), 'readText was not answered while the reveals waited');
+    assert.equal(read, '字');
+    assert.deepEqual(await Promise.all(reveals), Array(count).fill({ value: true }));
+    assert.deepEqual(await opening, { value: true });
+    assert.ok(await waitUntil(() => desktop.opened().length === count + 1), 'the folder handler was not started for each');
+    assert.deepEqual(desktop.opened(), Array(count + 1).fill(dir));
+    assert.deepEqual(desktop.browsed(), []);
+    assert.equal((await driver.close()).code, 0);
+  } finally {
+    // On a failure the driver may still be waiting for the bus.
+    if (driver.child.exitCode === null && driver.child.signalCode === null) driver.child.kill('SIGKILL');
+    await driver.exited;
+    for (const connection of held) connection.destroy();
+    stuck.close();
     sandbox.remove();
   }
 });

@@ -286,6 +286,11 @@ test('preview queries: size last and clamped, the name only when it differs from
     ['a width on a step', ['f=x&p=A', 'a', 22, '', 336], { f: 'x', p: 'A', t: 'a', r: '1', w: '336', s: '22' }],
     ['a line narrower than a step', ['f=x&p=A', 'a', 22, '', 9.7], { f: 'x', p: 'A', t: 'a', r: '1', w: '9', s: '22' }],
     ['no width', ['f=x&p=A', 'a', 22, '', 0], { f: 'x', p: 'A', t: 'a', r: '1', s: '22' }],
+    // A family's name is sent whole up to what the native side lays out, and one code point more
+    // to tell it goes on; surrogate pairs stay whole.
+    ['a long name', ['f=x&p=A', 'N'.repeat(700), 22, 'N'.repeat(700)], { f: 'x', p: 'A', t: 'N'.repeat(513), r: '1', s: '22' }],
+    ['a long name outside the BMP', ['f=x&p=A', '\u{20000}'.repeat(600), 22, 'n'], { f: 'x', p: 'A', t: '\u{20000}'.repeat(513), n: 'n', r: '1', s: '22' }],
+    ['a name of 61 characters', ['f=x&p=A', 'M'.repeat(61), 22, 'M'.repeat(61)], { f: 'x', p: 'A', t: 'M'.repeat(61), r: '1', s: '22' }],
   ];
   for (const [name, args, want] of cases) {
     const q = previewQuery(...args);
@@ -575,6 +580,35 @@ test('the window holds the visible rows and 25 beyond each edge; a scroll inside
   assert.deepEqual([list.writes, list.edits], [writes, edits], 'no DOM change inside the margin');
   p.paintAt(20000 + 40 * 58);
   assert.ok(list.edits > edits, 'leaving the margin paints');
+});
+
+test('damaged names draw like any other; a row that cannot be drawn is listed by its name and the rest still draw', () => {
+  const p = listPanel(1);
+  const { list } = p;
+  // Unpaired surrogates in a family's names, its face's PostScript name, its file and the preview
+  // text a stored library holds: what a damaged font or file can bring.
+  const lone = fam('Lone\ud800AB', {
+    name: '\udc00AB', en: 'Lone\ud800AB', css: 'Lone\ud800AB', files: ['/f/\ud800.ttf'],
+    faces: [{ ps: 'Lone\udc00-Regular', style: 'Reg\ud800', weight: 400, italic: false, fi: 0 }],
+  });
+  // A record no rule expected: reading its files fails.
+  const odd = fam('Odd');
+  Object.defineProperty(odd, 'files', { get: () => { throw new Error('unreadable'); } });
+  const fams = [fam('f0'), fam('f1'), lone, odd, fam('f4')];
+  p.inner.setFams(fams);
+  list.heightOf = () => 58;
+  for (const pt of ['', 'x\udc00']) {
+    p.inner.S.pt = pt;
+    p.inner.renderList();
+    assert.deepEqual(list.rows(), fams.map((f) => f.id), `every row is drawn (preview text ${JSON.stringify(pt)})`);
+  }
+  const row = list.html.slice(list.html.indexOf('data-id="Lone'));
+  const query = Object.fromEntries(new URLSearchParams(attrs(row, 'data-pv')[0]));
+  assert.deepEqual([query.f, query.p, query.t], ['/f/\ufffd.ttf', 'Lone\ufffd-Regular', 'x\ufffd'], 'the query names the face as the native side reads it');
+  const plain = list.html.slice(list.html.indexOf('data-id="Odd"'));
+  assert.match(plain, /^data-id="Odd"><div class="pv">Odd<\/div><\/div>/, 'the odd row shows its name');
+  const logged = p.logs.filter((l) => l.kind === 'error');
+  assert.ok(logged.length >= 1 && logged.every((l) => /Odd/.test(l.args[0])), JSON.stringify(logged.map((l) => String(l.args[0]))));
 });
 
 test('a scroll past the margin keeps the rows both windows share and adds or removes only the others', () => {

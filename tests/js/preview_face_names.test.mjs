@@ -1,6 +1,9 @@
 // The native side finds a preview's face by the font core's PostScript-name rule: over the installed
 // fonts and the fixtures, `native-driver --faces` lists exactly the faces `parseFaces` lists, name
-// for name, in order. Faces at the edges of the core's table bounds are made here.
+// for name, in order, and every name the core takes from a font is well formed (the fixtures hold
+// unpaired surrogates and names in older Chinese codes). Faces at the edges of the core's table
+// bounds are made here; the preview fixtures hold two hostile files: an fvar claiming 65,535 axes
+// for 5,450 instances, and a collection of 100,000 offsets of one face.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -33,10 +36,12 @@ function fontsUnder(dir, limit) {
   return found;
 }
 
-async function coreNames(file) {
+const TEXTS = ['ps', 'family', 'familyZh', 'style', 'styleZh'];
+
+async function coreFaces(file) {
   const { read, size, close } = await fileRead(file);
   try {
-    return Array.from(await fontFaces.parseFaces(read, size), (face) => face.ps);
+    return Array.from(await fontFaces.parseFaces(read, size));
   } catch {
     return []; // the call fails for web fonts and unreadable headers: no faces
   } finally {
@@ -77,14 +82,20 @@ test('the native face list equals the font core\'s, name for name', async () => 
     const native = nativeNames(files);
     let faces = 0;
     for (const file of files) {
-      const expected = await coreNames(file);
-      assert.deepEqual(native.get(file), expected, file);
-      faces += expected.length;
+      const core = await coreFaces(file);
+      for (const face of core) {
+        for (const key of TEXTS) assert.ok(face[key].isWellFormed(), `${file}: ${key} ${JSON.stringify(face[key])}`);
+      }
+      assert.deepEqual(native.get(file), core.map((face) => face.ps), file);
+      faces += core.length;
     }
     // The edges fall where the core puts them.
     assert.deepEqual(native.get(path.join(edges, 'name-past-1MiB.ttf')), []);
     assert.deepEqual(native.get(path.join(edges, 'cmap-at-8MiB.ttf')), ['GlyPreviewLatin-Regular']);
     assert.deepEqual(native.get(path.join(edges, 'fvar-past-1MiB.ttf')), ['GlyPreviewVar-Regular']);
+    // The hostile files are listed whole, as the core lists them, not cut short by the budget.
+    assert.equal(native.get(path.join(made, 'many-axes.ttf')).length, 5450);
+    assert.equal(native.get(path.join(made, 'repeated-face.ttc')).length, Math.floor((fs.statSync(path.join(made, 'repeated-face.ttc')).size - 12) / 48));
     assert.ok(faces > files.length / 2, `only ${faces} faces in ${files.length} files`);
   } finally {
     sandbox.remove();

@@ -77,7 +77,7 @@ test('the reply becomes the data or a failure in the application\'s words', asyn
     { reply: { kind: 'id', text: '' }, error: 'InDesign 没有返回结果' },
     { reply: { kind: 'ps', text: 'null' }, error: 'null' },
     { reply: { kind: 'ps', text: '{"data":1}' }, error: '{"data":1}' },
-    { reply: null, error: '设计软件 没有返回结果' },
+    { reply: null, error: '设计软件没有返回结果' },
     { fail: '没有找到正在运行的 Photoshop、Illustrator 或 InDesign。', error: '没有找到正在运行的 Photoshop、Illustrator 或 InDesign。' },
   ];
   for (const c of cases) {

@@ -1,5 +1,6 @@
 // The real program's asset:// scheme: files inside a folder granted by allowDir load (a font
-// included), everything else is refused, also through ".." or a link that leads outside.
+// included, whatever its name holds), everything else is refused, also through ".." or a link that
+// leads outside, and a path whose escapes do not decode.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -18,11 +19,13 @@ test('asset:// serves granted files and refuses the rest', async () => {
   fs.mkdirSync(path.join(fonts, 'sub'), { recursive: true });
   fs.mkdirSync(outside);
   fs.copyFileSync(FONT, path.join(fonts, 'sub', 'Sans.TTF'));
+  fs.copyFileSync(FONT, path.join(fonts, 'sub', '黑 体%+.ttf'));
   fs.writeFileSync(path.join(outside, 'secret.ttf'), 'secret');
   fs.symlinkSync(path.join(outside, 'secret.ttf'), path.join(fonts, 'leak.ttf'));
   fs.symlinkSync(outside, path.join(fonts, 'leakdir'));
   const urls = {
     font: path.join(fonts, 'sub', 'Sans.TTF'),
+    escaped: path.join(fonts, 'sub', '黑 体%+.ttf'),
     missing: path.join(fonts, 'none.ttf'),
     folder: path.join(fonts, 'sub'),
     dotdot: `${fonts}/../private/secret.ttf`,
@@ -42,6 +45,8 @@ test('asset:// serves granted files and refuses the rest', async () => {
       async (r) => ({ status: r.status, type: r.headers.get('content-type'), size: (await r.arrayBuffer()).byteLength }),
       (e) => ({ error: String(e) }));
   }
+  // A broken escape names no file at all.
+  report.broken = await fetch(shell.assetUrl(urls.font) + '%G0').then((r) => r.status, (e) => 'error');
   const face = new FontFace('Granted', 'url(' + JSON.stringify(shell.assetUrl(urls.font)) + ')');
   report.face = await face.load().then(() => face.status, (e) => 'error ' + e);
   console.log('ASSETS ' + JSON.stringify(report));
@@ -54,6 +59,8 @@ test('asset:// serves granted files and refuses the rest', async () => {
     assert.equal(report.before, 403);
     assert.equal(report.allow, true);
     assert.deepEqual(report.font, { status: 200, type: 'font/ttf', size: fs.statSync(FONT).size });
+    assert.deepEqual(report.escaped, report.font);
+    assert.equal(report.broken, 403);
     assert.equal(report.missing.status, 404);
     for (const name of ['folder', 'dotdot', 'link', 'linkedFolder', 'outside', 'system'])
       assert.equal(report[name].status, 403, `${name}: ${JSON.stringify(report[name])}`);

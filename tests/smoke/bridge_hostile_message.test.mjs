@@ -2,8 +2,8 @@
 // short or long, is answered as an invalid message; long messages past the bound in flight are
 // answered at once with an error while the others run. The program answers the next call and
 // its window stays. Pieces of long messages are held to the same bound and dropped with the page
-// that sent them; the framework object's long messages, sent one after another, all run.
-// Screenshot in <build>/screenshots/bridge-hostile-message.png.
+// that sent them; first pieces that never end cannot fill it; the framework object's long
+// messages, sent one after another, all run. Screenshot in <build>/screenshots/bridge-hostile-message.png.
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
@@ -14,16 +14,19 @@ test('nested and piled-up long messages are refused, and the program answers on 
   const x = await startXvfb();
   const sandbox = makeSandbox('bridge-hostile-');
   const probe = `(async () => {
+    const post = (message) => window.webkit.messageHandlers.shell.postMessage(message);
+    const reply = (text) => (typeof text === 'string' ? JSON.parse(text) : text);
     if (sessionStorage.getItem('reloaded')) {
       const call = (a) => window.__SHELL__.invoke('native', { m: 'noSuchMethod', a }).then(() => 'answered', String);
+      // Empty first pieces that never end, enough to fill the bound were each kept.
+      const starts = await Promise.all(Array.from({ length: 65536 }, (_, i) => post('<' + (800000 + i) + ';').then(reply)));
+      const startsTaken = starts.filter((r) => r.ok).length;
       // Thirty of 10 MB: more than the bound, were they in flight at once.
       const long = { t: 'x'.repeat(10 * 1000 * 1000) };
       const run = await Promise.all(Array.from({ length: 30 }, () => call(long)));
-      console.log('AFTER ' + JSON.stringify([...new Set(run)]));
+      console.log('AFTER ' + JSON.stringify({ startsTaken, run: [...new Set(run)] }));
       return;
     }
-    const post = (message) => window.webkit.messageHandlers.shell.postMessage(message);
-    const reply = (text) => (typeof text === 'string' ? JSON.parse(text) : text);
     const nested = (depth) => '{"cmd":"native","args":{"m":"info","a":' + '['.repeat(depth) + ']'.repeat(depth) + '}}';
     const info = () => window.__SHELL__.invoke('native', { m: 'info', a: {} }).then((v) => typeof v.home, String);
     const seen = {};
@@ -38,14 +41,16 @@ test('nested and piled-up long messages are refused, and the program answers on 
     seen.run = errors.filter((e) => e === '不支持的操作：noSuchMethod').length;
     seen.refused = [...new Set(errors.filter((e) => e !== '不支持的操作：noSuchMethod'))];
     seen.afterBig = await info();
-    // Long messages in pieces are held to the same bound: first pieces of a megabyte that never
-    // end fill it, and are then refused; a piece of no message under way is refused.
-    const pieces = await Promise.all(Array.from({ length: 300 }, (_, i) => post('<' + (900000 + i) + ';' + 'x'.repeat(1 << 20)).then(reply)));
+    // Long messages in pieces are held to the same bound: a message of 300 pieces of a megabyte
+    // fills it and is refused, the pieces after that belong to no message under way.
+    const piece = 'x'.repeat(1 << 20);
+    const pieces = await Promise.all(Array.from({ length: 300 }, (_, i) => post((i ? '+' : '<') + '900000;' + piece).then(reply)));
     seen.piecesTaken = pieces.filter((r) => r.ok).length;
     seen.piecesRefused = [...new Set(pieces.filter((r) => !r.ok).map((r) => r.error))];
     seen.stray = reply(await post('+99;' + 'x'.repeat(100000)));
-    // The pieces taken are dropped when the page goes; until then the bound stays full.
-    seen.whileFull = await info();
+    // A message left unfinished holds its pieces until the page goes.
+    await Promise.all(Array.from({ length: 200 }, (_, i) => post((i ? '+' : '<') + '900001;' + piece)));
+    seen.whileHeld = await info();
     console.log('REPLY ' + JSON.stringify(seen));
     sessionStorage.setItem('reloaded', '1');
     location.reload();
@@ -54,7 +59,7 @@ test('nested and piled-up long messages are refused, and the program answers on 
   try {
     const line = await program.waitForLine(/REPLY /, 180000);
     const seen = JSON.parse(line.slice(line.indexOf('REPLY ') + 6));
-    const after = await program.waitForLine(/AFTER /, 180000);
+    const after = JSON.parse((await program.waitForLine(/AFTER /, 180000)).split('AFTER ')[1]);
     const invalid = { ok: false, error: 'invalid command message' };
     assert.deepEqual(seen.short, invalid);
     assert.deepEqual(seen.long, invalid);
@@ -64,10 +69,10 @@ test('nested and piled-up long messages are refused, and the program answers on 
     assert.ok(seen.run >= 1 && seen.run < 20, `${seen.run} of 20 ran: ${JSON.stringify(seen.refused)}`);
     assert.deepEqual(seen.refused, ['too many long command messages at once (256 MiB)']);
     assert.ok(seen.piecesTaken >= 200 && seen.piecesTaken < 300, `${seen.piecesTaken} of 300 pieces taken`);
-    assert.deepEqual(seen.piecesRefused, ['too many long command messages at once (256 MiB)']);
+    assert.deepEqual(seen.piecesRefused, ['too many long command messages at once (256 MiB)', 'invalid command message']);
     assert.deepEqual(seen.stray, invalid);
-    assert.equal(seen.whileFull, 'string');
-    assert.deepEqual(JSON.parse(after.slice(after.indexOf('AFTER ') + 6)), ['不支持的操作：noSuchMethod']);
+    assert.equal(seen.whileHeld, 'string');
+    assert.deepEqual(after, { startsTaken: 65536, run: ['不支持的操作：noSuchMethod'] });
     const window = mainWindow(x.display);
     assert.ok(window && window.mapped, 'window main is shown');
     windowShot(x.display, 'bridge-hostile-message');

@@ -1,5 +1,5 @@
 // The font catalogue in the real program under Xvfb: the page log gets the font line with the
-// counts, and the scan cache file is written (version 5); a second start parses nothing.
+// counts, and the scan cache file is written (version 6); a second start parses nothing.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -58,7 +58,7 @@ test('the program logs the font counts and keeps the scan cache', async () => {
         await program.stop();
       }
       const cache = JSON.parse(fs.readFileSync(cacheFile, 'utf8'));
-      assert.equal(cache.v, 5);
+      assert.equal(cache.v, 6);
       const files = cache.files.name.map((name, i) => cache.dirs[cache.files.dir[i]] + name);
       assert.ok(files.includes(path.join(on, 'One.ttf')));
       assert.ok(!files.includes(path.join(off, 'Hidden.ttf')));

@@ -74,7 +74,7 @@ test('a HOME written by the previous build loads: its cache is used, its library
     const after = JSON.parse(fs.readFileSync(path.join(shared, 'library.json'), 'utf8'));
     assert.deepEqual([after.tags, after.fonts], [before.tags, before.fonts]);
     const cache = JSON.parse(fs.readFileSync(path.join(shared, 'client-scan-cache.json'), 'utf8'));
-    assert.equal(cache.v, 5);
+    assert.equal(cache.v, 6);
   } finally {
     x.stop();
     sandbox.remove();

@@ -1,8 +1,10 @@
 // Starts after hostile files in the real program under Xvfb: a scan cache of the wrong types, a
-// library nested 8,000 deep, and a cached commercial-use list of 800 KB with long rows. Each start
-// boots to the list; the cache is written anew, the library left as it is behind its dialog.
+// library nested 8,000 deep, a cached commercial-use list of 800 KB with long rows, and a named pipe
+// that nothing writes in the settings' place. Each start boots to the list; the cache is written
+// anew, the library left as it is behind its dialog.
 // Screenshots in <build>/screenshots/hostile-*.png.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
@@ -30,14 +32,14 @@ function probe(goDir) {
 `);
 }
 
-async function start(x, sandbox, shot) {
+async function start(x, sandbox, shot, keepShot = true) {
   const goDir = sandbox.goFolder('go-' + shot);
   const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir) });
   try {
     const line = await program.waitForLine(/STEP (shown|failed) /, 150000);
     assert.doesNotMatch(line, /STEP failed/);
     const seen = JSON.parse(line.slice(line.indexOf('STEP shown ') + 11));
-    if (shot) windowShot(x.display, 'hostile-' + shot);
+    if (shot && keepShot) windowShot(x.display, 'hostile-' + shot);
     fs.writeFileSync(path.join(goDir, 'go-shown'), '');
     return seen;
   } finally {
@@ -50,7 +52,7 @@ async function waitFor(test, ms = 20000) {
   return false;
 }
 
-test('a start after a hostile scan cache, library or cached list boots to the list', async () => {
+test('a start after a hostile scan cache, library, cached list or settings file boots to the list', async () => {
   const x = await startXvfb();
   const sandbox = makeSandbox('hostile-start-');
   const { shared } = sandbox;
@@ -63,7 +65,7 @@ test('a start after a hostile scan cache, library or cached list boots to the li
     assert.equal(normal.booted, true);
     assert.ok(await waitFor(() => fs.existsSync(cacheFile)), 'the scan cache is written');
     const goodCache = JSON.parse(fs.readFileSync(cacheFile, 'utf8'));
-    assert.equal(goodCache.v, 5);
+    assert.equal(goodCache.v, 6);
 
     const long = (word) => word.repeat(Math.ceil(16000 / word.length));
     const rows = [];
@@ -90,11 +92,22 @@ test('a start after a hostile scan cache, library or cached list boots to the li
         name: 'com-list',
         before: () => fs.writeFileSync(libFile, JSON.stringify({ v: 1, tags: [], fonts: {}, first: {}, settings: {}, com: { updated: '', at: Date.now(), fonts: rows } })),
       },
+      {
+        // Reading it must not wait for a writer: the window comes, in the system's theme. With the
+        // default settings it docks into the screen's edge at once: no picture to look at.
+        name: 'settings-pipe',
+        shot: false,
+        before: () => {
+          const settings = path.join(shared, 'client.json');
+          fs.rmSync(settings);
+          execFileSync('mkfifo', [settings]);
+        },
+      },
     ];
     for (const c of cases) {
       c.before();
       const library = fs.existsSync(libFile) ? fs.readFileSync(libFile, 'utf8') : null;
-      const seen = await start(x, sandbox, c.name);
+      const seen = await start(x, sandbox, c.name, c.shot !== false);
       assert.equal(seen.booted, true, `${c.name}: boots (${seen.loadText})`);
       assert.ok(seen.rows > 5, `${c.name}: rows are painted`);
       assert.equal(seen.count, normal.count, c.name);

@@ -72,14 +72,12 @@ test('closing hides while close-to-background is on and a tray host runs; the sh
     await expectMapped(x.display, false, 'after the close request');
     assert.equal(program.child.exitCode, null, 'the program ended on a close with close-to-background on');
 
+    // One press brings it back. xdotool's first key on a fresh X server rewrites the keyboard map
+    // just before pressing, so the shortcut's grab is renewed while the keys go down: a grab let
+    // go for that moment loses the press on a busy machine.
     press(x.display, 'ctrl+alt+g');
-    // Once in a while the first press after the hide never reaches the program (seen only in full
-    // runs): pressed once more when the window has not come back after a long while, a lost press
-    // is told apart from a shortcut that does not work.
-    const shownLine = () => program.lines.some((l) => /STEP shown/.test(l));
-    if (!(await until(shownLine, 20000, 100))) press(x.display, 'ctrl+alt+g');
-    await program.waitForLine(/STEP shown/);
     await expectMapped(x.display, true, 'after the shortcut');
+    await program.waitForLine(/STEP shown/);
     screenshot(x.display, 'shell-window-shown-again');
 
     // In front and focused: the shortcut hides it; pressed again it comes back.

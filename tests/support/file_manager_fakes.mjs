@@ -3,10 +3,8 @@
 // started, and a file manager on a private session bus that records what ShowItems names.
 import fs from 'node:fs';
 import path from 'node:path';
-import readline from 'node:readline';
-import { spawn } from 'node:child_process';
 
-import { binDir } from './paths.mjs';
+import { startOnBus, startPrivateBus } from './private_bus.mjs';
 
 const BROWSER_COMMANDS = ['xdg-open', 'x-www-browser', 'www-browser', 'sensible-browser', 'chromium', 'firefox'];
 
@@ -56,14 +54,9 @@ export function fakeDesktop(sandbox, { handler = true } = {}) {
 // named, "<method> <uri>" a line; `leave()` ends the file manager alone (a program on the bus lives
 // on: GLib ends a program whose session bus goes away), `stop()` ends both.
 export async function startFileManagerBus(sandbox, env) {
-  const socket = path.join(sandbox.runtimeDir, 'test-bus');
-  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1', `--address=unix:path=${socket}`],
-    { env, stdio: ['ignore', 'pipe', 'inherit'] });
-  const address = await firstLine(bus.stdout, 'dbus-daemon');
+  const { address, daemon: bus } = await startPrivateBus(sandbox, env);
   const record = path.join(sandbox.root, 'file-manager.log');
-  const manager = spawn(path.join(binDir, 'fake-file-manager'), [record],
-    { env: { ...env, DBUS_SESSION_BUS_ADDRESS: address }, stdio: ['ignore', 'pipe', 'inherit'] });
-  await firstLine(manager.stdout, 'fake-file-manager');
+  const manager = await startOnBus(address, env, 'fake-file-manager', [record]);
   return {
     address,
     shown: () => readLines(record),
@@ -75,12 +68,4 @@ export async function startFileManagerBus(sandbox, env) {
       bus.kill();
     },
   };
-}
-
-function firstLine(stream, what) {
-  return new Promise((resolve, reject) => {
-    const lines = readline.createInterface({ input: stream });
-    lines.once('line', (line) => resolve(line.trim()));
-    stream.once('end', () => reject(new Error(`${what} ended before it was ready`)));
-  });
 }

@@ -6,9 +6,10 @@ import path from 'node:path';
 import readline from 'node:readline';
 
 import { binDir, buildDir } from './paths.mjs';
-import { WAIT_MS } from './wait.mjs';
+import { WAIT_MS, until } from './wait.mjs';
 
-let nextDisplay = 90 + (process.pid % 50) * 2;
+// Servers told to stop whose processes have not ended yet.
+const dyingServers = new Set();
 
 // Starts an X server on a free display; resolves with {display, stop}. With windowManager 'openbox'
 // a window manager runs on it too, its rc.xml written under `home` (else a private folder) with the
@@ -24,22 +25,50 @@ export async function startXvfb({ windowManager, margins, home, screen = '1280x1
       throw e;
     }
   }
-  for (let attempt = 0; attempt < 40; attempt++) {
-    const number = nextDisplay++;
-    if (fs.existsSync(`/tmp/.X${number}-lock`)) continue;
-    const child = spawn('Xvfb', [`:${number}`, '-screen', '0', screen, '-nolisten', 'tcp'], { stdio: 'ignore' });
-    const display = `:${number}`;
-    for (let i = 0; i < 100; i++) {
-      await new Promise((r) => setTimeout(r, 50));
-      if (child.exitCode !== null) break;
-      try {
-        execFileSync('xdpyinfo', ['-display', display], { stdio: 'ignore' });
-        return { display, stop: () => child.kill() };
-      } catch {}
-    }
+  // The server picks a free display itself and names it on fd 3: a number guessed here could be
+  // taken meanwhile by another test's server, whose display this test would then use and lose.
+  // A server stopped a moment ago may still hold its display's abstract socket while it dies, so
+  // the next one waits for it, and the display counts as started once a client is served on it.
+  await Promise.all(dyingServers);
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp', '-noreset'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  const stop = () => {
+    if (child.exitCode !== null || child.signalCode !== null) return;
+    const dying = exited.then(() => dyingServers.delete(dying));
+    dyingServers.add(dying);
     child.kill();
+  };
+  const number = await new Promise((resolve) => {
+    let text = '';
+    const timer = setTimeout(() => resolve(null), WAIT_MS);
+    child.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (!text.includes('\n')) return;
+      clearTimeout(timer);
+      resolve(text.trim());
+    });
+    exited.then(() => {
+      clearTimeout(timer);
+      resolve(null);
+    });
+  });
+  child.stdio[3].destroy();
+  const display = `:${number}`;
+  const served = /^\d+$/.test(number ?? '') && await until(() => {
+    try {
+      execFileSync('xdpyinfo', ['-display', display], { stdio: 'ignore' });
+      return true;
+    } catch {
+      return child.exitCode !== null;
+    }
+  });
+  if (!served || child.exitCode !== null) {
+    stop();
+    throw new Error('no X display could be started');
   }
-  throw new Error('no X display could be started');
+  return { display, stop };
 }
 
 // openbox on `display` with its own rc.xml (the system one with `margins` put in); resolves once it

@@ -38,7 +38,7 @@
 #include "automation/permission_marker.h"
 #include "automation/target.h"
 #include "framework/headless_shell.h"
-#include "methods/byte_ranges_path.h"
+#include "methods/byte_ranges_service.h"
 #include "native/asset_scope.h"
 #include "native/bounded_json.h"
 #include "native/bytes_reply.h"
@@ -51,7 +51,7 @@
 #include "platform/folders.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/unique_fd.h"
-#include "preview/font_file.h"
+#include "preview/font_file_table.h"
 #include "preview/preview_service.h"
 
 namespace {
@@ -107,11 +107,8 @@ int print_faces(int count, char** files) {
       status = 1;
       continue;
     }
-    Json names = Json::array();
     const auto file = table.adopt(std::move(fd), st, files[i]);
-    for (const NamedFace& face : file->faces())
-      if (face.listed) names.push_back(face.ps);
-    out.line(Json{{"file", files[i]}, {"faces", std::move(names)}});
+    out.line(Json{{"file", files[i]}, {"faces", file->faces().listed()}});
   }
   return status;
 }
@@ -153,7 +150,8 @@ int main(int argc, char** argv) {
                                      .clock = services.clock,
                                      .font_facts = services.font_facts,
                                      .automation = scripted_probe ? *scripted_probe : services.automation,
-                                     .settings_panes = services.settings_panes};
+                                     .settings_panes = services.settings_panes,
+                                     .file_manager = services.file_manager};
   NativeContext context{runtime, shell, scope, scripted_services};
   PreviewService previews(scope, home_dir());
   ByteRangesService byte_ranges;

@@ -30,7 +30,7 @@ function faceCss(ps, fam, face) {
   const files = fam && Array.isArray(fam.files) ? fam.files : [];
   const file = face && Number.isInteger(face.fi) ? files[face.fi] : undefined;
   if (typeof ps !== 'string' || !ps || typeof file !== 'string' || !file) return '';
-  return 'f=' + encodeURIComponent(file) + '&p=' + encodeURIComponent(ps);
+  return 'f=' + uriPart(file) + '&p=' + uriPart(ps);
 }
 
 // The stack of a preview's text where no image can stand for it (a face without a file): the

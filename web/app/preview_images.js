@@ -114,6 +114,17 @@ function previewWidthParam(width, ratio) {
   return Math.max(1, Math.floor(stepped * ratio));
 }
 
+// A text as the native side lays it out: its first `PREVIEW.textMax` code points and one more,
+// which tells that it goes on (the line then ends in an ellipsis). The preview field holds 60
+// characters, but a family's name, previewed while the field is empty, may be longer than any line.
+function previewText(text) {
+  const s = String(text);
+  if (s.length <= PREVIEW.textMax + 1) return s; // never more code points than UTF-16 units
+  let end = 0;
+  for (let n = 0; n <= PREVIEW.textMax; n++) end += s.codePointAt(end) > 0xffff ? 2 : 1;
+  return s.slice(0, end);
+}
+
 // The query of one image: the face's source (`faceCss`), the text, the family's name to draw
 // should the face fail, the ratio, the width of the line (`width` CSS pixels; none for a glyph)
 // and the size in CSS pixels last. Without the size and the width it names the same face and
@@ -122,8 +133,10 @@ function previewQuery(src, text, size, name, width) {
   if (!src) return '';
   const s = Math.min(PREVIEW_SIZE_MAX, Math.max(PREVIEW_SIZE_MIN, Math.round(size)));
   const ratio = previewRatio();
-  let q = src + '&t=' + encodeURIComponent(text);
-  if (name && name !== text) q += '&n=' + encodeURIComponent(name);
+  const shown = previewText(text);
+  const fallback = name ? previewText(name) : '';
+  let q = src + '&t=' + uriPart(shown);
+  if (fallback && fallback !== shown) q += '&n=' + uriPart(fallback);
   q += '&r=' + ratio;
   const w = previewWidthParam(width, ratio);
   if (w) q += '&w=' + w;

@@ -86,3 +86,16 @@ function rowHtml(fam) {
     '</button><button type="button" data-menu title="更多">' + ROW_DOTS + '</button></div>';
   return h + '</div>';
 }
+
+// The row as the list paints it. A row whose markup cannot be made (a family record no rule here
+// expected) is drawn plainly, by its name, and logged: one family never keeps the rest of the list
+// from drawing.
+function listRowHtml(fam) {
+  try {
+    return rowHtml(fam);
+  } catch (error) {
+    const rec = isObject(fam) ? fam : {};
+    console.error('字体行画不出来，只列名字：' + wellFormed(rec.id), error);
+    return '<div class="row" data-id="' + esc(rec.id) + '"><div class="pv">' + esc(textOf(rec.name) || textOf(rec.id)) + '</div></div>';
+  }
+}

@@ -242,10 +242,7 @@ function paintAt(list, forced, anchor) {
   const keptB = Math.min(b, winB);
   const shifted = !forced && shiftWindow(list, t, a, b);
   if (!shifted) {
-    let h = '<div style="height:' + t[a] + 'px"></div>';
-    for (let k = a; k < b; k++) h += rowHtml(cur[k]);
-    h += '<div style="height:' + (t[n] - t[b]) + 'px"></div>';
-    list.innerHTML = h;
+    list.innerHTML = '<div style="height:' + t[a] + 'px"></div>' + rowsHtml(a, b) + '<div style="height:' + (t[n] - t[b]) + 'px"></div>';
   }
   winA = a;
   winB = b;
@@ -302,7 +299,7 @@ function fillRows(list, limit) {
 
 function rowsHtml(from, to) {
   let h = '';
-  for (let k = from; k < to; k++) h += rowHtml(cur[k]);
+  for (let k = from; k < to; k++) h += listRowHtml(cur[k]);
   return h;
 }
 

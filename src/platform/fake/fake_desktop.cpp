@@ -5,16 +5,6 @@
 namespace glyphary {
 namespace {
 
-std::string utf8_of(const std::u16string& units) {
-  std::string out;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char32_t code = units[i];
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < units.size()) code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
-    append_utf8(out, code);
-  }
-  return out;
-}
-
 FakeNode* as_node(const AxRef& element) { return dynamic_cast<FakeNode*>(element.get()); }
 
 }  // namespace
@@ -139,7 +129,7 @@ bool FakeDesktop::post_key(const KeyEvent& event) {
 void FakeDesktop::type_text(std::int32_t pid, const std::u16string& units) {
   FakeNode* field = focused(pid);
   if (!field) return;
-  const std::string typed = field_text(utf8_of(units));
+  const std::string typed = field_text(utf16_to_utf8(units));
   const std::string value = m_selected_all.contains(pid) ? typed : field->text("AXValue") + typed;
   field->attributes["AXValue"] = value;
   m_selected_all.erase(pid);

@@ -1,6 +1,7 @@
 #pragma once
 // The Linux backends of every platform service, owned together for the program and native-driver.
 #include "platform/linux/allowing_automation_probe.h"
+#include "platform/linux/desktop_file_manager.h"
 #include "platform/linux/fontconfig_font_facts.h"
 #include "platform/linux/fontconfig_font_manager.h"
 #include "platform/linux/linux_workspace.h"
@@ -28,7 +29,8 @@ class LinuxPlatform {
                    m_clock,
                    m_font_facts,
                    m_automation,
-                   m_settings_panes} {}
+                   m_settings_panes,
+                   m_file_manager} {}
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
@@ -47,6 +49,7 @@ class LinuxPlatform {
   FontconfigFontFacts m_font_facts;
   AllowingAutomationProbe m_automation;
   NoSettingsPanes m_settings_panes;
+  DesktopFileManager m_file_manager;
   PlatformServices m_services;
 };
 

@@ -26,6 +26,14 @@ const nameCases = [
     { family: 'German PS', style: '', ps: 'DeutschPS', familyZh: '', styleZh: '' }],
   ['Macintosh names stand in; Windows names are cleaned of NULs and edge spaces', 'mac-names.ttf',
     { family: 'Mac Family', style: 'WinStyle', ps: 'MacPS', familyZh: '', styleZh: '' }],
+  ['an unpaired high surrogate becomes U+FFFD in every name', 'lone-high.ttf',
+    { family: 'Lone \ufffdhigh', style: 'Book\ufffd', ps: 'Lone\ufffdhigh-Regular', familyZh: '\ufffd中文', styleZh: '' }],
+  ['an unpaired low surrogate becomes U+FFFD in every name', 'lone-low.ttf',
+    { family: 'Lone \ufffdlow', style: 'Book\ufffd', ps: 'Lone\ufffdlow-Regular', familyZh: '\ufffd中文', styleZh: '' }],
+  ['Windows names in GB 2312 are read in that code; one that is not is read as UTF-16', 'legacy-gb.ttf',
+    { family: 'Legacy GB', style: 'Ｂｏｏｋ', ps: 'LegacyGB-Book', familyZh: '宋体 Std', styleZh: '常规' }],
+  ['Windows names in Big5 are read in that code', 'legacy-big5.ttf',
+    { family: '', style: '', ps: '新細明體-Std', familyZh: '新細明體', styleZh: '標準' }],
 ];
 for (const [title, file, expected] of nameCases) {
   test(`names: ${title}`, async () => {
@@ -33,6 +41,11 @@ for (const [title, file, expected] of nameCases) {
     assert.deepEqual(pick(face, NAMES), expected);
   });
 }
+
+test('licence: a licence record in GB 2312 is read in that code', async () => {
+  const [face] = await parse('legacy-gb.ttf');
+  assert.equal(face.licenceText, 'SIL 开源字体许可');
+});
 
 test('licence: 3000 and 2000 units join with one space; a third string is not appended', async () => {
   const [face] = await parse('licence.ttf');
@@ -90,6 +103,14 @@ test('variable font: one face per named instance, named by the family prefix', a
     ],
   );
   assert.deepEqual(faces[0].langs, ['zh', 'tc', 'en', 'ja', 'ko', 'ru']);
+});
+
+test('variable font: damaged instance names become U+FFFD; the prefix is the cleaned family', async () => {
+  const faces = await parse('lone-instances.ttf');
+  assert.deepEqual(faces.map((f) => pick(f, ['ps', 'style', 'family'])), [
+    { ps: 'LoneVar-Light', style: 'Li\ufffdght', family: 'Lone\ufffd Var' },
+    { ps: 'LoneVar-Bold', style: '\ufffdBold\ufffd', family: 'Lone\ufffd Var' },
+  ]);
 });
 
 test('variable font: name 25 gives the prefix; without a wght axis the weight is 400', async () => {

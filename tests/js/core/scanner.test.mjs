@@ -181,9 +181,14 @@ test('scan: files that cannot be parsed are stored without faces and not parsed 
   assert.equal(again.changed, false);
 });
 
-test('scan: a cache of the right version but a broken shape costs a parse, never the scan', async () => {
+test('scan: a cache of the right version but a broken shape, or a name no parse makes, costs a parse, never the scan', async () => {
   const io = memoryIo([['/f/a.ttf', FONT, 10]]);
+  // A face as an older build cached it from a damaged name record: an unpaired surrogate.
+  const stale = { ps: 'Stale\ud800', family: 'Stale', familyZh: '', style: 'Regular', styleZh: '', weight: 0, italic: false, mono: false,
+    variable: false, chars: 52, langs: ['en'], open: false };
   const broken = [
+    { v: 4, files: { '/f/a.ttf': { size: FONT.length, mtime: 10, faces: [stale] } } },
+    { v: 4, files: { '/f/a.ttf': { size: FONT.length, mtime: 10, faces: [{ ...stale, ps: 'Stale', family: '\udc00' }] } } },
     { v: 4, files: null },
     { v: 4, files: { '/f/a.ttf': null } },
     { v: 4, files: { '/f/a.ttf': { size: FONT.length, mtime: 10, faces: 'x' } } },

@@ -1,6 +1,7 @@
 // Loads the font core the way a page does: the sources of core/ORDER joined into one classic
-// script and run in a bare context. `internals` also hands back the modules that the script
-// keeps in its closure, so their parts can be tested one by one.
+// script and run in a context of its own that offers what a page or a worker offers the core
+// (TextDecoder, for names in older Chinese codes). `internals` also hands back the modules that
+// the script keeps in its closure, so their parts can be tested one by one.
 import path from 'node:path';
 import vm from 'node:vm';
 import { fileURLToPath } from 'node:url';
@@ -23,7 +24,7 @@ const PROBE = 'globalThis.__internals = { fontscan, langs, cmapTable, classify, 
 export function loadCore({ internals = false } = {}) {
   const parts = sources();
   if (internals) parts.splice(parts.length - 1, 0, { name: 'probe', text: PROBE });
-  const context = vm.createContext({});
+  const context = vm.createContext({ TextDecoder });
   vm.runInContext(joinParts(parts), context, { filename: 'ql-core.js' });
   return internals ? { QLCore: context.QLCore, ...context.__internals } : context.QLCore;
 }

@@ -1,10 +1,11 @@
 // A file manager on the session bus for the tests: owns org.freedesktop.FileManager1, appends each
 // URI that ShowItems names to the file given as its argument, and says "ready" once it owns the name.
 #include <gio/gio.h>
-#include <glib-unix.h>
 
 #include <cstdio>
 #include <string>
+
+#include "bus_fake/serve_on_bus.h"
 
 namespace {
 
@@ -33,26 +34,6 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
 
 const GDBusInterfaceVTable kVTable = {on_call, nullptr, nullptr, {}};
 
-void on_bus(GDBusConnection* bus, const char*, gpointer data) {
-  auto* info = static_cast<GDBusNodeInfo*>(data);
-  g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", info->interfaces[0], &kVTable, nullptr,
-                                    nullptr, nullptr);
-}
-
-void on_name(GDBusConnection*, const char*, gpointer) {
-  std::printf("ready\n");
-  std::fflush(stdout);
-}
-
-GMainLoop* g_loop = nullptr;
-
-void on_lost(GDBusConnection*, const char*, gpointer) { g_main_loop_quit(g_loop); }
-
-gboolean on_term(gpointer) {
-  g_main_loop_quit(g_loop);
-  return G_SOURCE_REMOVE;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,13 +42,5 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_record = argv[1];
-  GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kInterface, nullptr);
-  g_loop = g_main_loop_new(nullptr, FALSE);
-  g_unix_signal_add(SIGTERM, on_term, nullptr);
-  g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.FileManager1", G_BUS_NAME_OWNER_FLAGS_NONE, on_bus, on_name,
-                 on_lost, info, nullptr);
-  g_main_loop_run(g_loop);
-  g_main_loop_unref(g_loop);
-  g_dbus_node_info_unref(info);
-  return 0;
+  return glyphary::test::serve_on_bus("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", kInterface, kVTable);
 }
