@@ -6,11 +6,8 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
-<<<<<<< HEAD
 import { scrollList } from '../support/list_scroll.mjs';
-=======
 import { tapNativeHost } from '../support/host_tap.mjs';
->>>>>>> main
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { KAITI, makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
