@@ -5,6 +5,7 @@
 //  - search keystroke: the longest frame in the second after typing (one per keystroke of
 //    "hwkt" typed and deleted); median and slowest over the keystrokes;
 //  - scroll: one view per frame from the top, 200 views: slowest, p99 and median frame, all frames;
+//  - scroll back: the same 200 views up again, over rows painted before: the same figures;
 //  - held ↓: 150 steps of the selection, one key per frame: slowest frame, frames over 50 ms, all
 //    frames together.
 // With two builds (paths relative to build/bin) their runs alternate, so that load from elsewhere
@@ -72,6 +73,16 @@ function probe(keystrokes) {
     R.scrollMedian = views[views.length >> 1];
     R.scrollAll = views.reduce((a, b) => a + b, 0);
 
+    await sleep(1000);
+    const back = sorted(await frames(200, () => {
+      list.scrollTop -= list.clientHeight;
+      list.dispatchEvent(new Event('scroll'));
+    }));
+    R.backMax = back[back.length - 1];
+    R.backP99 = back[Math.floor(back.length * 0.99)];
+    R.backMedian = back[back.length >> 1];
+    R.backAll = back.reduce((a, b) => a + b, 0);
+
     list.scrollTop = 0;
     await sleep(1000);
     const held = await frames(150, () => {
@@ -133,6 +144,7 @@ try {
     const m = (key) => median(got[b].map((r) => r[key]));
     console.log(`  ${path.basename(build).padEnd(24)} boot ${ms(m('boot'))}; keystroke worst frame median ${ms(m('keyMedian'))}, slowest ${ms(m('keyMax'))}; ` +
       `scroll frame slowest ${ms(m('scrollMax'))}, p99 ${ms(m('scrollP99'))}, median ${ms(m('scrollMedian'))}, all ${ms(m('scrollAll'))}; ` +
+      `scroll back slowest ${ms(m('backMax'))}, p99 ${ms(m('backP99'))}, median ${ms(m('backMedian'))}, all ${ms(m('backAll'))}; ` +
       `held ↓ slowest ${ms(m('heldMax'))}, ${m('heldOver50')} frames over 50 ms, all ${ms(m('heldAll'))}`);
   });
 } finally {

@@ -130,10 +130,26 @@ function folderRow(folder, i, n, on, installed) {
   return row;
 }
 
+// The sheet sits in the middle of the window: a list that got shorter would move 完成 (and every
+// row) under the pointer, and the next click would miss. While the sheet shows, its box keeps the
+// height it had; it may grow, and takes its own height again when the sheet opens next.
+function holdSheetHeight(list) {
+  const sheet = byId('cSettings');
+  const box = list.closest('.box');
+  if (!sheet || !box) return;
+  if (!sheet.classList.contains('show')) {
+    box.style.minHeight = '';
+    return;
+  }
+  // Never beyond the box's own limit, should the window get lower meanwhile.
+  box.style.minHeight = 'min(' + box.getBoundingClientRect().height + 'px, 88vh)';
+}
+
 function renderFolders() {
   const list = byId('cFlist');
   if (!list) return;
   wireFolderList(list);
+  holdSheetHeight(list);
   const folders = fontFolders();
   shownFolders = folders;
   if (!folders.length) {

@@ -377,7 +377,7 @@ test('outside names and error texts are shown as text, never as markup', async (
   });
 });
 
-test('two quick 移除 remove exactly their two folders, once each; a second click on a row being removed does nothing', async () => {
+test('two quick 移除 remove exactly their two folders, once each; a second click on a row being removed does nothing; 完成 stays put', async () => {
   let release;
   const held = new Promise((resolve) => (release = resolve));
   await withSheet({
@@ -390,6 +390,15 @@ test('two quick 移除 remove exactly their two folders, once each; a second cli
     const { page, stored, sandbox } = session;
     const [a, b, c] = ['a', 'b', 'c'].map((n) => path.join(sandbox.root, n));
     await openSheet(page);
+    // Where 完成 is once the sheet has risen into place.
+    const done = async () => {
+      await page.waitForFunction(() => document.querySelector('#cSettings .box').getAnimations().length === 0, null, { timeout: WAIT_MS });
+      return page.evaluate(() => {
+        const box = document.getElementById('cFDone').getBoundingClientRect();
+        return [box.left, box.top];
+      });
+    };
+    const doneBefore = await done();
     // The first two rows clicked before any answer comes; the first again while it is being removed.
     const removeRow = (i) => page.evaluate((i) => document.querySelectorAll('#cFlist .fdel')[i].click(), i);
     await removeRow(0);
@@ -407,6 +416,11 @@ test('two quick 移除 remove exactly their two folders, once each; a second cli
     assert.deepEqual(stored().active, []);
     assert.deepEqual(calls(session, 'fontOff'), [{ paths: [a + '/A.ttf'] }, { paths: [b + '/B.ttf'] }]);
     assert.deepEqual((await rows(page)).map((r) => r.lines[0]), [c]);
+    assert.deepEqual(await done(), doneBefore, '完成 moved while the sheet was open');
+    // Opened again, the sheet takes the height its one row needs.
+    await page.click('#cFDone');
+    await openSheet(page);
+    assert.ok((await done())[1] < doneBefore[1], `the sheet kept its old height: ${await done()} ${doneBefore}`);
   });
 });
 

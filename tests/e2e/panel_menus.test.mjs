@@ -259,6 +259,32 @@ test('tags: new, colour, order, delete, and batch tagging from a file', async (t
       assert.equal(await page.locator(`#tags [data-tag="${target.id}"]`).count(), 0);
     });
 
+    await t.test('the delete dialog takes the keys: Enter confirms, or cancels on 取消, and the focus comes back', async () => {
+      // The focused element: an id, or the delete button of a tag row.
+      const focused = () => page.evaluate(() => {
+        const el = document.activeElement;
+        return el.id || (el.matches('[data-del]') ? 'delete ' + el.closest('.trow').dataset.id : el.tagName);
+      });
+      const shown = () => page.evaluate(() => document.getElementById('dialog').classList.contains('show'));
+      const target = read().tags[0];
+      await page.locator('#tlist .trow [data-del]').first().focus();
+      await page.keyboard.press('Enter');
+      assert.equal(await page.textContent('#dlgTitle'), `删除标签「${target.name}」？`);
+      assert.equal(await focused(), 'dlgOk', 'the focus went into the dialog');
+      await page.keyboard.press('Shift+Tab');
+      assert.equal(await focused(), 'dlgNo');
+      await page.keyboard.press('Enter');
+      assert.deepEqual([await shown(), await focused()], [false, 'delete ' + target.id], 'cancelled, the focus is back on the button');
+      await page.keyboard.press('Enter');
+      assert.equal(await shown(), true);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction((id) => !document.querySelector(`#tlist .trow[data-id="${id}"]`), target.id, { timeout: WAIT_MS });
+      assert.equal(await shown(), false);
+      assert.equal(await page.evaluate(() => document.getElementById('sheetTags').classList.contains('show')), true);
+      await settle(page);
+      assert.equal(read().tags.some((tag) => tag.id === target.id), false);
+    });
+
     await t.test('a delete dismissed by Escape is never answered by a later dialog', async () => {
       const target = read().tags[0];
       await page.click('#tlist .trow [data-del]');

@@ -12,7 +12,6 @@ import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
 import { WAIT_MS } from '../support/wait.mjs';
 
 const STEP = 16;
-const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // In the page: every preview line in the list, with the width its query tells and the width its
 // content box has, both in device pixels.
@@ -84,8 +83,18 @@ test('preview lines ask for their width in steps, and keep their image through a
     const slack = (await page.evaluate(() => document.getElementById('list').offsetWidth)) - 76 - w;
     assert.ok(slack >= 0 && slack < STEP, `slack ${slack}`);
     const asked = previewRequests().length;
+    // The page's answers to a width change end with the filter area drawn again for the new width,
+    // 120 ms after the resize, and the frames at rest painting again the rows the list took out
+    // while it measured the rows in view: once both happened, the resize has been handled.
+    await page.evaluate(() => {
+      window.__headDrawn = false;
+      new MutationObserver(() => { window.__headDrawn = true; }).observe(document.getElementById('ghs'), { childList: true, subtree: true });
+    });
     await page.setViewportSize({ width: 400 - slack, height: 780 });
-    await wait(400);
+    await until(page, (rows) => {
+      const painted = new Set([...document.querySelectorAll('#list .row')].map((row) => row.dataset.id));
+      return window.__headDrawn && rows.every((row) => painted.has(row));
+    }, before.map((l) => l.row));
     assert.equal(previewRequests().length, asked, 'a resize within the step asks for nothing');
     // The lines there before keep their width and image (the list may paint more rows meanwhile:
     // they come from the cache, as nothing was asked for).

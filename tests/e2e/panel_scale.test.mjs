@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
+import { scrollList } from '../support/list_scroll.mjs';
 import { tapNativeHost } from '../support/host_tap.mjs';
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
@@ -74,20 +75,6 @@ function listState() {
     clientHeight: list.clientHeight,
     heights: [...new Set(heights.map((h) => Math.round(h)))],
   };
-}
-
-// In the page: one scroll, then frames until the list is at rest: the scroll event and its paint
-// have run, and so have the later frames that bring in the rest of the rows beyond the view (each
-// may correct estimated heights above and move the scroll offset to keep the view in place).
-async function scrollList(to) {
-  const list = document.getElementById('list');
-  list.scrollTop = to;
-  for (let i = 0; i < 2; i++) await new Promise(requestAnimationFrame);
-  for (let still = 0, count = -1; still < 5;) {
-    await new Promise(requestAnimationFrame);
-    still = list.children.length === count ? still + 1 : 0;
-    count = list.children.length;
-  }
 }
 
 // In the page: types into a field or moves the slider, then waits for the redraw it schedules.

@@ -144,7 +144,21 @@ function panel({ fams = [], library = null, list = null, sheet = new FakeSheet()
   for (const id of PAGE_IDS) els[id] = new FakeEl(id);
   els.list = list || new FakeList(null);
   els.body = new FakeEl('body');
-  p.context.document = { getElementById: (id) => els[id] || null, body: els.body };
+  // Key listeners in the capture phase; `key` sends a key to them with the element it is aimed at.
+  const keyListeners = [];
+  p.context.document = {
+    getElementById: (id) => els[id] || null,
+    body: els.body,
+    activeElement: els.body,
+    addEventListener: (type, fn, capture) => type === 'keydown' && capture && keyListeners.push(fn),
+    removeEventListener: (type, fn) => keyListeners.includes(fn) && keyListeners.splice(keyListeners.indexOf(fn), 1),
+  };
+  p.key = (target, key) => {
+    const event = { key, target, prevented: false, stopped: false, preventDefault() { this.prevented = true; }, stopPropagation() { this.stopped = true; } };
+    for (const fn of keyListeners.slice()) fn(event);
+    return event;
+  };
+  p.keyListeners = keyListeners;
   p.inner.loadLibrary(library);
   p.inner.setFams(fams);
   p.els = els;
@@ -831,27 +845,42 @@ test('dialog answers once, and a dialog closed without an answer never answers a
 
   ask('second', { title: '删除？', alone: true });
   assert.deepEqual([dlgMsg.hidden, dlgInput.hidden, dlgNo.hidden, dlgOk.textContent, dlgOk.classes.has('primary')], [true, true, true, '确定', true]);
-  dlgInput.fire('keydown', { key: 'Enter' });
+  assert.equal(dlgOk.focused, 1, 'without a field the confirm button has the keys at once');
   dlgOk.fire('click');
   dlgOk.fire('click');
   await settle();
   assert.deepEqual(answers, [['second', true]], 'the first dialog stays unanswered; the second answers once');
   assert.equal(sheet.classes.has('show'), false);
 
-  const keys = [['Enter', 'typed'], ['Escape', null]];
-  for (const [key, want] of keys) {
+  // Keys aimed at the field, at either button or at nothing in particular.
+  const keys = [
+    ['Enter in the field', { input: '' }, dlgInput, 'Enter', 'typed'],
+    ['Escape in the field', { input: '' }, dlgInput, 'Escape', null],
+    ['Enter on the confirm button', {}, dlgOk, 'Enter', true],
+    ['Enter on the cancel button', {}, dlgNo, 'Enter', null],
+    ['Enter with the focus nowhere', {}, p.els.body, 'Enter', true],
+  ];
+  for (const [name, options, target, key, want] of keys) {
     answers.length = 0;
-    ask(key, { title: 't', input: '' });
+    ask(name, { title: 't', ...options });
     dlgInput.value = 'typed';
-    const event = dlgInput.fire('keydown', { key });
+    const event = p.key(target, key);
     await settle();
-    assert.deepEqual(answers, [[key, want]]);
-    assert.deepEqual([event.prevented, event.stopped], [true, true], `${key} stays with the dialog`);
+    assert.deepEqual(answers, [[name, want]]);
+    assert.deepEqual([event.prevented, event.stopped], [true, true], `${name}: the key stays with the dialog`);
   }
+  // Escape outside the field is the page's own key (it hides every sheet, the dialog unanswered).
+  ask('escape outside', { title: 't' });
+  const escape = p.key(dlgOk, 'Escape');
+  assert.deepEqual([escape.prevented, escape.stopped], [false, false]);
+  dlgNo.fire('click');
+  await settle();
+  assert.deepEqual(answers.at(-1), ['escape outside', null]);
   answers.length = 0;
   ask('cancel', { title: 't', input: 'x' });
   dlgNo.fire('click');
   await settle();
   assert.deepEqual(answers, [['cancel', null]]);
   for (const el of [dlgOk, dlgNo, dlgInput]) assert.equal(Object.values(el.listeners).flat().length, 0, 'no handler left behind');
+  assert.equal(p.keyListeners.length, 0, 'no key handler left behind');
 });

@@ -4,9 +4,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { screenshot, startProgram, startXvfb, waitForNamedWindow as waitForWindow, xdotool } from '../support/program.mjs';
+import { answerChooser, cancelChooser, windowSettles } from '../support/file_chooser.mjs';
+import { screenshot, startProgram, startXvfb, waitForNamedWindow as waitForWindow } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { sleep } from '../support/wait.mjs';
 
 const PROBE = `
 (async () => {
@@ -32,31 +32,12 @@ test('openDialog and pickFolders show real dialogs, starting in the home folder,
   try {
     await program.waitForLine(/DIALOG-UP open/, 30000);
     const open = await waitForWindow(x.display, '选择库文件');
-    // The chooser maps its window before its widgets take keys: give it a moment.
-    await sleep(700);
+    await windowSettles(x.display, open);
     screenshot(x.display, 'dialog-open');
-    // The chooser's location field (Ctrl+L) takes a whole path; Return chooses the file. A busy
-    // machine may drop keys while the field appears, so the entry is tried again if needed.
-    for (let attempt = 0; attempt < 4; attempt++) {
-      xdotool(x.display, ['windowfocus', '--sync', open]);
-      xdotool(x.display, ['key', 'ctrl+l']);
-      await sleep(400);
-      xdotool(x.display, ['key', 'ctrl+a']);
-      xdotool(x.display, ['type', '--delay', '30', path.basename(chosen)]);
-      await sleep(600);
-      xdotool(x.display, ['key', 'Return']);
-      try {
-        await program.waitForLine(/DIALOG-UP folders/, 4000);
-        break;
-      } catch (e) {
-        if (attempt === 3) throw e;
-      }
-    }
-    await program.waitForLine(/DIALOG-UP folders/, 15000);
+    // The chooser's location field (Ctrl+L) takes a whole path; Return chooses the file.
+    await answerChooser(x.display, open, { keys: ['ctrl+l'], text: path.basename(chosen), done: (ms) => program.waitForLine(/DIALOG-UP folders/, ms) });
     const folders = await waitForWindow(x.display, '选择字体文件夹');
-    await sleep(700);
-    xdotool(x.display, ['windowfocus', '--sync', folders]);
-    xdotool(x.display, ['key', 'Escape']);
+    await cancelChooser(x.display, folders);
 
     const line = await program.waitForLine(/DIALOGS /, 15000);
     const report = JSON.parse(line.slice(line.indexOf('DIALOGS ') + 8));

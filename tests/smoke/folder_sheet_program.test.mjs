@@ -6,9 +6,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { pageSteps, startProgram, startXvfb, stepProbe, waitForNamedWindow, windowShot, xdotool } from '../support/program.mjs';
+import { answerChooser } from '../support/file_chooser.mjs';
+import { pageSteps, startProgram, startXvfb, stepProbe, waitForNamedWindow, windowShot } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { sleep } from '../support/wait.mjs';
 import { makeFonts } from '../support/catalogue_fonts.mjs';
 
 const PICKER_TITLE = '选择字体文件夹（可多选）';
@@ -19,13 +19,14 @@ function probe(goDir) {
     // The toasts on screen, the host layer's and the panel's.
     const toasts = () => ['#cToast', '#toast'].map($).filter((t) => t && t.classList.contains('show')).map((t) => t.textContent);
     const rows = () => [...document.querySelectorAll('#cFlist .frow2')].map((row) => row.textContent);
+    const sheetShown = () => $('#cSettings').classList.contains('show');
     const fams = [];
+    // The library has seen families before: no welcome tour covers the panel.
     if (!(await until(() => $('#loading').classList.contains('hide') && document.querySelector('#list .row')))) throw new Error('no rows');
-    if (await until(() => $('#tour') && $('#tour').classList.contains('show'), 2000)) $('#tourSkip').click();
     Host.on('fams', (data) => fams.push(data.fams.map((f) => f.id)));
 
     $('#more [data-a="clientSettings"]').click();
-    await sleep(300);
+    if (!(await until(sheetShown))) throw new Error('the sheet did not open');
     $('#cFAdd').click();
     console.log('PICKER-UP');
     if (!(await until(() => rows().length === 1, 120000))) throw new Error('no folder was added');
@@ -39,8 +40,8 @@ function probe(goDir) {
     await step('scanned', { fams: fams[0] || [], listed, toasts: toasts() });
 
     $('#more [data-a="clientSettings"]').click();
-    await sleep(400);
-    await step('sheet', { shown: $('#cSettings').classList.contains('show'), rows: rows() });
+    await until(() => sheetShown() && rows().length === 1);
+    await step('sheet', { shown: sheetShown(), rows: rows() });
 
     $('#cFlist .fdel').click();
     await until(() => $('#cFlist .fempty'), 10000);
@@ -68,27 +69,9 @@ test('a folder chosen in the real dialog is listed after 完成 and gone after �
   try {
     await program.waitForLine(/PICKER-UP/, 120000);
     const picker = await waitForNamedWindow(x.display, PICKER_TITLE);
-    await sleep(700);
     // The chooser opens on its recent files, where a typed path chooses nothing: Alt+Home goes to a
-    // folder first. Then the location field (Ctrl+L) takes the whole path and Return chooses it. A
-    // busy machine may drop keys while the field appears, so the entry is tried again if needed.
-    for (let attempt = 0; attempt < 4; attempt++) {
-      xdotool(x.display, ['windowfocus', '--sync', picker]);
-      xdotool(x.display, ['key', 'alt+Home']);
-      await sleep(600);
-      xdotool(x.display, ['key', 'ctrl+l']);
-      await sleep(400);
-      xdotool(x.display, ['key', 'ctrl+a']);
-      xdotool(x.display, ['type', '--delay', '30', folder]);
-      await sleep(600);
-      xdotool(x.display, ['key', 'Return']);
-      try {
-        await program.waitForLine(/STEP added /, 5000);
-        break;
-      } catch (e) {
-        if (attempt === 3) throw e;
-      }
-    }
+    // folder first. Then the location field (Ctrl+L) takes the whole path and Return chooses it.
+    await answerChooser(x.display, picker, { keys: ['alt+Home', 'ctrl+l'], text: folder, done: (ms) => program.waitForLine(/STEP added /, ms) });
     for (let name = ''; name !== 'removed';) {
       let data;
       [name, data] = await steps.next();

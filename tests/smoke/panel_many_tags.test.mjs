@@ -15,8 +15,10 @@ function probe(goDir) {
   return stepProbe(goDir, `
     const shown = (selector) => Boolean($(selector) && $(selector).classList.contains('show'));
     if (!(await until(() => $('#loading').classList.contains('hide') && $('#list .row')))) throw new Error('no rows');
-    if (await until(() => shown('#tour'), 2000)) $('#tourSkip').click();
-    await sleep(500);
+    // The library has seen no family yet: a first start, which opens the welcome tour.
+    if (!(await until(() => shown('#tour')))) throw new Error('no welcome tour at a first start');
+    $('#tourSkip').click();
+    if (!(await until(() => !shown('#tour')))) throw new Error('the tour stayed open');
     const row = () => ({
       chips: document.querySelectorAll('#tags [data-tag]').length,
       more: $('#tags [data-more="tg"]') ? $('#tags [data-more="tg"]').textContent : '',

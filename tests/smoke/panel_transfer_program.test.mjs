@@ -2,25 +2,24 @@
 // dialogs answered with xdotool: a merged file's tags and records reach "library.json", and the
 // export writes the library into the file named in the save dialog (".json" added to a bare name).
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { pageSteps, screenshot, startProgram, startXvfb, stepProbe, waitForNamedWindow, windowShot, xdotool } from '../support/program.mjs';
+import { answerChooser, windowSettles } from '../support/file_chooser.mjs';
+import { mainWindow, pageSteps, screenshot, startProgram, startXvfb, stepProbe, waitForNamedWindow, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { sleep } from '../support/wait.mjs';
+import { until } from '../support/wait.mjs';
 
 function probe(goDir) {
   return stepProbe(goDir, `
     const shown = (selector) => Boolean($(selector) && $(selector).classList.contains('show'));
     const menu = async (action) => {
       $('#moreBtn').click();
-      await sleep(200);
+      await until(() => shown('#more'));
       $('#more [data-a="' + action + '"]').click();
     };
     if (!(await until(() => $('#loading').classList.contains('hide')))) throw new Error('the panel never booted');
-    await sleep(500);
     await menu('import');
     console.log('DIALOG-UP import');
     if (!(await until(() => shown('#dialog'), 120000))) throw new Error('no import dialog');
@@ -28,8 +27,8 @@ function probe(goDir) {
     $('#dlgOk').click();
     await until(() => $('#toast').textContent === '已导入' && shown('#toast'), 10000);
     const imported = $('#toast').textContent;
-    await sleep(800);
-    await until(() => !shown('#toast'), 5000);
+    // The toast of the import gone, the export's own can be told from it.
+    await until(() => !shown('#toast'));
     await menu('export');
     console.log('DIALOG-UP export');
     await until(() => shown('#toast') && $('#toast').textContent.startsWith('已导出'), 120000);
@@ -37,35 +36,22 @@ function probe(goDir) {
 `);
 }
 
-function viewable(display, win) {
-  try {
-    return /IsViewable/.test(execFileSync('xwininfo', ['-id', win, '-display', display], { stdio: ['ignore', 'pipe', 'ignore'] }).toString());
-  } catch {
-    return false;
-  }
+// Window main's left edge on the screen and its width.
+function mainPlace(display) {
+  const geometry = xdotool(display, ['getwindowgeometry', mainWindow(display).id]);
+  return { left: Number(geometry.match(/Position: (-?\d+),/)[1]), width: Number(geometry.match(/Geometry: (\d+)x/)[1]) };
 }
 
-// Types `text` into the chooser `win` and confirms it; a busy machine may drop keys while the field
-// appears, so it is tried again while the chooser stays open and `done` has not resolved.
-async function answerChooser(display, win, { keys, text, done }) {
-  await sleep(700);
-  for (let attempt = 0; ; attempt++) {
-    if (attempt > 0 && !viewable(display, win)) return done(60000);
-    xdotool(display, ['windowfocus', '--sync', win]);
-    for (const key of keys) {
-      xdotool(display, ['key', key]);
-      await sleep(400);
-    }
-    xdotool(display, ['key', 'ctrl+a']);
-    xdotool(display, ['type', '--delay', '30', text]);
-    await sleep(600);
-    xdotool(display, ['key', 'Return']);
-    try {
-      return await done(4000);
-    } catch (error) {
-      if (attempt === 3) throw error;
-    }
-  }
+// True once window main is out of the edge it slid into (most of it on the screen) and has come to
+// rest there: the same place at two looks in a row.
+function backFromEdge(display) {
+  let last = null;
+  return () => {
+    const { left, width } = mainPlace(display);
+    const rest = left === last && left > -width / 2;
+    last = left;
+    return rest;
+  };
 }
 
 test('import merges a file chosen in the real open dialog, export writes the file named in the save dialog', async () => {
@@ -110,7 +96,8 @@ test('import merges a file chosen in the real open dialog, export writes the fil
     // Left at the screen's edge with the mouse gone to the chooser, the window slid into the edge:
     // the mouse at the strip brings it back for the picture.
     xdotool(x.display, ['mousemove', '3', '400']);
-    await sleep(800);
+    assert.ok(await until(backFromEdge(x.display)), 'the window did not come back from the edge');
+    await windowSettles(x.display, mainWindow(x.display).id);
     windowShot(x.display, 'panel-transfer-merge');
     steps.answer('merge');
 

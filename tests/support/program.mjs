@@ -178,6 +178,12 @@ export function startProgram({ display, env, probe, binary = 'glyphary-test', ex
   };
 }
 
+// Clicks the middle of a page box [left, top, width, height] (CSS pixels at ratio 1) in window main.
+export function clickPageBox(display, [left, top, width, height]) {
+  xdotool(display, ['mousemove', '--window', mainWindow(display).id, String(Math.round(left + width / 2)), String(Math.round(top + height / 2))]);
+  xdotool(display, ['click', '1']);
+}
+
 // Saves a screenshot of the whole X screen under build/screenshots for a person to look at.
 export function screenshot(display, name) {
   const dir = path.join(buildDir, 'screenshots');
@@ -315,10 +321,16 @@ export async function waitForNamedWindow(display, name, ms = WAIT_MS) {
 }
 
 // The steps a stepping probe (stepProbePrelude) reports, in order: `next()` resolves with
-// [name, data] of the next one, failing on a "failed" step; `answer(name)` lets the page go on.
+// [name, data] of the next one, failing on a "failed" step; `expect(name)` with the data of the
+// next one, failing when it has another name; `answer(name)` lets the page go on.
 export function pageSteps(program, goDir, ms = WAIT_MS) {
   let cursor = 0;
   return {
+    async expect(want) {
+      const [name, data] = await this.next();
+      if (name !== want) throw new Error(`the page reported the step ${name}, not ${want}`);
+      return data;
+    },
     async next() {
       const end = Date.now() + ms;
       for (;;) {

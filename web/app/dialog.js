@@ -6,9 +6,9 @@ let dropDialog = null;
 
 // options: title, msg (markup: callers escape what they put in), input (the field's placeholder;
 // the field shows only when given), value, ok, danger, alone (no cancel button), dismissed.
-// Resolves with the field's text (or true without a field) on confirm, null on cancel; a dialog
-// hidden any other way (Escape, another dialog) resolves with `dismissed` when that option is
-// given, else leaves its promise waiting.
+// Resolves with the field's text (or true without a field) on confirm (its button or Enter),
+// null on cancel; a dialog hidden any other way (Escape outside the field, another dialog)
+// resolves with `dismissed` when that option is given, else leaves its promise waiting.
 function dialog(options) {
   const o = isObject(options) ? options : {};
   const sheet = pageEl('dialog');
@@ -31,6 +31,8 @@ function dialog(options) {
   ok.classList.toggle('primary', !o.danger);
 
   return new Promise((resolve) => {
+    // The keys go to the dialog while it shows, and come back to where they were after it.
+    const back = document.activeElement;
     const answer = (value) => {
       drop();
       sheet.classList.remove('show');
@@ -38,18 +40,26 @@ function dialog(options) {
     };
     const onOk = () => answer(hasField ? input.value : true);
     const onNo = () => answer(null);
-    // The page's own keys (Enter applies, Escape leaves try-font mode) must not see these.
+    // Heard before the page's own keys, which must not see these (Enter applies a family, and
+    // would press again the button the dialog came from): Enter confirms, or cancels on the
+    // cancel button; Escape in the field cancels. Escape elsewhere is the page's: it hides every
+    // sheet, the dialog without an answer.
     const onKey = (event) => {
-      if (event.key !== 'Enter' && event.key !== 'Escape') return;
+      if (event.isComposing || event.keyCode === 229) return;
+      const enter = event.key === 'Enter';
+      if (!enter && !(event.key === 'Escape' && event.target === input)) return;
       event.preventDefault();
       event.stopPropagation();
-      answer(event.key === 'Enter' ? input.value : null);
+      if (enter && event.target !== no) onOk();
+      else onNo();
     };
     function drop() {
       ok.removeEventListener('click', onOk);
       no.removeEventListener('click', onNo);
-      input.removeEventListener('keydown', onKey);
+      document.removeEventListener('keydown', onKey, true);
       if (dropDialog === hidden) dropDialog = null;
+      const focused = document.activeElement;
+      if (back && back !== focused && back.isConnected && (!focused || focused === document.body || sheet.contains(focused))) back.focus();
     }
     // Hidden without an answer: only a caller that asked for it hears of it.
     function hidden() {
@@ -58,15 +68,17 @@ function dialog(options) {
     }
     ok.addEventListener('click', onOk);
     no.addEventListener('click', onNo);
-    if (hasField) input.addEventListener('keydown', onKey);
+    document.addEventListener('keydown', onKey, true);
     dropDialog = hidden;
     sheet.classList.add('show');
-    if (hasField) {
-      setTimeout(() => {
-        if (dropDialog !== hidden) return;
-        input.focus();
-        input.select();
-      }, 30);
+    if (!hasField) {
+      ok.focus();
+      return;
     }
+    setTimeout(() => {
+      if (dropDialog !== hidden) return;
+      input.focus();
+      input.select();
+    }, 30);
   });
 }

@@ -26,7 +26,7 @@ let viewA = 0; // rows viewA to viewB - 1 were in view at the last paint
 let viewB = 0;
 const rowH = new Map(); // family id -> height when last painted
 let rowEst = 0; // mean height of the collapsed rows at the last paint; 0 = none yet
-let hKey = ''; // size and preview text the heights in rowH belong to
+let hKey = ''; // size, list width and preview text the heights in rowH belong to
 
 // tops[i] is where row i starts, tops[cur.length] the height of the whole list. Rebuilt only when
 // the list or a height changed, so that a scroll costs two binary searches.
@@ -35,6 +35,7 @@ let topsValid = false;
 
 let listBound = false;
 let viewH = 0; // the list's visible height when the page was last read
+let viewW = 0; // the list's inner width when the page was last read
 
 // The window the last paint aimed at (rows wantA to wantB - 1), whose rows below the view the
 // frames at rest fill in; whether a paint was asked for since the last such frame; the frame
@@ -87,16 +88,16 @@ function rowFrom(t, from, y) {
   return lo;
 }
 
-// The size and the preview text decide the heights: when either changed, the measured heights are
-// dropped. The mean is kept, scaled to the new size, so that the spacers stay close until rows
-// are measured again.
+// The size, the list's width (the info lines wrap by it) and the preview text decide the heights:
+// when one changed, the measured heights are dropped. The mean is kept, scaled to the new size,
+// so that the spacers stay close until rows are measured again.
 // The size the measured heights belong to; 0 before any.
 function heightKeySize() {
   return hKey ? Number(hKey.slice(0, hKey.indexOf('|'))) : 0;
 }
 
 function useHeightKey() {
-  const key = S.fs + '|' + S.pt;
+  const key = S.fs + '|' + viewW + '|' + S.pt;
   if (key === hKey) return;
   const before = heightKeySize();
   rowEst = rowEst && before > 0 ? Math.round((rowEst * S.fs) / before) : 0;
@@ -134,6 +135,7 @@ const AT_TOP = { id: null, off: 0 };
 function topAnchor(list) {
   const top = list.scrollTop;
   viewH = list.clientHeight;
+  viewW = list.clientWidth;
   if (top <= 0) return AT_TOP;
   if (!cur.length) return null;
   const rows = paintedRows(list);
@@ -163,16 +165,18 @@ function scrollAnchor(list) {
 
 // After the painted rows were laid out: measure them, fit both spacers to the new heights and put
 // the anchored row back where the view had it, so that corrected estimates above it move nothing.
-// `known`: rows measured before keep their heights (a scroll moved the window; nothing in them
-// changed), so only the new ones are read.
-function settle(list, at, known) {
+// Rows keptA to keptB - 1 stayed in the page through the paint (a scroll moved the window; nothing
+// in them changed) and keep their heights, so only the rows that came in are read: a row's height
+// from an earlier visit may be stale (its tags changed since, or the width re-wrapped its info line).
+function settle(list, at, keptA = 0, keptB = 0) {
   const rows = paintedRows(list);
   let sum = 0;
   let count = 0;
   let changed = false;
   rows.forEach((el, k) => {
-    const id = cur[winA + k].id;
-    const was = known ? rowH.get(id) : undefined;
+    const i = winA + k;
+    const id = cur[i].id;
+    const was = i >= keptA && i < keptB ? rowH.get(id) : undefined;
     const h = was !== undefined ? was : el.getBoundingClientRect().height;
     if (rowH.get(id) !== h) {
       rowH.set(id, h);
@@ -233,12 +237,16 @@ function paintAt(list, forced, anchor) {
     if (down) b = wantB;
     else a = wantA;
   }
-  if (forced || !shiftWindow(list, t, a, b)) {
+  // The rows that stay in the page through the move.
+  const keptA = Math.max(a, winA);
+  const keptB = Math.min(b, winB);
+  const shifted = !forced && shiftWindow(list, t, a, b);
+  if (!shifted) {
     list.innerHTML = '<div style="height:' + t[a] + 'px"></div>' + rowsHtml(a, b) + '<div style="height:' + (t[n] - t[b]) + 'px"></div>';
   }
   winA = a;
   winB = b;
-  settle(list, at, !forced);
+  settle(list, at, shifted ? keptA : 0, shifted ? keptB : 0);
   fillLater(list);
 }
 
