@@ -8,7 +8,7 @@ import test from 'node:test';
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function waitFor(check, what, ms = 5000) {
   const deadline = Date.now() + ms;
@@ -16,7 +16,7 @@ async function waitFor(check, what, ms = 5000) {
     const value = check();
     if (value) return value;
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(25);
+    await pace(25);
   }
 }
 
@@ -65,7 +65,7 @@ test('the log starts with "页面载入" and records console calls, errors and r
 test('a burst of entries closer than 300 ms apart is written once, holding the latest 400', async () => {
   await withLog(async ({ page, read, writes }) => {
     await waitFor(() => read(), 'web.log');
-    await sleep(400);
+    await pace(400);
     const before = writes();
     await page.evaluate(async () => {
       for (let i = 0; i < 450; i++) {
@@ -74,7 +74,7 @@ test('a burst of entries closer than 300 ms apart is written once, holding the l
       }
     });
     const text = await waitFor(() => /burst 449$/.test(read()) && read(), 'the burst');
-    await sleep(500);
+    await pace(500);
     assert.equal(writes() - before, 1);
     const lines = text.split('\n');
     assert.equal(lines.length, 400);

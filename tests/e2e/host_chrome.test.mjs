@@ -10,7 +10,7 @@ import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { WAIT_MS } from '../support/wait.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // `stored`: the content "client.json" starts with.
 async function withChrome({ stored: start, ...options }, body) {
@@ -80,7 +80,7 @@ const shown = (page, id) => page.evaluate((id) => document.getElementById(id).cl
 async function until(check, what) {
   for (let i = 0; i < 100; i++) {
     if (await check()) return;
-    await sleep(50);
+    await pace(50);
   }
   assert.fail(what);
 }
@@ -182,7 +182,7 @@ test('window buttons sit in the slot at the top left and act through the window 
     ];
     for (const [what, act, expected] of cases) {
       await act();
-      await sleep(100);
+      await pace(100);
       assert.deepEqual(await ops(page), expected, what);
     }
     // Three toggles so far: the window is maximised, and the button says so.
@@ -208,7 +208,7 @@ test('the theme button cycles auto, light, dark, auto; the panel gets the colour
       await toastIs(page, '外观：' + label);
       // Once at once, once more when the native call has settled.
       await page.waitForFunction(() => window.themes.length >= 2);
-      await sleep(100);
+      await pace(100);
       assert.deepEqual(await page.evaluate(() => window.themes), [number, number], mode);
       assert.equal(await page.getAttribute('#cTheme', 'title'), '外观：' + label + '（点一下切换）');
     }
@@ -237,7 +237,7 @@ test('pin, docking and close-to-background show success only once the native sid
   await withChrome({ intercept }, async ({ page, calls, stored }) => {
     await page.click('#cPin');
     await until(() => answer, 'onTop was not called');
-    await sleep(100);
+    await pace(100);
     assert.equal(await page.getAttribute('#cPin', 'class'), 'pin', 'the pin shows on before the native answer');
     answer(true);
     await toastIs(page, '窗口已置顶');
@@ -286,7 +286,7 @@ test('a refused switch shows the reason and puts back the state the window has',
     await toastIs(page, 'closeToBg false refused');
     assert.equal(await page.isChecked('#bgChk'), true);
     // The last write wins, and it holds what the window has.
-    await sleep(300);
+    await pace(300);
     const last = stored();
     assert.deepEqual([last.onTop, last.dock, last.closeToBg], [false, true, true]);
   });

@@ -13,13 +13,13 @@ import { makeSandbox } from '../support/sandbox.mjs';
 import { makeFonts } from '../support/catalogue_fonts.mjs';
 import { WAIT_MS } from '../support/wait.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function until(check, what, ms = 15000) {
   const end = Date.now() + ms;
   while (Date.now() < end) {
     if (await check()) return;
-    await sleep(50);
+    await pace(50);
   }
   assert.fail(what);
 }
@@ -190,7 +190,7 @@ test('adding, 完成, 全部启用, 停用, 移除 and hiding, as the list, "cli
     const events = await page.evaluate(() => window.famsEvents.length);
     await openSheet(page);
     await page.click('#cFDone');
-    await sleep(500);
+    await pace(500);
     assert.equal(await page.evaluate(() => window.famsEvents.length), events);
   });
 });
@@ -328,7 +328,7 @@ test('a failing cloudDirs leaves the note only, for the rest of the run', async 
   await withSheet({ prepare: () => ({ intercept: { cloudDirs: () => { throw 'no'; } } }) }, async (session) => {
     const { page } = session;
     await openSheet(page);
-    await sleep(300);
+    await pace(300);
     await page.click('#cFDone');
     await openSheet(page);
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#cClouds > *')].map((n) => n.className)), ['cnote']);
@@ -368,7 +368,7 @@ test('outside names and error texts are shown as text, never as markup', async (
     ]);
     await page.click('#cFlist .frow2:nth-child(1) .fopen');
     await toastIs(page, '<img src=z onerror="window.__pwned=5">' + hostile[0]);
-    await sleep(300);
+    await pace(300);
     const injected = await page.evaluate(() => ({
       pwned: window.__pwned,
       nodes: document.querySelectorAll('#cSettings img, #cSettings script, #cSettings svg:not(.ic), #cSettings i, #cSettings b b, #cToast *').length,
@@ -404,14 +404,14 @@ test('two quick 移除 remove exactly their two folders, once each; a second cli
     await removeRow(0);
     await removeRow(0);
     await removeRow(1);
-    await sleep(300);
+    await pace(300);
     const busy = await page.evaluate(() =>
       [...document.querySelectorAll('#cFlist .frow2')].map((row) => [...row.querySelectorAll('button, input')].every((b) => b.disabled)));
     assert.deepEqual(busy, [true, true, false]);
     assert.deepEqual((await rows(page)).map((r) => r.lines[0]), [a, b, c]);
     release();
     await until(() => stored().folders.length === 1, 'the folders were not removed');
-    await sleep(300);
+    await pace(300);
     assert.deepEqual(stored().folders, [{ path: c, on: false }]);
     assert.deepEqual(stored().active, []);
     assert.deepEqual(calls(session, 'fontOff'), [{ paths: [a + '/A.ttf'] }, { paths: [b + '/B.ttf'] }]);
@@ -437,7 +437,7 @@ test('完成 while an older scan runs waits for it and scans again with the new 
           list: async (a, forward) => {
             if (slow) {
               slow = false;
-              await sleep(1500);
+              await pace(1500);
             }
             return forward();
           },
@@ -469,7 +469,7 @@ test('saves nobody waits for land in the order made: two quick toggles with the 
     prepare: () => ({
       intercept: {
         writeText: async (a, forward) => {
-          if (a.path.endsWith('client.json') && ++writes === 1) await sleep(800);
+          if (a.path.endsWith('client.json') && ++writes === 1) await pace(800);
           return forward();
         },
       },
@@ -480,7 +480,7 @@ test('saves nobody waits for land in the order made: two quick toggles with the 
     await page.click('#cFlist .fon');
     await page.click('#cFlist .fon');
     await until(() => writes === 2, 'two writes were not made');
-    await sleep(500);
+    await pace(500);
     assert.equal(stored().folders[0].on, true);
     assert.equal(await page.isChecked('#cFlist .fon'), true);
   });
@@ -504,7 +504,7 @@ test('Escape hides the sheet and scans a folder change, as 完成 does; with no 
     const events = await page.evaluate(() => window.famsEvents.length);
     await openSheet(page);
     await page.keyboard.press('Escape');
-    await sleep(500);
+    await pace(500);
     assert.equal(await page.evaluate(() => window.famsEvents.length), events);
   });
 });

@@ -8,7 +8,7 @@ import test from 'node:test';
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const HOW = '按住 Ctrl、Alt 或 Super 不放，再按一个字母或数字（例如 Ctrl+Alt+Z）';
 const IDLE = '在任何软件里按下就叫出Glyphary，Glyphary在最前面时再按就藏起来。' + HOW + '，F1～F12 可以单独用。';
 const RECORDING = '现在' + HOW + '，按 Esc 取消';
@@ -115,10 +115,10 @@ test('recording: a table of key presses, what is registered, shown and stored', 
     ];
     for (const [what, act, registered, shown, kept] of rows) {
       await act();
-      await sleep(250);
+      await pace(250);
       assert.deepEqual(hotkeyCalls(), registered, what);
       if (shown) assert.deepEqual(await sheet(page), shown, what);
-      for (let i = 0; i < 40 && (stored().hotkey || '') !== kept; i++) await sleep(50);
+      for (let i = 0; i < 40 && (stored().hotkey || '') !== kept; i++) await pace(50);
       assert.equal(stored().hotkey || '', kept, what);
     }
     // While recording no key reached the panel; Escape when idle still does.
@@ -135,7 +135,7 @@ test('closing the sheet while recording cancels the recording and brings the old
     await page.evaluate(() => document.querySelector('[data-a="clientWin"]').click());
     await page.click('#hkBtn');
     await page.click('#cWDone');
-    await sleep(300);
+    await pace(300);
     const accels = calls.filter((c) => c.m === 'hotkey').map((c) => c.a.accel);
     // Start-up's replay, the recording's clear, the cancel's re-apply.
     assert.deepEqual(accels, ['Alt+Super+KeyZ', '', 'Alt+Super+KeyZ']);
@@ -165,7 +165,7 @@ test('a stored shortcut the native side cannot read is toasted 1500 ms after sta
         return t.classList.contains('show') ? t.textContent : '';
       });
       if (text.startsWith('快捷键 ')) seen = Date.now();
-      else await sleep(25);
+      else await pace(25);
     }
     assert.match(text, /^快捷键 Ctrl\+Nope 没注册上：快捷键写法不对：.+/);
     assert.ok(answered && seen - answered >= 1400, `toasted ${seen - answered} ms after the answer`);

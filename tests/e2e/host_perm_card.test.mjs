@@ -10,7 +10,7 @@ import { makeSandbox } from '../support/sandbox.mjs';
 import { designApp, liveProcess } from '../support/automation_fakes.mjs';
 import { WAIT_MS } from '../support/wait.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const NAME = '<b>"&';
 
 // A page whose workspace lists one design application of `kind`, named NAME, on a live process.
@@ -89,7 +89,7 @@ test('AXPERM opens the Accessibility form and one watch, which ends when the per
     assert.match(await refused(), /^Glyphary还没有「辅助功能」权限/);
     assert.deepEqual(await page.evaluate(() => window.__intervals), [2000]);
     const before = checks(calls);
-    await sleep(4500);
+    await pace(4500);
     assert.ok(checks(calls) - before >= 1 && checks(calls) - before <= 3, 'one check every two seconds');
 
     setWorkspace({ axTrusted: true });
@@ -97,7 +97,7 @@ test('AXPERM opens the Accessibility form and one watch, which ends when the per
     shown = await card(page);
     assert.deepEqual([shown.shown, shown.permButton], [false, true]);
     const after = checks(calls);
-    await sleep(2500);
+    await pace(2500);
     assert.equal(checks(calls), after, 'the watch stopped');
   });
 });
@@ -148,7 +148,7 @@ test('重新请求授权 in the Automation form: its four outcomes, a failure, a
     assert.deepEqual((await card(page)).button, ['等待系统弹窗…', true]);
     release({ state: 'restart', apps: [] });
     await page.waitForFunction(() => document.getElementById('pcAsk').textContent === 'Glyphary正在重启…');
-    await sleep(300);
+    await pace(300);
     assert.deepEqual((await card(page)).button, ['Glyphary正在重启…', true]);
 
     await page.click('#pcSet');

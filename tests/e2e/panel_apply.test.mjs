@@ -13,7 +13,7 @@ import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
 import { WAIT_MS } from '../support/wait.mjs';
 
 const NO_APP = '没有找到正在运行的 Photoshop、Illustrator 或 InDesign。';
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The entry a `jsx` call runs and its arguments, read from the program's last line.
 function entryOf(a) {
@@ -68,7 +68,7 @@ test('without a design application: the refusal is shown for 3000 ms, nothing is
 
     await page.keyboard.press('Control+f');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'q');
-    await sleep(600);
+    await pace(600);
     const library = path.join(sandbox.dataHome, 'Quillon', 'library.json');
     const stored = fs.existsSync(library) ? JSON.parse(fs.readFileSync(library, 'utf8')) : {};
     assert.deepEqual(Object.values(stored.fonts || {}).filter((rec) => rec.used), []);
@@ -87,10 +87,10 @@ test('held answers: applies, the try-font start and its end go out in order; Esc
     },
   };
   const release = async () => {
-    for (let i = 0; i < 100 && !held.length; i++) await sleep(20);
+    for (let i = 0; i < 100 && !held.length; i++) await pace(20);
     assert.ok(held.length, 'a call is held');
     held.shift()();
-    await sleep(50);
+    await pace(50);
   };
   await withPanel(intercept, async ({ page, sandbox }) => {
     // A normal apply: the success text, one use.
@@ -113,7 +113,7 @@ test('held answers: applies, the try-font start and its end go out in order; Esc
     await release();
     await release();
     await page.waitForFunction(() => document.getElementById('toast').textContent === '已还原');
-    await sleep(200);
+    await pace(200);
     assert.deepEqual(seen, [['apply', false], ['trialStart', false], ['apply', true], ['trialEnd', false]]);
     assert.equal(held.length, 0, 'no apply after the end');
 
@@ -130,7 +130,7 @@ test('held answers: applies, the try-font start and its end go out in order; Esc
     await release();
     await page.waitForFunction(() => /^已确定「.*」$/.test(document.getElementById('toast').textContent));
     assert.deepEqual(seen, [['trialStart', false], ['apply', true], ['apply', true], ['trialEnd', true]]);
-    await sleep(700);
+    await pace(700);
     const stored = JSON.parse(fs.readFileSync(path.join(sandbox.dataHome, 'Quillon', 'library.json'), 'utf8'));
     const used = Object.fromEntries(Object.entries(stored.fonts).filter(([, rec]) => rec.used).map(([id, rec]) => [id, rec.used]));
     assert.deepEqual(used, name === kept ? { [name]: 2 } : { [name]: 1, [kept]: 1 });

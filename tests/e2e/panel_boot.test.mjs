@@ -12,7 +12,7 @@ import { makeSandbox } from '../support/sandbox.mjs';
 import { makeFonts } from '../support/catalogue_fonts.mjs';
 import { WAIT_MS } from '../support/wait.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function libraryPath(sandbox) {
   return path.join(sandbox.dataHome, 'Quillon', 'library.json');
@@ -51,7 +51,7 @@ test('first-seen times: 1 on the first start, none new; a rescan names what it a
     const { page } = session;
     assert.match(await page.textContent('#count'), /^\d+ 个字体家族/);
     assert.ok(await page.locator('#list .row').count() > 0, 'rows are painted');
-    await sleep(800);
+    await pace(800);
     const stored = JSON.parse(fs.readFileSync(libraryPath(sandbox), 'utf8'));
     const seen = Object.values(stored.first);
     assert.ok(seen.length > 10 && seen.every((t) => t === 1), 'every family was there at the first run');
@@ -75,7 +75,7 @@ test('first-seen times: 1 on the first start, none new; a rescan names what it a
     await search(session.page, 'Boot Added');
     assert.equal(await session.page.locator('#list .row .new').count(), 1);
     await search(session.page, '');
-    await sleep(800);
+    await pace(800);
     const again = JSON.parse(fs.readFileSync(libraryPath(sandbox), 'utf8'));
     assert.ok(again.first['Boot Added'] > 1);
     assert.equal(Object.values(again.first).filter((t) => t !== 1).length, 1);
@@ -155,7 +155,7 @@ test('library files: unreadable ones are told and never written; wrong member ty
             slider.value = '30';
             slider.dispatchEvent(new Event('input', { bubbles: true }));
           });
-          await sleep(1000);
+          await pace(1000);
           // Not a first run: no tour.
           assert.equal(await page.evaluate(() => document.getElementById('tour').classList.contains('show')), false, `${c.name}: no tour`);
           // No backup of the defaults standing in for the library.
@@ -169,7 +169,7 @@ test('library files: unreadable ones are told and never written; wrong member ty
         } else {
           assert.equal(dialog, false, c.name);
           await c.check(page);
-          await sleep(800);
+          await pace(800);
           JSON.parse(fs.readFileSync(file, 'utf8'));
         }
         assert.deepEqual(requests.filter((url) => /evil/.test(url)), [], c.name);
@@ -201,7 +201,7 @@ test('a library another program writes while the first scan runs is the one the 
   try {
     assert.ok(written);
     assert.equal(await session.page.textContent('#tags [data-tag="tx"]').then((t) => t.includes('外部标签'), () => false), true);
-    await sleep(800);
+    await pace(800);
     const stored = JSON.parse(fs.readFileSync(libraryPath(sandbox), 'utf8'));
     assert.deepEqual(stored.tags, theirs.tags);
     assert.deepEqual(stored.fonts['DejaVu Sans'], theirs.fonts['DejaVu Sans']);

@@ -16,7 +16,7 @@ import { makeInDesign } from '../support/scripts_fake_indesign.mjs';
 import { makeIllustrator } from '../support/scripts_fake_illustrator.mjs';
 import { WAIT_MS } from '../support/wait.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The machine's DejaVu faces, so the fakes' fonts are families the catalogue lists.
 const FONTS = execFileSync('fc-list', ['--format', '%{postscriptname}\t%{family[0]}\t%{style[0]}\n'], { encoding: 'utf8' })
@@ -166,7 +166,7 @@ for (const designApp of APPS) {
       await waitToast(page, new RegExp(`^已应用「DejaVu Sans」到 2 ${designApp.unit}，可撤销$`));
       assert.deepEqual(fake.texts(), [['DejaVuSans', 'DejaVuSans'], ['DejaVuSans']]);
       assert.deepEqual(entries(apps).filter(([entry]) => entry === 'apply'), [['apply', 'DejaVuSans', false]]);
-      await sleep(800);
+      await pace(800);
       assert.deepEqual(usedCounts(sandbox), { 'DejaVu Sans': 1 });
 
       // 试字 twice while the start is held: one start. ↓↓↓ Esc: every text back in its first font.
@@ -180,14 +180,14 @@ for (const designApp of APPS) {
       await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
       for (let i = 0; i < 3; i++) {
         await page.keyboard.press('ArrowDown');
-        await sleep(150);
+        await pace(150);
       }
       // The previews reached the document before it is restored.
-      for (let i = 0; i < 100 && JSON.stringify(fake.texts()) === JSON.stringify(before); i++) await sleep(20);
+      for (let i = 0; i < 100 && JSON.stringify(fake.texts()) === JSON.stringify(before); i++) await pace(20);
       assert.notDeepEqual(fake.texts(), before);
       await page.keyboard.press('Escape');
       await waitToast(page, /^已还原$/);
-      await sleep(300);
+      await pace(300);
       const restored = entries(apps, from);
       assert.deepEqual(restored.filter(([entry]) => entry === 'trialStart').length, 1);
       assert.deepEqual(restored.at(-1), ['trialEnd', false]);
@@ -203,17 +203,17 @@ for (const designApp of APPS) {
       await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
       for (let i = 0; i < 2; i++) {
         await page.keyboard.press('ArrowDown');
-        await sleep(150);
+        await pace(150);
       }
       const kept = await selectedRow(page);
       await page.keyboard.press('Enter');
       await waitToast(page, new RegExp(`^已确定「${kept}」$`));
-      await sleep(300);
+      await pace(300);
       const keptFace = entries(apps, from).filter(([entry]) => entry === 'apply').at(-1)[1];
       assert.ok(FONTS.some((f) => f.ps === keptFace && f.family === kept), keptFace);
       assert.deepEqual(entries(apps, from).at(-1), ['trialEnd', true]);
       assert.deepEqual(fake.texts(), [[keptFace, keptFace], [keptFace]]);
-      await sleep(800);
+      await pace(800);
       assert.deepEqual(usedCounts(sandbox), kept === 'DejaVu Sans' ? { [kept]: 2 } : { 'DejaVu Sans': 1, [kept]: 1 });
 
       // Esc with a preview held in flight and another step waiting: the document is as it started
@@ -222,17 +222,17 @@ for (const designApp of APPS) {
       fake.markStart();
       await page.click('#trialBtn');
       await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
-      await sleep(300);
+      await pace(300);
       from = apps.scripts.length;
       apps.hold();
       await page.keyboard.press('ArrowDown');
-      await sleep(150);
+      await pace(150);
       await page.keyboard.press('ArrowDown');
       await page.keyboard.press('Escape');
       assert.equal(await barShown(page), false, 'the bar hides at once');
       await apps.release();
       await waitToast(page, /^已还原$/);
-      await sleep(300);
+      await pace(300);
       assert.deepEqual(entries(apps, from).map(([entry, , trial]) => [entry, trial]), [['apply', true], ['trialEnd', undefined]]);
       assert.deepEqual(entries(apps, from).at(-1), ['trialEnd', false]);
       assert.deepEqual(fake.texts(), start);
@@ -246,7 +246,7 @@ for (const designApp of APPS) {
       fake.unselect();
       apps.hold();
       await page.keyboard.press('ArrowDown');
-      await sleep(150);
+      await pace(150);
       await page.keyboard.press('ArrowDown');
       await apps.release();
       await waitToast(page, designApp.refusal);
@@ -264,11 +264,11 @@ for (const designApp of APPS) {
       fake.reselect();
       await page.click('#trialBtn');
       await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
-      await sleep(300);
+      await pace(300);
       const callsBefore = calls.length;
       await apps.kill(designApp.kind);
       await page.waitForFunction(() => !document.getElementById('trialbar').classList.contains('show'), null, { timeout: WAIT_MS });
-      await sleep(500);
+      await pace(500);
       assert.deepEqual(calls.slice(callsBefore).filter((call) => call.m === 'jsx'), []);
     });
   });

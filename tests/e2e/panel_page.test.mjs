@@ -10,7 +10,7 @@ import { ORIGIN, openPage } from '../support/page.mjs';
 import { buildDir } from '../support/paths.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function withPage(body, viewport) {
   const sandbox = makeSandbox();
@@ -117,7 +117,7 @@ test('the page holds every region with its fixed texts and loads without a page 
     assert.deepEqual(found.fillIds, []);
 
     // Nothing in the page failed while the scripts loaded.
-    await sleep(600);
+    await pace(600);
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
     const log = path.join(sandbox.runtimeDir, 'quillon-client', 'web.log');
     const text = fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';

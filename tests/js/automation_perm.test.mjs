@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
+import { setTimeout as pace } from 'node:timers/promises';
 
 import { startDriver } from '../support/driver.mjs';
 import { driverPath } from '../support/paths.mjs';
@@ -169,11 +169,11 @@ test('the marker is replayed at start: removed, its application made the target,
         assert.equal(event.payload.data.kind, c.target);
         assert.equal(fs.existsSync(setup.marker), false);
         // The warm-up waits 800 ms, probes without a prompt, then sends its one event.
-        for (let i = 0; i < 100 && setup.probes().length === 0; i++) await sleep(50);
+        for (let i = 0; i < 100 && setup.probes().length === 0; i++) await pace(50);
         // The event follows the probe; on a busy machine it may take a while. Then a pause for any
         // further call that should not come.
-        for (let i = 0; i < 100 && setup.recorded('osascript').length < c.osascript.length; i++) await sleep(50);
-        await sleep(500);
+        for (let i = 0; i < 100 && setup.recorded('osascript').length < c.osascript.length; i++) await pace(50);
+        await pace(500);
         assert.deepEqual(setup.probes(), [{ bundle: c.marker, prompt: false }]);
         assert.deepEqual(setup.recorded('osascript'), c.osascript);
         assert.equal(targetEvents(setup.driver).length, 1);

@@ -2,7 +2,7 @@
 // scripted workspace whose applications are real processes so the liveness check sees them.
 import assert from 'node:assert/strict';
 import test from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
+import { setTimeout as pace } from 'node:timers/promises';
 
 import { automationSetup, designApp, liveProcess, targetEvents } from '../support/automation_fakes.mjs';
 
@@ -12,7 +12,7 @@ const BROWSER = (pid) => ({ name: 'Firefox', path: '/usr/lib/firefox', bundle: '
 // an extra event would show up too.
 async function settledTargets(driver, count) {
   await driver.waitForEvent(() => targetEvents(driver).length >= count, 5000);
-  await sleep(1000);
+  await pace(1000);
   return targetEvents(driver);
 }
 
@@ -20,7 +20,7 @@ test('with no design application running nothing is sent and target is empty', a
   const browser = liveProcess();
   const setup = automationSetup({ apps: [BROWSER(browser.pid)], frontmost: 0 });
   try {
-    await sleep(1200);
+    await pace(1200);
     assert.deepEqual(targetEvents(setup.driver), []);
     assert.deepEqual(await setup.driver.call('target'), { current: null, running: [] });
   } finally {

@@ -19,9 +19,9 @@ const FIXTURE = path.join(repoDir, 'tests', 'fixtures', 'previous_home');
 
 // The rows in the list, once it has some: id, shown name, title of the alias note, tag dots, star.
 const ROWS_PROBE = `(async () => {
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  while (!document.querySelector('#list .row')) await sleep(50);
-  await sleep(800);
+  const pace = (ms) => new Promise((r) => setTimeout(r, ms));
+  while (!document.querySelector('#list .row')) await pace(50);
+  await pace(800);
   const rows = Array.from(document.querySelectorAll('#list .row')).map((row) => ({
     id: row.dataset.id,
     name: row.querySelector('.pv').textContent,
@@ -99,11 +99,11 @@ test('2,000 files added to an enabled folder during a warm start are all listed 
   const go = path.join(sandbox.tmp, 'go-rescan');
   // Waits for the test's word, then asks for a rescan and reports the families of its answer.
   const probe = `(async () => {
-    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+    const pace = (ms) => new Promise((r) => setTimeout(r, ms));
     Host.on('fams', (data) => console.log('FAMS ' + JSON.stringify(data.fams.map((fam) => fam.id))));
-    while (!document.querySelector('#list .row')) await sleep(50);
+    while (!document.querySelector('#list .row')) await pace(50);
     console.log('LISTED');
-    while (!(await window.__SHELL__.invoke('native', { m: 'stat', a: { path: ${JSON.stringify(go)} } }))) await sleep(100);
+    while (!(await window.__SHELL__.invoke('native', { m: 'stat', a: { path: ${JSON.stringify(go)} } }))) await pace(100);
     await Host.call('rescan', {});
   })();`;
   try {

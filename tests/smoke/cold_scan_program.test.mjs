@@ -21,7 +21,7 @@ const LOAD_LINE = /字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+)
 // and a search for one family. Frames are watched from the first progress event to the last.
 function probe(family) {
   return `(async () => {
-    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+    const pace = (ms) => new Promise((r) => setTimeout(r, ms));
     let midway = false;
     let last = 0;
     let longest = 0;
@@ -53,16 +53,16 @@ function probe(family) {
       };
       report();
     });
-    while (!document.querySelector('#list .row')) await sleep(50);
+    while (!document.querySelector('#list .row')) await pace(50);
     watching = false;
     console.log('FRAMES ' + JSON.stringify({ longest: Math.round(duringScan) }));
     // A first start opens the welcome tour over the list.
-    await sleep(300);
+    await pace(300);
     if (document.getElementById('tour').classList.contains('show')) document.getElementById('tourSkip').click();
     const q = document.getElementById('q');
     q.value = ${JSON.stringify(family)};
     q.dispatchEvent(new Event('input', { bubbles: true }));
-    await sleep(1000);
+    await pace(1000);
     const ids = Array.from(document.querySelectorAll('#list .row')).map((row) => row.dataset.id);
     console.log('FOUND ' + JSON.stringify(ids));
   })();`;

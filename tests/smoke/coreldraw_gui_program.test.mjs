@@ -17,13 +17,13 @@ const FAMILIES = ['文泉驿微米黑', 'WenQuanYi Micro Hei', 'DejaVu Sans'];
 // program as its target.
 const PROBE = `
 (async () => {
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const pace = (ms) => new Promise((r) => setTimeout(r, ms));
   const cdr = (action, payload) =>
     window.__SHELL__.invoke('native', { m: 'cdr', a: { action, payload } }).then((value) => ({ value }), (error) => ({ error: String(error) }));
   for (let i = 0; i < 300; i++) {
     const started = await cdr('trialStart', {});
     if (!started.error) break;
-    await sleep(100);
+    await pace(100);
   }
   await cdr('trialEnd', { keep: true });
   console.log('CDR ' + JSON.stringify(await cdr('apply', { ps: 'DejaVuSans-Bold' })));

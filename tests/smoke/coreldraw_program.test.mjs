@@ -8,7 +8,7 @@ import test from 'node:test';
 
 import { startDriver } from '../support/driver.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { sleep } from '../support/wait.mjs';
+import { pace } from '../support/wait.mjs';
 import {
   startCorelDrawDriver,
   startDesktop,
@@ -38,7 +38,7 @@ async function openCorelDraw(t, desktop, config) {
       const answer = await cdr('trialStart');
       if (answer.ok) break;
       if (Date.now() > deadline) throw new Error(`the simulated CorelDRAW never answered: ${answer.error}`);
-      await sleep(200);
+      await pace(200);
     }
     await cdr('trialEnd', { keep: true });
   }
@@ -154,7 +154,7 @@ test('the CorelDRAW driver against the simulated program', { timeout: 240000 }, 
     // The inspector appears only once the test moves the program's clock past the delay, while the
     // driver still polls for it.
     const deadline = Date.now() + 20000;
-    while (!events(sim, 'menu').length && Date.now() < deadline) await sleep(50);
+    while (!events(sim, 'menu').length && Date.now() < deadline) await pace(50);
     assert.equal(events(sim, 'menu').length, 1, 'the driver pressed 文本 › Text');
     assert.equal((await state()).inspector, false);
     await sim.command('step 500');

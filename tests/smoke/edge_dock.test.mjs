@@ -10,7 +10,7 @@ import test from 'node:test';
 
 import { mainWindow, screenshot, startProgram, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { sleep, until as waitUntil } from '../support/wait.mjs';
+import { pace, until as waitUntil } from '../support/wait.mjs';
 
 // Logs every `dock` event with the body's classes as the page left them, and runs a native call
 // once the test creates the file of that name in `goDir`.
@@ -18,7 +18,7 @@ function probe(goDir) {
   return `
 (() => {
   const shell = window.__SHELL__;
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   shell.listen('quillon-native', (message) => {
     const p = (message && message.payload) || {};
     if (p.event !== 'dock') return;
@@ -29,7 +29,7 @@ function probe(goDir) {
       try {
         if (await shell.invoke('native', { m: 'stat', a: { path: ${JSON.stringify(goDir)} + '/' + name } })) break;
       } catch {}
-      await sleep(100);
+      await pace(100);
     }
     console.log('CALLING ' + name);
     const answer = await shell.invoke('native', { m, a }).then((value) => ({ value }), (error) => ({ error: String(error) }));
@@ -80,7 +80,7 @@ async function until(what, test, ms = 15000) {
   while (Date.now() < end) {
     last = test();
     if (last === true) return;
-    await sleep(50);
+    await pace(50);
   }
   assert.fail(`${what}: ${JSON.stringify(last)}`);
 }
@@ -118,7 +118,7 @@ async function launch(display, sandbox) {
     },
     // No `dock` report during `ms`.
     async quiet(what, ms) {
-      await sleep(ms);
+      await pace(ms);
       assert.deepEqual(events().slice(seen), [], `${what}: unexpected dock events`);
     },
     go: (name) => fs.writeFileSync(path.join(goDir, name), ''),
@@ -183,7 +183,7 @@ test('under openbox the window docks at the work area edge, slides in and out, a
     mouse(d, 900, 500);
     expectDock(await app.next('slide in'), 'l', true);
     await until('slid into the left edge', () => where().x < 40 - width / 2 || where());
-    await sleep(300);
+    await pace(300);
     screenshot(d, 'edge-dock-left-strip');
 
     // The mouse at the strip: out again at the same height.
@@ -214,7 +214,7 @@ test('under openbox the window docks at the work area edge, slides in and out, a
     mouse(d, 300, 500);
     expectDock(await app.next('slide in right'), 'r', true);
     await until('slid into the right edge', () => where().x > 1280 - width / 2 || where());
-    await sleep(300);
+    await pace(300);
     screenshot(d, 'edge-dock-right-strip');
     mouse(d, where().x + 3, 500);
     expectDock(await app.next('slide out right at the strip'), 'r', false);
@@ -252,7 +252,7 @@ test('under openbox the window docks at the work area edge, slides in and out, a
     screenshot(d, 'edge-dock-dialog-open');
     const dialog = x11(d, 'xdotool', ['search', '--onlyvisible', '--name', '选择字体文件夹']).trim().split('\n').pop();
     x11(d, 'xdotool', ['windowactivate', '--sync', dialog]);
-    await sleep(500);
+    await pace(500);
     x11(d, 'xdotool', ['key', 'Escape']);
     await app.program.waitForLine(/CALLED pick \{"value":\[\]\}/);
     expectDock(await app.next('slide in once the dialog is gone'), 'l', true);

@@ -18,9 +18,9 @@ function probe(goDir) {
     const booted = await until(() => $('#loading').classList.contains('hide'));
     if ($('#tour').classList.contains('show')) {
       $('#tourSkip').click();
-      await sleep(300);
+      await pace(300);
     }
-    await sleep(500);
+    await pace(500);
     await step('shown', {
       booted,
       loadText: $('#loadText').textContent,

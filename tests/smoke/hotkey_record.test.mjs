@@ -8,7 +8,7 @@ import test from 'node:test';
 
 import { mainWindow, pageSteps, startProgram, startXvfb, stepProbe, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { sleep } from '../support/wait.mjs';
+import { pace } from '../support/wait.mjs';
 
 function probe(goDir, settingsFile) {
   return stepProbe(goDir, `
@@ -36,7 +36,7 @@ function probe(goDir, settingsFile) {
     if (!(await until(() => $('#loading').classList.contains('hide') && document.querySelector('#list .row')))) throw new Error('no rows');
     if (await until(() => $('#tour') && $('#tour').classList.contains('show'), 2000)) $('#tourSkip').click();
     $('#more [data-a="clientWin"]').click();
-    await sleep(300);
+    await pace(300);
     let from = hotkeyCalls.length;
     $('#hkBtn').click();
     await cleared(from);
@@ -59,7 +59,7 @@ async function waitMapped(display, mapped, ms = 10000) {
   while (Date.now() < end) {
     const win = mainWindow(display);
     if (win && win.mapped === mapped) return true;
-    await sleep(100);
+    await pace(100);
   }
   return false;
 }
@@ -94,7 +94,7 @@ test('alt+super+z recorded from the keyboard registers, does not hide the window
       if (name === 'recorded') windowShot(x.display, 'hotkey-sheet-recorded');
       if (name === 'again') {
         press();
-        await sleep(1500);
+        await pace(1500);
         data.mappedAfter = mainWindow(x.display).mapped;
       }
       steps.answer(name);

@@ -7,7 +7,7 @@ import test from 'node:test';
 
 import { startProgram, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { sleep, WAIT_MS } from '../support/wait.mjs';
+import { pace, WAIT_MS } from '../support/wait.mjs';
 
 async function waitForFile(file, re, ms = WAIT_MS) {
   const deadline = Date.now() + ms;
@@ -15,7 +15,7 @@ async function waitForFile(file, re, ms = WAIT_MS) {
     const text = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
     if (re.test(text)) return text;
     if (Date.now() > deadline) throw new Error(`${file} never matched ${re}; it holds:\n${text.slice(-2000)}`);
-    await sleep(50);
+    await pace(50);
   }
 }
 

@@ -137,7 +137,7 @@ function probe(goDir) {
     $('#trialBtn').click();
     await until(() => shown('#trialbar'), 5000);
     key('ArrowDown');
-    await sleep(150);
+    await pace(150);
     key('ArrowDown');
     await until(() => jsx >= 2);
     await step('trial', { bar: shown('#trialbar'), button: $('#trialBtn').classList.contains('on'), jsx, toast: toastText() });

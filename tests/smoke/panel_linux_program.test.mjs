@@ -22,7 +22,7 @@ function probe(goDir, chars) {
     const search = async (q) => {
       $('#q').value = q;
       $('#q').dispatchEvent(new Event('input', { bubbles: true }));
-      await sleep(400);
+      await pace(400);
     };
     const escape = () => (document.activeElement || document.body).dispatchEvent(
       new KeyboardEvent('keydown', { key: 'Escape', code: 'Escape', bubbles: true, cancelable: true }));
@@ -62,10 +62,10 @@ ${pinyinSource}
     $('[data-ft="com"]').click();
     if (!(await until(() => shown('#dialog'), 5000))) throw new Error('no notice');
     escape();
-    await sleep(500);
+    await pace(500);
     await step('escaped', { trial: shown('#trialbar'), notice: shown('#dialog') && $('#dlgTitle').textContent });
     $('#dlgOk').click();
-    await sleep(500);
+    await pace(500);
     await step('confirmed', { notice: shown('#dialog'), com: $('[data-ft="com"]').classList.contains('on'), note: !$('#comnote').hidden });
 
     $('#more [data-a="clientWin"]').click();

@@ -18,12 +18,12 @@ function probe(goDir, shots, steps) {
   return stepProbe(goDir, `
     if (!(await until(() => $('#loading').classList.contains('hide')))) throw new Error('the panel never booted');
     await document.fonts.ready;
-    await sleep(500);
+    await pace(500);
     // A first start opens the welcome tour over the panel.
     if ($('#tour').classList.contains('show')) {
       ${shots.includes('tour') ? "await step('tour', {});" : ''}
       $('#tourSkip').click();
-      await sleep(300);
+      await pace(300);
     }
     await step(${JSON.stringify(first)}, {
       count: $('#count').textContent,
@@ -48,9 +48,9 @@ const EXPAND = `
       const row = [...document.querySelectorAll('#list .row')].find((r) => r.dataset.id === family);
       if (!row) throw new Error('no row for ' + family);
       row.querySelector('[data-open]').click();
-      await sleep(300);
+      await pace(300);
       await until(() => !document.querySelector('#list .pn'), 20000);
-      await sleep(300);
+      await pace(300);
       const expanded = [...document.querySelectorAll('#list .row')].find((r) => r.dataset.id === family);
       const lines = [...expanded.querySelectorAll('.styles > [data-face]')].map((line) => {
         const text = line.firstElementChild;
@@ -123,7 +123,7 @@ test('the panel boots in the program, paints its rows and draws every style line
     // The dark scheme, over a library file that cannot be read: the panel says so in a dialog.
     sandbox.writeSettings({ theme: 'dark', dock: false });
     fs.writeFileSync(path.join(shared, 'library.json'), '{"v":1,"tags":[');
-    const dismiss = `$('#dlgOk').click(); await sleep(400); await step('list', {});`;
+    const dismiss = `$('#dlgOk').click(); await pace(400); await step('list', {});`;
     const dark = await run({ x, sandbox, scheme: 'dark', steps: dismiss, shots: ['dialog', 'list'] });
     assert.equal(dark.seen.dialog.scheme, '2');
     assert.equal(dark.seen.dialog.dialog, '资料库读不出来');

@@ -29,7 +29,7 @@ const TOUR_HELPERS = `
       texts.push($('#tourNext').textContent);
       if ($('#tourSkip').hidden) break;
       $('#tourNext').click();
-      await sleep(150);
+      await pace(150);
     }
     return { texts, dots: $('#tourDots').children.length, prevHidden: $('#tourPrev').hidden };
   };
@@ -42,13 +42,13 @@ ${TOUR_HELPERS}
     if (!(await until(() => $('#loading').classList.contains('hide')))) throw new Error('the panel never booted');
     const atBoot = tour();
     await document.fonts.ready;
-    await sleep(300);
+    await pace(300);
     await step('tour', { atBoot, box: rect($('#tour .tbox')), tour: rect($('#tour')), dpr: window.devicePixelRatio });
-    await sleep(300);
+    await pace(300);
     const afterClick = { ...tour(), beside };
     const pages = await pageThrough();
     $('#tourNext').click();
-    await sleep(300);
+    await pace(300);
     await step('tour-done', { afterClick, pages, closed: !shown('#tour') });
 
     if (!(await until(() => shown('#upbar'), 30000))) throw new Error('no update bar');
@@ -58,12 +58,12 @@ ${TOUR_HELPERS}
     await step('offer', { title: $('#dlgTitle').textContent, msg: $('#dlgMsg').innerHTML, ok: $('#dlgOk').textContent,
       markup: $('#dlgMsg').querySelectorAll('b').length });
     $('#dlgNo').click();
-    await sleep(300);
+    await pace(300);
 
     $('#moreBtn').click();
-    await sleep(200);
+    await pace(200);
     $('#more [data-a="tour"]').click();
-    await sleep(300);
+    await pace(300);
     const fromMenu = tour();
     const menuPages = await pageThrough();
     beside = 0;
@@ -76,7 +76,7 @@ ${TOUR_HELPERS}
 function secondProbe(goDir) {
   return stepProbe(goDir, `
     if (!(await until(() => $('#loading').classList.contains('hide')))) throw new Error('the panel never booted');
-    await sleep(1500);
+    await pace(1500);
     await step('end', { tour: $('#tour').classList.contains('show'), upbar: $('#upbar').classList.contains('show') });
 `);
 }

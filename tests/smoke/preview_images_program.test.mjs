@@ -29,7 +29,7 @@ function probe(goDir) {
     if (!(await until(() => $('#loading').classList.contains('hide')))) throw new Error('the panel never booted');
     if ($('#tour').classList.contains('show')) {
       $('#tourSkip').click();
-      await sleep(300);
+      await pace(300);
     }
     let pointer = null;
     addEventListener('mousemove', (event) => { pointer = pointer || [event.clientX, event.clientY]; }, true);
@@ -53,7 +53,7 @@ function probe(goDir) {
     // A click on the count's words, right of the arrow, expands the family.
     const box = count.getBoundingClientRect();
     count.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: box.right - 4, clientY: box.top + box.height / 2 }));
-    await sleep(300);
+    await pace(300);
     const lines = [...row('DejaVu Sans').querySelectorAll('.styles > [data-face]')];
     const images = lines.map((line) => line.querySelector('.sv'));
     if (!(await drawn(images))) throw new Error('no images for the style lines');

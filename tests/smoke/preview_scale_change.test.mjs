@@ -11,11 +11,11 @@ import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
 
 const PROBE = `
 (async () => {
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const until = async (ok, ms) => {
     for (let t = 0; t < ms; t += 50) {
       if (ok()) return true;
-      await sleep(50);
+      await pace(50);
     }
     return ok();
   };
@@ -33,7 +33,7 @@ const PROBE = `
       return { r: ratioOf(el), s: Number(new URLSearchParams(el.dataset.pv).get('s')), natural: img.naturalHeight, box: el.getBoundingClientRect().height };
     }));
     console.log('SCALE ' + JSON.stringify({ name, dpr: devicePixelRatio, shown }));
-    await sleep(1000); // the picture is taken meanwhile
+    await pace(1000); // the picture is taken meanwhile
   };
   if (!(await until(() => document.getElementById('loading').classList.contains('hide') && document.querySelector('#list .pv'), 30000))) {
     console.log('SCALE ' + JSON.stringify({ error: 'the panel never booted' }));

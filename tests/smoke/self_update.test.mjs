@@ -36,12 +36,12 @@ function zipOf(dir, files) {
 const PROBE = `
 (async () => {
   const $ = (selector) => document.querySelector(selector);
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const until = async (test, ms = 90000) => {
     const end = Date.now() + ms;
     while (!test()) {
       if (Date.now() > end) return false;
-      await sleep(50);
+      await pace(50);
     }
     return true;
   };
@@ -50,7 +50,7 @@ const PROBE = `
     if (!(await until(() => $('#loading').classList.contains('hide') && $('#list .row [data-fav]')))) throw new Error('no rows');
     if (!(await until(() => shown('#upbar'), 30000))) throw new Error('no update bar');
     // Past the start's own save, so the one save waiting is the star's.
-    await sleep(1500);
+    await pace(1500);
     // The offer opens at once, so the update starts well inside the star's save delay.
     const row = $('#list .row');
     row.querySelector('[data-fav]').click();

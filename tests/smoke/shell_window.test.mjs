@@ -9,7 +9,7 @@ import test from 'node:test';
 
 import { mainWindow, screenshot, startProgram, startTrayHost, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { sleep, until } from '../support/wait.mjs';
+import { pace, until } from '../support/wait.mjs';
 
 // The page walks through its part and waits, by polling the window, for each step the test takes.
 const PROBE = `
@@ -81,7 +81,7 @@ test('closing hides while close-to-background is on and a tray host runs; the sh
     screenshot(x.display, 'shell-window-shown-again');
 
     // In front and focused: the shortcut hides it; pressed again it comes back.
-    await sleep(500);
+    await pace(500);
     press(x.display, 'ctrl+alt+g');
     await program.waitForLine(/STEP toggled off/);
     await expectMapped(x.display, false, 'after the shortcut on the focused window');
@@ -90,7 +90,7 @@ test('closing hides while close-to-background is on and a tray host runs; the sh
     await expectMapped(x.display, true, 'after the shortcut on the hidden window');
 
     // The quit key reaches the focused window's menu accelerator: hidden, not quit.
-    await sleep(500);
+    await pace(500);
     press(x.display, 'ctrl+q');
     await program.waitForLine(/STEP hidden/);
     await expectMapped(x.display, false, 'after the quit key');
@@ -123,7 +123,7 @@ test('with no tray host a close with close-to-background on never takes the wind
     await expectMapped(x.display, true, 'at start');
     // Minimised rather than hidden; with no window manager to iconify it, it stays where it was.
     assert.match(await program.waitForLine(/STEP closed/, 30000), /STEP closed true/);
-    await sleep(1000);
+    await pace(1000);
     assert.ok(mainWindow(x.display)?.mapped, 'window main left the screen with no tray icon to bring it back');
     assert.equal(program.child.exitCode, null, 'the program ended on a close with close-to-background on');
   } finally {

@@ -9,7 +9,7 @@ import test from 'node:test';
 
 import { findWindows, mainWindow, screenshot, startProgram, startTrayHost, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { sleep } from '../support/wait.mjs';
+import { pace } from '../support/wait.mjs';
 
 const PROBE = `
 (async () => {
@@ -32,7 +32,7 @@ async function until(what, check, ms = 10000) {
   const deadline = Date.now() + ms;
   while (!check()) {
     if (Date.now() > deadline) assert.fail(what);
-    await sleep(100);
+    await pace(100);
   }
 }
 
@@ -57,7 +57,7 @@ test('a second start hands over to the first, whose hidden window comes back on 
     // would show in its own folders.
     const own = makeSandbox();
     const second = startProgram({ display: x.display, env: { ...own.env, XDG_RUNTIME_DIR: sandbox.runtimeDir } });
-    const { code } = await Promise.race([second.exited, sleep(20000).then(() => ({ code: 'still running' }))]);
+    const { code } = await Promise.race([second.exited, pace(20000).then(() => ({ code: 'still running' }))]);
     assert.equal(code, 0, second.lines.join('\n'));
     const written = fs.readdirSync(own.root, { recursive: true }).filter((name) => fs.statSync(path.join(own.root, name)).isFile());
     own.remove();
@@ -109,7 +109,7 @@ test('a folder planted in the shared temporary folder cannot make two copies run
     assert.equal(fresh().length, 1, 'the first start made no fresh folder of its own');
 
     const second = startProgram({ display: x.display, env });
-    const { code } = await Promise.race([second.exited, sleep(20000).then(() => ({ code: 'still running' }))]);
+    const { code } = await Promise.race([second.exited, pace(20000).then(() => ({ code: 'still running' }))]);
     assert.equal(code, 0, second.lines.join('\n'));
     const mains = findWindows(x.display, '^Glyphary$').filter((w) => w.role === 'main');
     assert.equal(mains.length, 1);

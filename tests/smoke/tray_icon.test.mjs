@@ -10,7 +10,7 @@ import test from 'node:test';
 import { buildDir } from '../support/paths.mjs';
 import { startProgram, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { sleep } from '../support/wait.mjs';
+import { pace } from '../support/wait.mjs';
 
 function x11(display, command, args) {
   return execFileSync(command, args, { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'ignore'] }).toString();
@@ -31,7 +31,7 @@ async function startPanel(display, colour, dir) {
       const id = x11(display, 'xdotool', ['search', '--onlyvisible', '--class', 'trayer']).trim().split('\n')[0];
       if (id) return { child, id };
     } catch {}
-    await sleep(50);
+    await pace(50);
   }
   child.kill();
   throw new Error('trayer did not come up');
@@ -65,7 +65,7 @@ test('the tray icon shows on a dark panel and on a light one', { timeout: 120000
       execFileSync('import', ['-display', x.display, '-window', panel.id, file], { stdio: 'ignore' });
       return greyRange(file);
     };
-    await sleep(500);
+    await pace(500);
     const empty = shoot();
     assert.ok(!test(empty), `the empty ${name} panel already passes: grey ${JSON.stringify(empty)}`);
     const program = startProgram({ display: x.display, env });
@@ -73,7 +73,7 @@ test('the tray icon shows on a dark panel and on a light one', { timeout: 120000
       // Once the icon has docked and been drawn.
       let range;
       for (let i = 0; i < 300; i++) {
-        await sleep(100);
+        await pace(100);
         range = shoot();
         if (range.width >= 24 && test(range)) break;
       }
@@ -82,7 +82,7 @@ test('the tray icon shows on a dark panel and on a light one', { timeout: 120000
     } finally {
       await program.stop();
       panel.child.kill();
-      await sleep(300);
+      await pace(300);
     }
   }
 });

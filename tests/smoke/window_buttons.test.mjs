@@ -8,7 +8,7 @@ import test from 'node:test';
 
 import { findWindows, screenshot, startProgram, startXvfb, startTrayHost } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { sleep, until } from '../support/wait.mjs';
+import { pace, until } from '../support/wait.mjs';
 
 const PROBE = `
 (async () => {
@@ -51,7 +51,7 @@ async function expectState(display, id, wanted, what) {
   for (let i = 0; i < 100; i++) {
     last = state(display, id);
     if (Object.entries(wanted).every(([key, value]) => last[key] === value)) return;
-    await sleep(100);
+    await pace(100);
   }
   assert.fail(`${what}: window main is ${JSON.stringify(last)}, expected ${JSON.stringify(wanted)}`);
 }
@@ -85,40 +85,40 @@ test('the window buttons in the top-left slot minimise, toggle maximisation and 
     // The pointer over the buttons shows their symbols; the page needs a moment to paint.
     const at = geometry(x.display, main.id);
     x11(x.display, 'xdotool', ['mousemove', String(Math.round(at.x + minimise.x)), String(Math.round(at.y + minimise.y))]);
-    await sleep(1500);
+    await pace(1500);
     screenshot(x.display, 'window-buttons');
 
     click(x.display, main.id, minimise);
     await expectState(x.display, main.id, { iconic: true }, 'after 最小化');
     x11(x.display, 'xdotool', ['windowactivate', main.id]);
     await expectState(x.display, main.id, { iconic: false, mapped: true }, 'after bringing it back');
-    await sleep(300);
+    await pace(300);
 
     const before = geometry(x.display, main.id);
     click(x.display, main.id, maximise);
     await expectState(x.display, main.id, { maximized: true }, 'after 最大化');
     const large = geometry(x.display, main.id);
     assert.ok(large.width > before.width && large.height > before.height, `${JSON.stringify(before)} -> ${JSON.stringify(large)}`);
-    await sleep(300);
+    await pace(300);
     click(x.display, main.id, maximise);
     await expectState(x.display, main.id, { maximized: false }, 'after 还原');
-    await sleep(300);
+    await pace(300);
 
     // No tray host: the window stays in reach on the task bar.
     click(x.display, main.id, close);
     await expectState(x.display, main.id, { iconic: true, mapped: false }, 'after 关闭 with no tray host');
-    await sleep(500);
+    await pace(500);
     assert.equal(program.child.exitCode, null, 'closing ended the program with close-to-background on');
     x11(x.display, 'xdotool', ['windowactivate', main.id]);
     await expectState(x.display, main.id, { iconic: false, mapped: true }, 'after bringing it back');
-    await sleep(300);
+    await pace(300);
 
     // With a tray host the tray icon brings it back: hidden, not minimised.
     tray = await startTrayHost(x.display);
-    await sleep(300);
+    await pace(300);
     click(x.display, main.id, close);
     await expectState(x.display, main.id, { iconic: false, mapped: false }, 'after 关闭 with a tray host');
-    await sleep(500);
+    await pace(500);
     assert.equal(program.child.exitCode, null, 'closing ended the program with close-to-background on');
   } finally {
     await program.stop();

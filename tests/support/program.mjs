@@ -267,7 +267,7 @@ ${body}
 `;
 }
 
-// Page script the stepping probes begin with: `$`, `sleep`, `until` (true once `test` holds, false
+// Page script the stepping probes begin with: `$`, `pace`, `until` (true once `test` holds, false
 // after `ms`, by default the one bound of wait.mjs), `frame`, `type(selector, text, wait)` (a field's text as if typed, then a pause),
 // `rect(el)` ([left, top, width, height]), and `step(name, data)`, which prints "STEP <name> <data>"
 // once the page has drawn and then waits until the test creates the file go-<name> in `goDir`.
@@ -275,12 +275,12 @@ export function stepProbePrelude(goDir) {
   return `
   const shell = window.__SHELL__;
   const $ = (selector) => document.querySelector(selector);
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const until = async (test, ms = ${WAIT_MS}) => {
     const end = Date.now() + ms;
     while (!(await test())) {
       if (Date.now() > end) return false;
-      await sleep(50);
+      await pace(50);
     }
     return true;
   };
@@ -289,13 +289,13 @@ export function stepProbePrelude(goDir) {
     const field = $(selector);
     field.value = text;
     field.dispatchEvent(new Event('input', { bubbles: true }));
-    await sleep(wait);
+    await pace(wait);
   };
   const rect = (el) => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; };
   const step = async (name, data) => {
     await frame();
     await frame();
-    await sleep(300);
+    await pace(300);
     console.log('STEP ' + name + ' ' + JSON.stringify(data));
     await until(() => shell.invoke('native', { m: 'stat', a: { path: ${JSON.stringify(goDir)} + '/go-' + name } }), 600000);
   };
