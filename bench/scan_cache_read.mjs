@@ -31,7 +31,7 @@ const SPLIT_LINE = /字体载入分段：读缓存 (\d+) ms，扫描 (\d+) ms，
 
 // The host layer's unpacking of the column form, taken from its source to run in the probe.
 function unpackSource() {
-  const source = fs.readFileSync(path.join(repoDir, 'client', 'fonts.js'), 'utf8');
+  const source = fs.readFileSync(path.join(repoDir, 'client', 'scan_cache.js'), 'utf8');
   const start = source.indexOf('function unpackScanCache');
   const end = source.indexOf('\n}\n', start) + 3;
   return source.slice(start, end);
