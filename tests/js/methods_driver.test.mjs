@@ -419,10 +419,14 @@ test('desktop commands that never end: other calls are answered meanwhile, and e
     assert.equal(killed.length, Math.ceil(count / 3) + Math.ceil((count - 1) / 3));
     assert.ok(await waitUntil(() => !killed.some(running)), 'what a killed command started runs on');
     assert.ok(startedBy('xdg-open-').every(running), 'the address opener was killed');
-  } finally {
     // The openers left running hold the driver's output open.
+    for (const pid of startedBy('xdg-open-')) process.kill(pid, 'SIGKILL');
+    assert.equal((await driver.close()).code, 0);
+  } finally {
+    // On a failure the driver may still be waiting for the commands, and start more when they end.
+    if (driver.child.exitCode === null && driver.child.signalCode === null) driver.child.kill('SIGKILL');
+    await driver.exited;
     for (const pid of startedBy('')) if (running(pid)) process.kill(pid, 'SIGKILL');
-    await driver.close();
     sandbox.remove();
   }
 });
