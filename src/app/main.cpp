@@ -12,6 +12,7 @@
 #include "app/instance_folder.h"
 #include "app/program_services.h"
 #include "app/setup.h"
+#include "app/silent_bus_start.h"
 #include "app/single_instance.h"
 #include "app/stored_theme.h"
 #include "app/termination_cleanup.h"
@@ -50,6 +51,8 @@ int main() {
   // them to the system, so each reply does not fault its pages in afresh.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  // Before anything reads the environment the answer may change, or starts a thread.
+  start_apart_from_a_silent_bus();
   prefer_cpu_painting_without_direct_rendering();
   remove_fresh_folders_on_termination();
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/inherited_command.h"
+#include "methods/launch_wait.h"
 #include "platform/folders.h"
 #include "platform/utf8.h"
 
@@ -71,7 +71,7 @@ Json cloud_dirs() {
 
 Reply open_cloud(const std::string& kind) {
   const char* id = kind == "baidu" ? "com.baidu.netdisk" : "com.quark.desktop";
-  auto status = run_inherited_command({"gtk-launch", id});
+  auto status = run_inherited_command({"gtk-launch", id}, kLaunchOrKill);
   if (!status || *status != 0) return fail("没有找到网盘客户端，请先安装");
   return Json(true);
 }

@@ -10,8 +10,8 @@ namespace glyphary {
 // Runs on: the call's worker. [Baidu entry, Quark entry], each {kind, name, installed, dir}.
 Json cloud_dirs();
 
-// Runs on: the call's worker (waits for gtk-launch). "baidu" opens Baidu Netdisk, anything else
-// Quark; "没有找到网盘客户端，请先安装" when the client cannot be launched.
+// Runs on: blocking pool (waits for gtk-launch; killed at its deadline). "baidu" opens Baidu
+// Netdisk, anything else Quark; "没有找到网盘客户端，请先安装" when the client cannot be launched.
 Reply open_cloud(const std::string& kind);
 
 // True when anything exists at /Applications/<bundle> or <home>/Applications/<bundle>.

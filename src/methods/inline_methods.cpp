@@ -93,11 +93,11 @@ std::vector<NativeMethod> inline_methods(NativeContext& context) {
   // Immediate methods skip the hop to a worker and back: the program receives calls on its main
   // thread, so only a method that never waits may be one. "info" reads the environment and checks
   // the private folder; "dock" and "closeToBg" set a flag. Everything else leaves this thread:
-  // "onTop", "theme" and "hotkey" wait for the main thread (which would wait for itself); "copy",
-  // "shop" and "openCloud" wait for a child; "allowDir" and "cloudDirs" look at folders that may
-  // sit on a slow or unplugged disk; "quit" keeps its reply after the exit request, as it always
-  // was. "reveal" and "openDir" go to the blocking pool: the file manager on a stuck session bus
-  // answers only at its deadline, and a burst of them would hold every worker meanwhile.
+  // "onTop", "theme" and "hotkey" wait for the main thread (which would wait for itself);
+  // "allowDir" and "cloudDirs" look at folders that may sit on a slow or unplugged disk; "quit"
+  // keeps its reply after the exit request, as it always was. "copy", "shop", "openCloud",
+  // "reveal" and "openDir" go to the blocking pool: a desktop command or file manager on a stuck
+  // session bus answers only at its deadline, and a burst of them would hold every worker meanwhile.
   NativeContext* c = &context;
   FileManager* files = &context.platform.file_manager;
   auto dialog = [c](std::string_view m) {
@@ -105,8 +105,8 @@ std::vector<NativeMethod> inline_methods(NativeContext& context) {
   };
   return {
       {"info", MethodHome::Immediate, [](const Json&) { return start_info(); }},
-      {"copy", MethodHome::Inline, [](const Json& a) { return copy_text(string_arg(a, "text")); }},
-      {"shop", MethodHome::Inline, [](const Json& a) { return open_address(string_arg(a, "url")); }},
+      {"copy", MethodHome::Blocking, [](const Json& a) { return copy_text(string_arg(a, "text")); }},
+      {"shop", MethodHome::Blocking, [](const Json& a) { return open_address(string_arg(a, "url")); }},
       {"quit", MethodHome::Inline, [c](const Json&) { return quit(c->shell); }},
       {"dock", MethodHome::Immediate, [c](const Json& a) { return dock(c->shell, a); }},
       {"theme", MethodHome::Inline, [c](const Json& a) { return theme(c->shell, a); }},
@@ -120,7 +120,7 @@ std::vector<NativeMethod> inline_methods(NativeContext& context) {
       {"openDialog", MethodHome::InlineAwaited, nullptr, dialog("openDialog")},
       {"pickFolders", MethodHome::InlineAwaited, nullptr, dialog("pickFolders")},
       {"cloudDirs", MethodHome::Inline, [](const Json&) { return cloud_dirs(); }},
-      {"openCloud", MethodHome::Inline, [](const Json& a) { return open_cloud(string_arg(a, "kind")); }},
+      {"openCloud", MethodHome::Blocking, [](const Json& a) { return open_cloud(string_arg(a, "kind")); }},
   };
 }
 

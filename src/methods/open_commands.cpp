@@ -5,7 +5,7 @@
 
 #include "config/website_address.h"
 #include "platform/file_manager.h"
-#include "platform/inherited_command.h"
+#include "methods/launch_wait.h"
 
 namespace glyphary {
 namespace {
@@ -21,13 +21,15 @@ Reply file_manager_answer(const std::expected<void, std::string>& shown) {
 Reply run_open(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"xdg-open"};
   argv.insert(argv.end(), args.begin(), args.end());
-  auto status = run_inherited_command(argv);
+  // Left running at the deadline, never killed: on a desktop without an opener of its own,
+  // xdg-open runs the browser it starts in the foreground, and that browser is the user's.
+  auto status = run_inherited_command(argv, {kLaunchDeadline, AtDeadline::Leave});
   if (!status) return fail(status.error());
   return Json(true);
 }
 
 Reply copy_text(const std::string& text) {
-  auto status = run_inherited_command({"xclip", "-selection", "clipboard"}, text);
+  auto status = run_inherited_command({"xclip", "-selection", "clipboard"}, kLaunchOrKill, text);
   if (!status) return fail(status.error());
   return Json(true);
 }

@@ -10,14 +10,15 @@ namespace glyphary {
 
 class FileManager;
 
-// Runs on: the call's worker (waits for xdg-open). True whatever its exit status; the system's
-// text when it cannot be started.
+// Runs on: blocking pool (waits for xdg-open, at most its deadline). True whatever its exit status
+// and also when it still runs at the deadline; the system's text when it cannot be started.
 Reply run_open(const std::vector<std::string>& args);
 
-// Runs on: the call's worker (waits for xclip). Puts `text` on the clipboard.
+// Runs on: blocking pool (waits for xclip; killed at its deadline, then the system's text for a
+// time-out). Puts `text` on the clipboard.
 Reply copy_text(const std::string& text);
 
-// Runs on: the call's worker (waits for xdg-open). `url`, or the product website when empty.
+// Runs on: blocking pool, as `run_open`. `url`, or the product website when empty.
 Reply open_address(const std::string& url);
 
 // Runs on: blocking pool (waits for the file manager, which may not answer: its wait is bounded,

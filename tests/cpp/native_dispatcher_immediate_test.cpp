@@ -109,7 +109,7 @@ TEST(DispatcherImmediate, AFailureReadsAsOnAWorkerAndTakesTheNextTaskNumber) {
   // Immediate and worker calls share one count of tasks.
   const std::pair<std::string, std::string> cases[] = {
       {"info", "task 1 panicked with message \"info broke\""},
-      {"copy", "task 2 panicked with message \"copy broke\""},
+      {"cloudDirs", "task 2 panicked with message \"cloudDirs broke\""},
       {"closeToBg", "task 3 panicked with message \"closeToBg broke\""},
   };
   for (const auto& [m, text] : cases) {

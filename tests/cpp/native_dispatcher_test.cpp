@@ -60,9 +60,9 @@ TEST(Dispatcher, RoutesEveryNameToItsPlace) {
   Runtime runtime(2);
   Dispatcher dispatcher(runtime, recording_table());
   const RouteCase cases[] = {
-      {"info", Json("inline:info")},           {"copy", Json("inline:copy")},
+      {"info", Json("inline:info")},           {"copy", Json("blocking:copy")},
       {"hotkey", Json("inline:hotkey")},       {"cloudDirs", Json("inline:cloudDirs")},
-      {"openCloud", Json("inline:openCloud")}, {"saveDialog", Json("awaited:saveDialog")},
+      {"openCloud", Json("blocking:openCloud")}, {"saveDialog", Json("awaited:saveDialog")},
       {"pickFolders", Json("awaited:pickFolders")}, {"read", Json("held:read")},
       {"writeText", Json("held:writeText")},   {"remove", Json("held:remove")},
       {"service", Json("blocking:service")},   {"selfUpdate", Json("blocking:selfUpdate")},

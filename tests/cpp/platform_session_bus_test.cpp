@@ -85,5 +85,34 @@ TEST(SessionBus, ABusThatTakesTheConnectionAndNeverAnswersEndsTheCallAtItsDeadli
   EXPECT_EQ(reply, nullptr);
 }
 
+// Silent is only a bus that takes the connection and then says nothing: one that answers, and one
+// that is absent or refuses (which fails at once for everyone), are not.
+TEST(SessionBus, SilentOnlyWhenItTakesTheConnectionAndNeverAnswers) {
+  constexpr std::chrono::milliseconds kProbe{200};
+  test::TempFolder temp;
+  const std::string socket = temp / "bus";
+  UniqueFd stuck = listening_socket(socket);
+  const struct {
+    std::string address;
+    bool silent;
+  } cases[] = {
+      {"unix:path=" + socket, true},
+      {"unix:path=" + temp / "nobody-listens", false},
+      {"disabled:", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", c.address.c_str());
+    EXPECT_EQ(session_bus_silent(kProbe), c.silent);
+  }
+
+  GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);
+  g_test_dbus_up(bus);  // sets DBUS_SESSION_BUS_ADDRESS
+  // Far more than an idle bus needs: only a failing case waits this long.
+  EXPECT_FALSE(session_bus_silent(std::chrono::milliseconds(30000)));
+  g_test_dbus_down(bus);
+  g_object_unref(bus);
+}
+
 }  // namespace
 }  // namespace glyphary

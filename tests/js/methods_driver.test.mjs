@@ -380,6 +380,57 @@ test('a session bus that never answers: reveal and openDir open the folder, and 
   }
 });
 
+// Desktop commands that never end, as a launcher waiting on a stuck session bus does: each is
+// waited for on the blocking pool no longer than its deadline, so the runtime's workers stay free.
+// gtk-launch and xclip are then killed with what they started; xdg-open, which may be running the
+// browser it opened, is left to run and the address counts as handed over.
+test('desktop commands that never end: other calls are answered meanwhile, and each answers at its deadline', async () => {
+  const sandbox = makeSandbox();
+  const note = path.join(sandbox.root, 'note.txt');
+  fs.writeFileSync(note, '字');
+  const started = path.join(sandbox.root, 'started');
+  fs.mkdirSync(started);
+  // Each records what it started and waits for it for ever.
+  for (const name of ['gtk-launch', 'xclip', 'xdg-open'])
+    sandbox.fakeCommand(name, `#!/bin/sh\nsleep 3600 &\necho $! > '${started}/${name}-'$$\nwait\n`);
+  const driver = startDriver({ env: sandbox.env });
+  const startedBy = (prefix) => fs.readdirSync(started).filter((f) => f.startsWith(prefix)).map((f) => Number(fs.readFileSync(path.join(started, f), 'utf8')));
+  const running = (pid) => {
+    try {
+      process.kill(pid, 0);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  try {
+    // More calls than the runtime has workers.
+    const count = os.cpus().length + 4;
+    const calls = [];
+    for (let i = 0; i < count; i++) calls.push(settle(driver.call(['openCloud', 'copy', 'shop'][i % 3], { kind: 'baidu', text: 'x', url: 'https://example.test/' })));
+    let read;
+    driver.call('readText', { path: note }).then((text) => { read = text; }, (e) => { read = e.message; });
+    assert.ok(await waitUntil(() => read !== undefined), 'readText was not answered while the commands hung');
+    assert.equal(read, '字');
+    const answers = await Promise.all(calls);
+    const expected = { openCloud: { error: '没有找到网盘客户端，请先安装' }, copy: { error: 'Connection timed out (os error 110)' }, shop: { value: true } };
+    assert.deepEqual(answers, calls.map((_, i) => expected[['openCloud', 'copy', 'shop'][i % 3]]));
+    const killed = [...startedBy('gtk-launch-'), ...startedBy('xclip-')];
+    assert.equal(killed.length, Math.ceil(count / 3) + Math.ceil((count - 1) / 3));
+    assert.ok(await waitUntil(() => !killed.some(running)), 'what a killed command started runs on');
+    assert.ok(startedBy('xdg-open-').every(running), 'the address opener was killed');
+    // The openers left running hold the driver's output open.
+    for (const pid of startedBy('xdg-open-')) process.kill(pid, 'SIGKILL');
+    assert.equal((await driver.close()).code, 0);
+  } finally {
+    // On a failure the driver may still be waiting for the commands, and start more when they end.
+    if (driver.child.exitCode === null && driver.child.signalCode === null) driver.child.kill('SIGKILL');
+    await driver.exited;
+    for (const pid of startedBy('')) if (running(pid)) process.kill(pid, 'SIGKILL');
+    sandbox.remove();
+  }
+});
+
 test('a command that cannot be started gives the system\'s text', async () => {
   const sandbox = makeSandbox();
   // PATH holds only the empty fake folder: neither xclip nor xdg-open nor gtk-launch exists.

@@ -34,6 +34,35 @@ class CancelAtDeadline {
   std::jthread m_thread;  // last: stopped and joined before the members it uses go
 };
 
+struct CallOutcome {
+  GVariant* reply = nullptr;
+  bool silent = false;  // the bus took the connection and did not answer by the deadline
+};
+
+CallOutcome call_within(const SessionBusCall& call, std::chrono::milliseconds deadline) {
+  g_autoptr(GVariant) args = call.args ? g_variant_ref_sink(call.args) : nullptr;
+  const std::string address = session_bus_address();
+  if (address.empty()) return {};
+  const Steady::time_point end = Steady::now() + deadline;
+  g_autoptr(GCancellable) cancellable = g_cancellable_new();
+  CancelAtDeadline watch(cancellable, end);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GDBusConnection) bus = g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, cancellable, &error);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now()).count();
+  if (!bus || left <= 0)
+    return {.silent = left <= 0 || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)};
+  GVariant* reply = g_dbus_connection_call_sync(bus, call.name, call.path, call.interface, call.method, args,
+                                                call.reply_type, G_DBUS_CALL_FLAGS_NONE, static_cast<int>(left),
+                                                cancellable, &error);
+  return {.reply = reply,
+          .silent = !reply && (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+                               g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))};
+}
+
 }  // namespace
 
 std::string session_bus_address() {
@@ -48,22 +77,15 @@ std::string session_bus_address() {
 }
 
 GVariant* call_session_bus(const SessionBusCall& call, std::chrono::milliseconds deadline) {
-  g_autoptr(GVariant) args = call.args ? g_variant_ref_sink(call.args) : nullptr;
-  const std::string address = session_bus_address();
-  if (address.empty()) return nullptr;
-  const Steady::time_point end = Steady::now() + deadline;
-  g_autoptr(GCancellable) cancellable = g_cancellable_new();
-  CancelAtDeadline watch(cancellable, end);
-  g_autoptr(GDBusConnection) bus = g_dbus_connection_new_for_address_sync(
-      address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, cancellable, nullptr);
-  if (!bus) return nullptr;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now()).count();
-  if (left <= 0) return nullptr;
-  return g_dbus_connection_call_sync(bus, call.name, call.path, call.interface, call.method, args, call.reply_type,
-                                     G_DBUS_CALL_FLAGS_NONE, static_cast<int>(left), cancellable, nullptr);
+  return call_within(call, deadline).reply;
+}
+
+bool session_bus_silent(std::chrono::milliseconds deadline) {
+  CallOutcome outcome = call_within({"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
+                                     nullptr, G_VARIANT_TYPE("(s)")},
+                                    deadline);
+  if (outcome.reply) g_variant_unref(outcome.reply);
+  return outcome.silent;
 }
 
 }  // namespace glyphary

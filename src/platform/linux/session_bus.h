@@ -28,4 +28,9 @@ struct SessionBusCall {
 // when there is no bus, or the bus or the service refused or did not answer in time. Any thread.
 GVariant* call_session_bus(const SessionBusCall& call, std::chrono::milliseconds deadline);
 
+// True when the session bus takes the connection and does not give its own id within `deadline`
+// (a stopped or wedged bus daemon). False when it answers, and when there is none or it refuses:
+// whatever asks it then fails at once. Any thread.
+bool session_bus_silent(std::chrono::milliseconds deadline);
+
 }  // namespace glyphary
