@@ -13,15 +13,18 @@ import test from 'node:test';
 import { buildDir, repoDir } from '../support/paths.mjs';
 import { startProgram, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { pace, until, WAIT_MS } from '../support/wait.mjs';
 
 const LOAD_LINE = /字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+) 个/;
 const FIXTURE = path.join(repoDir, 'tests', 'fixtures', 'previous_home');
 
-// The rows in the list, once it has some: id, shown name, title of the alias note, tag dots, star.
+// The rows in the list, once it shows the two families the library speaks of (or after the one
+// bound, to say which it shows): id, shown name, title of the alias note, tag dots, star.
 const ROWS_PROBE = `(async () => {
-  const pace = (ms) => new Promise((r) => setTimeout(r, ms));
-  while (!document.querySelector('#list .row')) await pace(50);
-  await pace(800);
+  const listed = (id) => Array.from(document.querySelectorAll('#list .row')).some((row) => row.dataset.id === id);
+  for (const end = Date.now() + ${WAIT_MS}; Date.now() < end && !(listed('YanShiRunSong') && listed('Vesper Display'));) {
+    await new Promise((r) => setTimeout(r, 50));
+  }
   const rows = Array.from(document.querySelectorAll('#list .row')).map((row) => ({
     id: row.dataset.id,
     name: row.querySelector('.pv').textContent,
@@ -58,7 +61,7 @@ test('a HOME written by the previous build loads: its cache is used, its library
       const line = await program.waitForLine(LOAD_LINE, 120000);
       const [, total, parsed] = line.match(LOAD_LINE).map(Number);
       assert.equal(parsed, total - cached, 'the files of the old cache are not parsed again');
-      const rowsLine = await program.waitForLine(/ROWS /, 60000);
+      const rowsLine = await program.waitForLine(/ROWS /, 2 * WAIT_MS);
       const rows = JSON.parse(rowsLine.slice(rowsLine.indexOf('ROWS ') + 5));
       const song = rows.find((row) => row.id === 'YanShiRunSong');
       const vesper = rows.find((row) => row.id === 'Vesper Display');
@@ -67,7 +70,14 @@ test('a HOME written by the previous build loads: its cache is used, its library
       assert.equal(vesper.starred, true);
       // The cache in the older form is written once in the current one, after the load answered.
       const cacheFile = path.join(shared, 'client-scan-cache.json');
-      for (let i = 0; i < 300 && JSON.parse(fs.readFileSync(cacheFile, 'utf8')).v !== 5; i++) await new Promise((r) => setTimeout(r, 100));
+      const version = () => {
+        try {
+          return JSON.parse(fs.readFileSync(cacheFile, 'utf8')).v;
+        } catch {
+          return undefined;
+        }
+      };
+      await until(() => version() === 6);
     } finally {
       await program.stop();
     }
@@ -99,11 +109,11 @@ test('2,000 files added to an enabled folder during a warm start are all listed 
   const go = path.join(sandbox.tmp, 'go-rescan');
   // Waits for the test's word, then asks for a rescan and reports the families of its answer.
   const probe = `(async () => {
-    const pace = (ms) => new Promise((r) => setTimeout(r, ms));
+    const poll = (ms) => new Promise((r) => setTimeout(r, ms));
     Host.on('fams', (data) => console.log('FAMS ' + JSON.stringify(data.fams.map((fam) => fam.id))));
-    while (!document.querySelector('#list .row')) await pace(50);
+    while (!document.querySelector('#list .row')) await poll(50);
     console.log('LISTED');
-    while (!(await window.__SHELL__.invoke('native', { m: 'stat', a: { path: ${JSON.stringify(go)} } }))) await pace(100);
+    while (!(await window.__SHELL__.invoke('native', { m: 'stat', a: { path: ${JSON.stringify(go)} } }))) await poll(100);
     await Host.call('rescan', {});
   })();`;
   try {
@@ -120,7 +130,7 @@ test('2,000 files added to an enabled folder during a warm start are all listed 
       // The other 2,000 arrive in small batches while the warm start runs.
       for (let k = 1000; k < manifest.length; k += 50) {
         manifest.slice(k, k + 50).forEach(copy);
-        await new Promise((resolve) => setTimeout(resolve, 10));
+        await pace(10);
       }
       await program.waitForLine(/LISTED/, 300000);
       fs.writeFileSync(go, '');

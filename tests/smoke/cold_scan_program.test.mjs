@@ -21,7 +21,7 @@ const LOAD_LINE = /字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+)
 // and a search for one family. Frames are watched from the first progress event to the last.
 function probe(family) {
   return `(async () => {
-    const pace = (ms) => new Promise((r) => setTimeout(r, ms));
+    const poll = () => new Promise((r) => setTimeout(r, 50));
     let midway = false;
     let last = 0;
     let longest = 0;
@@ -53,16 +53,17 @@ function probe(family) {
       };
       report();
     });
-    while (!document.querySelector('#list .row')) await pace(50);
+    while (!document.querySelector('#list .row')) await poll();
     watching = false;
     console.log('FRAMES ' + JSON.stringify({ longest: Math.round(duringScan) }));
-    // A first start opens the welcome tour over the list.
-    await pace(300);
+    // A first start opens the welcome tour over the list, with the boot's end.
+    while (!document.getElementById('loading').classList.contains('hide')) await poll();
     if (document.getElementById('tour').classList.contains('show')) document.getElementById('tourSkip').click();
     const q = document.getElementById('q');
     q.value = ${JSON.stringify(family)};
     q.dispatchEvent(new Event('input', { bubbles: true }));
-    await pace(1000);
+    // The search has run once the list says it is narrowed.
+    while (!document.getElementById('clr')) await poll();
     const ids = Array.from(document.querySelectorAll('#list .row')).map((row) => row.dataset.id);
     console.log('FOUND ' + JSON.stringify(ids));
   })();`;
@@ -78,7 +79,7 @@ test('a cold start over 15,000 files shows its progress mid-way and ends with a 
   sandbox.writeSettings({ folders: [{ path: folder, on: true }], theme: 'light', dock: false });
   const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(family) });
   try {
-    const midway = await program.waitForLine(/MIDWAY /, 90000);
+    const midway = await program.waitForLine(/MIDWAY /);
     windowShot(x.display, 'cold-scan-progress');
     const shown = JSON.parse(midway.slice(midway.indexOf('MIDWAY ') + 7));
     assert.ok(shown.shown, 'the loading overlay is up during the scan');
@@ -86,10 +87,10 @@ test('a cold start over 15,000 files shows its progress mid-way and ends with a 
     assert.ok(n >= COUNT && i >= n / 2 && i < n, shown.text);
     assert.match(shown.bar, /^\d+%$/);
 
-    const line = await program.waitForLine(LOAD_LINE, 90000);
+    const line = await program.waitForLine(LOAD_LINE);
     const [, total, parsed] = line.match(LOAD_LINE).map(Number);
     assert.equal(parsed, total, 'a cold start parses every file');
-    const found = await program.waitForLine(/FOUND /, 60000);
+    const found = await program.waitForLine(/FOUND /);
     windowShot(x.display, 'cold-scan-done');
     assert.ok(JSON.parse(found.slice(found.indexOf('FOUND ') + 6)).includes(family), `${family} is found by its name`);
     const frames = program.lines.find((l) => l.includes('FRAMES '));
@@ -115,7 +116,7 @@ test('a font folder that links to itself is scanned once', async () => {
   const system = (await scanner.listFonts(fsScanIo(), scanner.fontDirs('linux', sandbox.home))).length;
   const program = startProgram({ display: x.display, env: sandbox.env });
   try {
-    const line = await program.waitForLine(LOAD_LINE, 90000);
+    const line = await program.waitForLine(LOAD_LINE);
     const [, total, parsed] = line.match(LOAD_LINE).map(Number);
     console.log(`folder of 10 fonts and 4 links to itself: ${parsed - system} of its files parsed, load ${line.match(/(\d+) ms/)[1]} ms`);
     assert.equal(total, system + 10);

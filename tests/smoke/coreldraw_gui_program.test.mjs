@@ -10,20 +10,19 @@ import test from 'node:test';
 
 import { screenshot, startProgram } from '../support/program.mjs';
 import { startDesktop, startSimulatedCorelDraw, writeWorkspace } from '../support/simulated_coreldraw/session.mjs';
+import { WAIT_MS } from '../support/wait.mjs';
 
 const FAMILIES = ['文泉驿微米黑', 'WenQuanYi Micro Hei', 'DejaVu Sans'];
 
 // Applies a face through the program's own native method once the host has taken the simulated
-// program as its target.
+// program as its target: a try-font start succeeds (or the one bound has passed, and the apply
+// says why it fails).
 const PROBE = `
 (async () => {
-  const pace = (ms) => new Promise((r) => setTimeout(r, ms));
   const cdr = (action, payload) =>
     window.__SHELL__.invoke('native', { m: 'cdr', a: { action, payload } }).then((value) => ({ value }), (error) => ({ error: String(error) }));
-  for (let i = 0; i < 300; i++) {
-    const started = await cdr('trialStart', {});
-    if (!started.error) break;
-    await pace(100);
+  for (const end = Date.now() + ${WAIT_MS}; Date.now() < end && (await cdr('trialStart', {})).error;) {
+    await new Promise((r) => setTimeout(r, 100));
   }
   await cdr('trialEnd', { keep: true });
   console.log('CDR ' + JSON.stringify(await cdr('apply', { ps: 'DejaVuSans-Bold' })));
@@ -80,7 +79,7 @@ function processOf(pid) {
   }
 }
 
-test('the driver in the program with GTK’s accessibility bridge on', { timeout: 180000 }, async (t) => {
+test('the driver in the program with GTK’s accessibility bridge on', { timeout: 3 * WAIT_MS }, async (t) => {
   const desktop = await startDesktop();
   t.after(() => desktop.stop());
   const sim = await startSimulatedCorelDraw({ env: desktop.env, dir: desktop.sandbox.tmp, config: { families: FAMILIES, familyField: true } });
@@ -95,7 +94,7 @@ test('the driver in the program with GTK’s accessibility bridge on', { timeout
     accessibilityBridge: true,
   });
   t.after(() => program.stop());
-  const line = await program.waitForLine(/CDR /, 90000);
+  const line = await program.waitForLine(/CDR /, 2 * WAIT_MS);
   const answer = JSON.parse(line.slice(line.indexOf('CDR ') + 4));
   assert.deepEqual(answer, { value: { count: 1, unit: '处文字' } });
   const state = await sim.command('state');

@@ -8,7 +8,7 @@ import test from 'node:test';
 
 import { startDriver } from '../support/driver.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { pace } from '../support/wait.mjs';
+import { until, WAIT_MS } from '../support/wait.mjs';
 import {
   startCorelDrawDriver,
   startDesktop,
@@ -32,16 +32,11 @@ async function openCorelDraw(t, desktop, config) {
   const driver = startCorelDrawDriver(desktop, workspace);
   t.after(() => driver.close());
   const cdr = (action, payload = {}) => driver.request('cdr', { action, payload });
-  {
-    const deadline = Date.now() + 30000;
-    for (;;) {
-      const answer = await cdr('trialStart');
-      if (answer.ok) break;
-      if (Date.now() > deadline) throw new Error(`the simulated CorelDRAW never answered: ${answer.error}`);
-      await pace(200);
-    }
-    await cdr('trialEnd', { keep: true });
+  let answer;
+  if (!(await until(async () => (answer = await cdr('trialStart')).ok, WAIT_MS, 200))) {
+    throw new Error(`the simulated CorelDRAW never answered: ${answer.error}`);
   }
+  await cdr('trialEnd', { keep: true });
   return { sim, driver, cdr, state: () => sim.command('state') };
 }
 
@@ -153,8 +148,7 @@ test('the CorelDRAW driver against the simulated program', { timeout: 240000 }, 
     const applying = cdr('apply', { ps: 'DejaVuSans-Bold' });
     // The inspector appears only once the test moves the program's clock past the delay, while the
     // driver still polls for it.
-    const deadline = Date.now() + 20000;
-    while (!events(sim, 'menu').length && Date.now() < deadline) await pace(50);
+    await until(() => events(sim, 'menu').length);
     assert.equal(events(sim, 'menu').length, 1, 'the driver pressed 文本 › Text');
     assert.equal((await state()).inspector, false);
     await sim.command('step 500');

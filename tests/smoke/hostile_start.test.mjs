@@ -11,6 +11,7 @@ import test from 'node:test';
 
 import { startProgram, startXvfb, stepProbe, windowShot } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { until } from '../support/wait.mjs';
 
 // Waits for the boot, skips the first run's tour, reports what shows and waits for the picture.
 function probe(goDir) {
@@ -18,9 +19,10 @@ function probe(goDir) {
     const booted = await until(() => $('#loading').classList.contains('hide'));
     if ($('#tour').classList.contains('show')) {
       $('#tourSkip').click();
-      await pace(300);
+      await until(() => !$('#tour').classList.contains('show'));
     }
-    await pace(500);
+    // The rows in view drawn, for the picture.
+    await until(() => !$('#list .pn'));
     await step('shown', {
       booted,
       loadText: $('#loadText').textContent,
@@ -32,7 +34,8 @@ function probe(goDir) {
 `);
 }
 
-async function start(x, sandbox, shot, keepShot = true) {
+// `running()` is awaited while the program still runs, after the picture.
+async function start(x, sandbox, shot, keepShot = true, running = async () => {}) {
   const goDir = sandbox.goFolder('go-' + shot);
   const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir) });
   try {
@@ -40,6 +43,7 @@ async function start(x, sandbox, shot, keepShot = true) {
     assert.doesNotMatch(line, /STEP failed/);
     const seen = JSON.parse(line.slice(line.indexOf('STEP shown ') + 11));
     if (shot && keepShot) windowShot(x.display, 'hostile-' + shot);
+    await running();
     fs.writeFileSync(path.join(goDir, 'go-shown'), '');
     return seen;
   } finally {
@@ -47,10 +51,7 @@ async function start(x, sandbox, shot, keepShot = true) {
   }
 }
 
-async function waitFor(test, ms = 20000) {
-  for (const end = Date.now() + ms; Date.now() < end; await new Promise((r) => setTimeout(r, 100))) if (test()) return true;
-  return false;
-}
+const waitFor = (test) => until(test);
 
 test('a start after a hostile scan cache, library, cached list or settings file boots to the list', async () => {
   const x = await startXvfb();
@@ -61,9 +62,13 @@ test('a start after a hostile scan cache, library, cached list or settings file 
   const libFile = path.join(shared, 'library.json');
   try {
     sandbox.writeSettings({ theme: 'light', dock: false });
-    const normal = await start(x, sandbox, '');
+    // The scan cache is written a moment after the load, by the running program.
+    let written = false;
+    const normal = await start(x, sandbox, '', true, async () => {
+      written = await waitFor(() => fs.existsSync(cacheFile));
+    });
     assert.equal(normal.booted, true);
-    assert.ok(await waitFor(() => fs.existsSync(cacheFile)), 'the scan cache is written');
+    assert.ok(written, 'the scan cache is written');
     const goodCache = JSON.parse(fs.readFileSync(cacheFile, 'utf8'));
     assert.equal(goodCache.v, 6);
 
@@ -75,9 +80,11 @@ test('a start after a hostile scan cache, library, cached list or settings file 
         name: 'cache',
         // A texts column of numbers and language lists {length: 1e9}.
         before: () => fs.writeFileSync(cacheFile, JSON.stringify({ ...goodCache, texts: goodCache.texts.map((_, i) => i), langs: goodCache.langs.map(() => ({ length: 1e9 })) })),
-        after: async () => {
+        running: async () => {
           const texts = () => JSON.parse(fs.readFileSync(cacheFile, 'utf8')).texts;
           assert.ok(await waitFor(() => texts().every((t) => typeof t === 'string')), 'written anew');
+        },
+        after: async () => {
           const cache = JSON.parse(fs.readFileSync(cacheFile, 'utf8'));
           assert.deepEqual([cache.texts.length, cache.langs.length], [goodCache.texts.length, goodCache.langs.length]);
         },
@@ -107,7 +114,7 @@ test('a start after a hostile scan cache, library, cached list or settings file 
     for (const c of cases) {
       c.before();
       const library = fs.existsSync(libFile) ? fs.readFileSync(libFile, 'utf8') : null;
-      const seen = await start(x, sandbox, c.name, c.shot !== false);
+      const seen = await start(x, sandbox, c.name, c.shot !== false, c.running);
       assert.equal(seen.booted, true, `${c.name}: boots (${seen.loadText})`);
       assert.ok(seen.rows > 5, `${c.name}: rows are painted`);
       assert.equal(seen.count, normal.count, c.name);

@@ -7,33 +7,31 @@ import test from 'node:test';
 
 import { startProgram, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { pace, WAIT_MS } from '../support/wait.mjs';
+import { until } from '../support/wait.mjs';
 
-async function waitForFile(file, re, ms = WAIT_MS) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const text = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
-    if (re.test(text)) return text;
-    if (Date.now() > deadline) throw new Error(`${file} never matched ${re}; it holds:\n${text.slice(-2000)}`);
-    await pace(50);
+async function waitForFile(file, re) {
+  let text = '';
+  if (!(await until(() => re.test(text = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '')))) {
+    throw new Error(`${file} never matched ${re}; it holds:\n${text.slice(-2000)}`);
   }
+  return text;
 }
 
-// The burst starts once the start-up write has reached the file, read back through the page's own
-// native methods, and the panel has booted.
+// The burst starts once the panel has booted and its start-up lines have reached the file, read
+// back through the page's own native methods: the page's load, then the font count the font load
+// logs before the panel's list comes. So the burst's lines are the last ones.
 const PROBE = `
 (async () => {
   const native = (m, a) => window.__SHELL__.invoke('native', { m, a });
   const info = await native('info', {});
   const file = String(info.tmp).replace(/\\/$/, '') + '/quillon-client/web.log';
-  for (;;) {
-    const text = await native('readText', { path: file });
-    if (text && text.includes('页面载入')) break;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  // The panel's own start logs too: the burst comes after it, so its lines are the last ones.
-  while (!document.getElementById('loading').classList.contains('hide')) await new Promise((resolve) => setTimeout(resolve, 50));
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  const poll = () => new Promise((resolve) => setTimeout(resolve, 50));
+  const logged = async (re) => {
+    while (!re.test(await native('readText', { path: file }) || '')) await poll();
+  };
+  await logged(/页面载入/);
+  while (!document.getElementById('loading').classList.contains('hide')) await poll();
+  await logged(/ log 字体：文件 \\d+ 个/);
   for (let i = 0; i < 1000; i++) console.log('burst ' + i);
 })();
 `;

@@ -33,12 +33,12 @@ function probe(goDir) {
     // A row click, then 试字: each toasts that no design application runs.
     const clicked = rows()[1];
     clicked.click();
-    await until(() => toastText(), 10000);
+    await until(() => toastText());
     const clickToast = toastText();
     const selected = clicked.classList.contains('sel');
-    await until(() => !shown('#toast'), 6000);
+    await until(() => !shown('#toast'));
     $('#trialBtn').click();
-    await until(() => toastText(), 10000);
+    await until(() => toastText());
     // The toast comes with the start's answer, which alone would turn the mode on.
     const trialToast = toastText();
     const trial = { bar: shown('#trialbar'), button: $('#trialBtn').classList.contains('on') };
@@ -52,7 +52,7 @@ function probe(goDir) {
 
     // A real right-click on a row, from the test (again when a busy machine lost it); the pictures
     // wait for the last toast to go.
-    await until(() => !shown('#toast'), 6000);
+    await until(() => !shown('#toast'));
     const target = rows()[2];
     const spot = { name: target.querySelector('.pv').textContent, box: rect(target), dpr: window.devicePixelRatio };
     await step('rightclick', spot);
@@ -74,7 +74,7 @@ function probe(goDir) {
     $('#q').blur();
     $('#list').focus();
     await step('keys', { ctx: shown('#ctx'), active: active() });
-    await until(() => document.activeElement === $('#q'), 5000);
+    await until(() => document.activeElement === $('#q'));
     await step('ctrlf', { active: active() });
     $('#q').blur();
 
@@ -135,7 +135,7 @@ function probe(goDir) {
     };
     $('#list').focus();
     $('#trialBtn').click();
-    await until(() => shown('#trialbar'), 5000);
+    await until(() => shown('#trialbar'));
     key('ArrowDown');
     await pace(150);
     key('ArrowDown');

@@ -19,15 +19,19 @@ function probe(goDir, chars) {
   const pinyinSource = fs.readFileSync(path.join(repoDir, 'web', 'app', 'pinyin.js'), 'utf8');
   return stepProbe(goDir, `
     const shown = (selector) => Boolean($(selector)) && $(selector).classList.contains('show');
-    const search = async (q) => {
+    const rows = () => [...document.querySelectorAll('#list .row')];
+    const rowOf = (id) => rows().find((row) => row.dataset.id === id);
+    // The search field's text, then the list the search shows: \`shows()\` tells when it does.
+    const search = async (q, shows) => {
       $('#q').value = q;
       $('#q').dispatchEvent(new Event('input', { bubbles: true }));
-      await pace(400);
+      await until(shows);
     };
     const escape = () => (document.activeElement || document.body).dispatchEvent(
       new KeyboardEvent('keydown', { key: 'Escape', code: 'Escape', bubbles: true, cancelable: true }));
     if (!(await until(() => $('#loading').classList.contains('hide') && document.querySelector('#list .row')))) throw new Error('no rows');
-    if (await until(() => shown('#tour'), 2000)) $('#tourSkip').click();
+    // A tour would open with the boot's end, before the rows were seen.
+    if (shown('#tour')) $('#tourSkip').click();
 
     const initials = (function () {
 ${pinyinSource}
@@ -36,16 +40,17 @@ ${pinyinSource}
     const chars = ${JSON.stringify(chars.join(''))};
     await step('pinyin', { got: [...chars].map((ch) => initials(ch)) });
 
-    await search('lsmc');
+    // The folder's family carries its not-enabled mark once the folders' marks are known.
+    await search('lsmc', () => $('#clr') && rowOf('Ling Su Ming') && rowOf('Ling Su Ming').querySelector('.ext'));
     await step('search', { rows: [...document.querySelectorAll('#list .row')].map((row) => row.dataset.id) });
 
-    await search('DejaVu Sans');
+    await search('DejaVu Sans', () => rowOf('DejaVu Sans'));
     const marks = [...document.querySelectorAll('#list .row')].map((row) => [row.dataset.id, Boolean(row.querySelector('.ext'))]);
     $('#more [data-a="clientSettings"]').click();
-    await until(() => document.querySelector('#cFlist .frow2'), 10000);
+    await until(() => document.querySelector('#cFlist .frow2'));
     await step('installed', { marks, rows: [...document.querySelectorAll('#cFlist .frow2')].map((row) => [...row.querySelectorAll('.s')].map((s) => s.textContent)) });
     $('#cFDone').click();
-    await search('');
+    await search('', () => !$('#clr'));
 
     // Try-font mode with no design application: the channel answers \`jsx\` as a script that worked.
     const handler = window.webkit.messageHandlers.shell;
@@ -58,18 +63,19 @@ ${pinyinSource}
       return real.call(this, message);
     };
     $('#trialBtn').click();
-    if (!(await until(() => shown('#trialbar'), 10000))) throw new Error('no try-font mode');
+    if (!(await until(() => shown('#trialbar')))) throw new Error('no try-font mode');
     $('[data-ft="com"]').click();
-    if (!(await until(() => shown('#dialog'), 5000))) throw new Error('no notice');
+    if (!(await until(() => shown('#dialog')))) throw new Error('no notice');
     escape();
-    await pace(500);
+    // Escape is handled once it has taken down one of the two.
+    await until(() => !shown('#trialbar') || !shown('#dialog'));
     await step('escaped', { trial: shown('#trialbar'), notice: shown('#dialog') && $('#dlgTitle').textContent });
     $('#dlgOk').click();
-    await pace(500);
+    await until(() => !shown('#dialog') && $('[data-ft="com"]').classList.contains('on') && !$('#comnote').hidden);
     await step('confirmed', { notice: shown('#dialog'), com: $('[data-ft="com"]').classList.contains('on'), note: !$('#comnote').hidden });
 
     $('#more [data-a="clientWin"]').click();
-    await until(() => shown('#cWinSet'), 5000);
+    await until(() => shown('#cWinSet'));
     await step('hotkey', {
       button: $('#hkBtn').textContent,
       item: $('#cWinMi').textContent,

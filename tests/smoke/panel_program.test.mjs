@@ -17,13 +17,13 @@ function probe(goDir, shots, steps) {
   const first = shots.find((name) => name !== 'tour');
   return stepProbe(goDir, `
     if (!(await until(() => $('#loading').classList.contains('hide')))) throw new Error('the panel never booted');
-    await document.fonts.ready;
-    await pace(500);
-    // A first start opens the welcome tour over the panel.
+    // Settled: the design application looked for, the rows in view drawn.
+    await until(() => !/^正在查找/.test(($('#cTarget') || {}).textContent || '') && $('#list .row') && !$('#list .pn'));
+    // A first start opens the welcome tour over the panel, with the boot's end.
     if ($('#tour').classList.contains('show')) {
       ${shots.includes('tour') ? "await step('tour', {});" : ''}
       $('#tourSkip').click();
-      await pace(300);
+      await until(() => !$('#tour').classList.contains('show'));
     }
     await step(${JSON.stringify(first)}, {
       count: $('#count').textContent,
@@ -39,19 +39,24 @@ function probe(goDir, shots, steps) {
 
 // Expands one family found by search and reports each style line's preview box.
 const EXPAND = `
-    await type('#pt', 'Hamburgefonstiv', 400);
+    await type('#pt', 'Hamburgefonstiv');
+    await until(() => $('#list .pv[data-pv*="&t=Hamburgefonstiv&"]'));
     // By name, a family comes before the longer names that begin with it.
     $('#sort').value = 'n';
     $('#sort').dispatchEvent(new Event('change', { bubbles: true }));
+    const rowOf = (id) => [...document.querySelectorAll('#list .row')].find((r) => r.dataset.id === id);
+    let searched = null;
     for (const family of ['Inter', 'Noto Sans CJK SC']) {
-      await type('#q', family, 400);
-      const row = [...document.querySelectorAll('#list .row')].find((r) => r.dataset.id === family);
+      await type('#q', family);
+      // The search has narrowed the list once it shows the family and not the one searched before.
+      await until(() => $('#clr') && rowOf(family) && !(searched && rowOf(searched)));
+      searched = family;
+      const row = rowOf(family);
       if (!row) throw new Error('no row for ' + family);
       row.querySelector('[data-open]').click();
-      await pace(300);
-      await until(() => !document.querySelector('#list .pn'), 20000);
-      await pace(300);
-      const expanded = [...document.querySelectorAll('#list .row')].find((r) => r.dataset.id === family);
+      const styleLines = () => rowOf(family) ? rowOf(family).querySelectorAll('.styles > [data-face]') : [];
+      await until(() => styleLines().length && !document.querySelector('#list .pn'));
+      const expanded = rowOf(family);
       const lines = [...expanded.querySelectorAll('.styles > [data-face]')].map((line) => {
         const text = line.firstElementChild;
         // The line is the face's image: its slant is known from the style's name.
@@ -123,7 +128,7 @@ test('the panel boots in the program, paints its rows and draws every style line
     // The dark scheme, over a library file that cannot be read: the panel says so in a dialog.
     sandbox.writeSettings({ theme: 'dark', dock: false });
     fs.writeFileSync(path.join(shared, 'library.json'), '{"v":1,"tags":[');
-    const dismiss = `$('#dlgOk').click(); await pace(400); await step('list', {});`;
+    const dismiss = `$('#dlgOk').click(); await until(() => !$('#dialog').classList.contains('show')); await step('list', {});`;
     const dark = await run({ x, sandbox, scheme: 'dark', steps: dismiss, shots: ['dialog', 'list'] });
     assert.equal(dark.seen.dialog.scheme, '2');
     assert.equal(dark.seen.dialog.dialog, '资料库读不出来');

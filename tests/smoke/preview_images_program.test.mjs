@@ -25,35 +25,44 @@ const AWAY = [1900, 1780];
 function probe(goDir) {
   return stepProbe(goDir, `
     const row = (id) => [...document.querySelectorAll('#list .row')].find((r) => r.dataset.id === id);
-    const drawn = (els) => until(() => els.every((el) => el.classList.contains('pm') && !el.classList.contains('pn')), 20000);
+    const drawn = (els) => until(() => els.every((el) => el.classList.contains('pm') && !el.classList.contains('pn')));
     if (!(await until(() => $('#loading').classList.contains('hide')))) throw new Error('the panel never booted');
     if ($('#tour').classList.contains('show')) {
       $('#tourSkip').click();
-      await pace(300);
+      await until(() => !$('#tour').classList.contains('show'));
     }
     let pointer = null;
-    addEventListener('mousemove', (event) => { pointer = pointer || [event.clientX, event.clientY]; }, true);
+    let left = false;
+    addEventListener('mousemove', (event) => { pointer = pointer || [event.clientX, event.clientY]; left = false; }, true);
+    addEventListener('mouseout', (event) => { if (!event.relatedTarget) left = true; }, true);
     await step('pointer', {});
-    if (!(await until(() => pointer, 5000))) throw new Error('the page never saw the pointer');
+    if (!(await until(() => pointer))) throw new Error('the page never saw the pointer');
+    // The pointer goes away again before the pictures, leaving no hover nor tooltip in them.
+    await step('away', {});
+    if (!(await until(() => left && !document.querySelector(':hover')))) throw new Error('the page never saw the pointer leave');
     $('#sort').value = 'n';
     $('#sort').dispatchEvent(new Event('change', { bubbles: true }));
-    await type('#pt', ${JSON.stringify(TEXT)}, 400);
-    await type('#q', 'Noto Sans CJK', 500);
     const ids = ${JSON.stringify(REGIONS)};
+    const text = 't=' + encodeURIComponent(${JSON.stringify(TEXT)}) + '&';
+    const shows = (id, yes) => row(id) && (row(id).querySelector('.pv').dataset.pv || '').includes(text) === yes;
+    await type('#pt', ${JSON.stringify(TEXT)});
+    await type('#q', 'Noto Sans CJK');
+    await until(() => ids.every((id) => shows(id, true)));
     const pvs = ids.map((id) => row(id) && row(id).querySelector('.pv'));
     if (pvs.some((pv) => !pv)) throw new Error('rows missing: ' + [...document.querySelectorAll('#list .row')].map((r) => r.dataset.id));
     if (!(await drawn(pvs))) throw new Error('no images for the CJK rows');
     const tx = getComputedStyle(pvs[0]).backgroundColor;
     await step('cjk', { dpr: devicePixelRatio, pointer, tx, rows: pvs.map((pv) => ({ id: pv.closest('.row').dataset.id, box: rect(pv), query: pv.dataset.pv })) });
 
-    await type('#pt', '', 400);
-    await type('#q', 'DejaVu Sans', 500);
+    await type('#pt', '');
+    await type('#q', 'DejaVu Sans');
+    await until(() => shows('DejaVu Sans', false) && !row(ids[0]));
     const count = row('DejaVu Sans').querySelector('.cnt button');
     await step('count', { button: count.textContent, title: count.title, box: rect(count) });
     // A click on the count's words, right of the arrow, expands the family.
     const box = count.getBoundingClientRect();
     count.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: box.right - 4, clientY: box.top + box.height / 2 }));
-    await pace(300);
+    await until(() => row('DejaVu Sans').querySelector('.styles > [data-face]'));
     const lines = [...row('DejaVu Sans').querySelectorAll('.styles > [data-face]')];
     const images = lines.map((line) => line.querySelector('.sv'));
     if (!(await drawn(images))) throw new Error('no images for the style lines');
@@ -91,19 +100,14 @@ async function run({ x, sandbox, theme, scale }) {
   const page = pageSteps(program, goDir, 180000);
   const seen = {};
   try {
-    for (const expected of ['pointer', 'cjk', 'count', 'dejavu']) {
+    for (const expected of ['pointer', 'away', 'cjk', 'count', 'dejavu']) {
       const [name, data] = await page.next();
       assert.equal(name, expected);
       seen[name] = data;
       const shot = `preview-${theme}-${scale}x-${name}`;
-      if (name === 'pointer') {
-        xdotool(x.display, ['mousemove', ...POINTER.map(String)]);
+      if (name === 'pointer' || name === 'away') {
+        xdotool(x.display, ['mousemove', ...(name === 'pointer' ? POINTER : AWAY).map(String)]);
       } else {
-        // Away from the window again, with no tooltip nor hover left in the pictures.
-        if (name === 'cjk') {
-          xdotool(x.display, ['mousemove', ...AWAY.map(String)]);
-          await new Promise((resolve) => setTimeout(resolve, 700));
-        }
         seen[name].shot = name === 'cjk' ? screenshot(x.display, shot) : windowShot(x.display, shot);
       }
       page.answer(name);

@@ -93,14 +93,16 @@ async function startWindowManager(display, name, { margins = {}, home } = {}) {
     if (child.exitCode === null && child.signalCode === null) child.kill();
     if (own) fs.rmSync(own, { recursive: true, force: true });
   };
-  for (let i = 0; i < 200; i++) {
-    if (child.exitCode !== null) break;
+  const managing = () => {
     try {
       const out = execFileSync('xprop', ['-display', display, '-root', '_NET_SUPPORTING_WM_CHECK', '_NET_WORKAREA'], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
-      if (/window id/.test(out) && /_NET_WORKAREA\(CARDINAL\)/.test(out)) return { child, stop };
-    } catch {}
-    await new Promise((r) => setTimeout(r, 50));
-  }
+      return /window id/.test(out) && /_NET_WORKAREA\(CARDINAL\)/.test(out);
+    } catch {
+      return false;
+    }
+  };
+  const ended = () => child.exitCode !== null || child.signalCode !== null;
+  if (await until(() => ended() || managing()) && !ended()) return { child, stop };
   stop();
   throw new Error(`${name} did not come up on ${display}`);
 }
@@ -227,13 +229,16 @@ export function findWindows(display, name) {
 export async function startTrayHost(display) {
   const env = { ...process.env, DISPLAY: display };
   const child = spawn('trayer', [], { env, stdio: 'ignore' });
-  for (let i = 0; i < 100; i++) {
+  const ended = () => child.exitCode !== null || child.signalCode !== null;
+  const docked = () => {
     try {
       execFileSync('xdotool', ['search', '--class', 'trayer'], { env, stdio: 'ignore' });
-      return child;
-    } catch {}
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
+      return true;
+    } catch {
+      return ended();
+    }
+  };
+  if (await until(docked) && !ended()) return child;
   child.kill();
   throw new Error('trayer did not come up');
 }
@@ -268,9 +273,11 @@ ${body}
 }
 
 // Page script the stepping probes begin with: `$`, `pace`, `until` (true once `test` holds, false
-// after `ms`, by default the one bound of wait.mjs), `frame`, `type(selector, text, wait)` (a field's text as if typed, then a pause),
-// `rect(el)` ([left, top, width, height]), and `step(name, data)`, which prints "STEP <name> <data>"
-// once the page has drawn and then waits until the test creates the file go-<name> in `goDir`.
+// after `ms`, by default the one bound of wait.mjs), `frame`, `settled`, `type`, `rect(el)`
+// ([left, top, width, height]), and `step(name, data)`, which prints "STEP <name> <data>" once the
+// page is drawn and settled and then waits until the test creates the file go-<name> in `goDir`.
+// `type(selector, text, paceMs)` sets a field's text as if typed; the page takes it up on its own
+// time, so the caller waits for the state it leads to. `paceMs` only spaces it from the next input.
 export function stepProbePrelude(goDir) {
   return `
   const shell = window.__SHELL__;
@@ -280,22 +287,40 @@ export function stepProbePrelude(goDir) {
     const end = Date.now() + ms;
     while (!(await test())) {
       if (Date.now() > end) return false;
-      await pace(50);
+      await new Promise((resolve) => setTimeout(resolve, 50));
     }
     return true;
   };
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
-  const type = async (selector, text, wait) => {
+  const type = async (selector, text, paceMs = 0) => {
     const field = $(selector);
     field.value = text;
     field.dispatchEvent(new Event('input', { bubbles: true }));
-    await pace(wait);
+    if (paceMs) await pace(paceMs);
   };
   const rect = (el) => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; };
+  // Fonts and the preview images shown (masks from object URLs) loaded, no transition or
+  // animation under way; then two frames, so that the last one drew all of it.
+  const settled = async () => {
+    await frame();
+    await document.fonts.ready;
+    const masks = new Set();
+    for (const el of document.querySelectorAll('.pm')) {
+      const url = /url\\(["']?([^"')]+)/.exec(el.style.getPropertyValue('--pm'));
+      if (url) masks.add(url[1]);
+    }
+    await Promise.all([...masks].map((url) => {
+      const image = new Image();
+      image.src = url;
+      return image.decode().catch(() => {});
+    }));
+    const finite = (a) => a.playState === 'running' && a.effect && a.effect.getComputedTiming().endTime !== Infinity;
+    await until(() => !document.getAnimations().some(finite));
+    await frame();
+    await frame();
+  };
   const step = async (name, data) => {
-    await frame();
-    await frame();
-    await pace(300);
+    await settled();
     console.log('STEP ' + name + ' ' + JSON.stringify(data));
     await until(() => shell.invoke('native', { m: 'stat', a: { path: ${JSON.stringify(goDir)} + '/go-' + name } }), 600000);
   };
@@ -309,15 +334,15 @@ export function xdotool(display, args) {
 
 // The id of the last visible X window whose name matches `name`, waiting up to `ms` for one.
 export async function waitForNamedWindow(display, name, ms = WAIT_MS) {
-  const deadline = Date.now() + ms;
-  while (Date.now() < deadline) {
+  let id;
+  const found = await until(() => {
     try {
-      const ids = xdotool(display, ['search', '--onlyvisible', '--name', name]).split('\n').filter(Boolean);
-      if (ids.length) return ids[ids.length - 1];
+      id = xdotool(display, ['search', '--onlyvisible', '--name', name]).split('\n').filter(Boolean).at(-1);
     } catch {}
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-  throw new Error(`no window named ${name}`);
+    return id;
+  }, ms, 200);
+  if (!found) throw new Error(`no window named ${name}`);
+  return id;
 }
 
 // The steps a stepping probe (stepProbePrelude) reports, in order: `next()` resolves with
