@@ -108,6 +108,7 @@ test('the window buttons in the top-left slot minimise, toggle maximisation and 
     await expectState(x.display, main.id, { iconic: false, mapped: true }, 'after bringing it back');
 
     const before = geometry(x.display, main.id);
+    // Clicks come at a person's pace.
     await pace(300);
     click(x.display, main.id, maximise);
     await expectState(x.display, main.id, { maximized: true }, 'after 最大化');
@@ -121,7 +122,7 @@ test('the window buttons in the top-left slot minimise, toggle maximisation and 
     // No tray host: the window stays in reach on the task bar.
     click(x.display, main.id, close);
     await expectState(x.display, main.id, { iconic: true, mapped: false }, 'after 关闭 with no tray host');
-    // Its window comes back, so the program was still running well after it handled the close.
+    // The window comes back: the program outlived the close.
     x11(x.display, 'xdotool', ['windowactivate', main.id]);
     await expectState(x.display, main.id, { iconic: false, mapped: true }, 'after bringing it back');
     assert.equal(program.child.exitCode, null, 'closing ended the program with close-to-background on');
