@@ -8,29 +8,34 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { mainWindow, screenshot, startProgram, startXvfb } from '../support/program.mjs';
+import { mainWindow, screenshot, startProgram, startXvfb, waitForNamedWindow } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { pace, until as waitUntil } from '../support/wait.mjs';
 
-// Logs every `dock` event with the body's classes as the page left them, and runs a native call
-// once the test creates the file of that name in `goDir`.
+// Logs every `dock` event with the body's classes as the page left them, runs a native call once
+// the test creates the file of that name in `goDir`, and prints PAINTED <k> once the page has drawn
+// after the test created "paint-<k>".
 function probe(goDir) {
   return `
 (() => {
   const shell = window.__SHELL__;
   const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  const created = async (name) => {
+    for (;;) {
+      try {
+        if (await shell.invoke('native', { m: 'stat', a: { path: ${JSON.stringify(goDir)} + '/' + name } })) return;
+      } catch {}
+      await pace(100);
+    }
+  };
   shell.listen('quillon-native', (message) => {
     const p = (message && message.payload) || {};
     if (p.event !== 'dock') return;
     setTimeout(() => console.log('DOCK ' + JSON.stringify(p.data) + ' ' + JSON.stringify(document.body.className)), 0);
   });
   const when = async (name, m, a) => {
-    for (;;) {
-      try {
-        if (await shell.invoke('native', { m: 'stat', a: { path: ${JSON.stringify(goDir)} + '/' + name } })) break;
-      } catch {}
-      await pace(100);
-    }
+    await created(name);
     console.log('CALLING ' + name);
     const answer = await shell.invoke('native', { m, a }).then((value) => ({ value }), (error) => ({ error: String(error) }));
     console.log('CALLED ' + name + ' ' + JSON.stringify(answer));
@@ -38,6 +43,14 @@ function probe(goDir) {
   when('pick', 'pickFolders', { title: '选择字体文件夹' });
   when('dock-off', 'dock', { on: false });
   when('pin', 'onTop', { on: true });
+  (async () => {
+    for (let k = 1; ; k++) {
+      await created('paint-' + k);
+      await frame();
+      await frame();
+      console.log('PAINTED ' + k);
+    }
+  })();
   console.log('PROBE READY ' + JSON.stringify({ width: innerWidth, height: innerHeight }));
 })();
 `;
@@ -74,14 +87,10 @@ function above(display, id) {
   return /_NET_WM_STATE_ABOVE/.test(x11(display, 'xprop', ['-id', id, '_NET_WM_STATE']));
 }
 
-async function until(what, test, ms = 15000) {
-  const end = Date.now() + ms;
+// Waits until `test()` answers true; what it answered last goes into the failure.
+async function until(what, test) {
   let last;
-  while (Date.now() < end) {
-    last = test();
-    if (last === true) return;
-    await pace(50);
-  }
+  if (await waitUntil(() => (last = test()) === true)) return;
   assert.fail(`${what}: ${JSON.stringify(last)}`);
 }
 
@@ -93,7 +102,7 @@ async function launch(display, sandbox) {
   const env = { ...sandbox.env, GSETTINGS_BACKEND: 'memory' };
   delete env.DBUS_SESSION_BUS_ADDRESS;
   const program = startProgram({ display, env, probe: probe(goDir) });
-  const ready = await program.waitForLine(/PROBE READY/, 30000);
+  const ready = await program.waitForLine(/PROBE READY/);
   const page = JSON.parse(ready.slice(ready.indexOf('PROBE READY ') + 12));
   let main;
   await waitUntil(() => (main = mainWindow(display))?.mapped);
@@ -106,22 +115,31 @@ async function launch(display, sandbox) {
         return { ...JSON.parse(data), body: JSON.parse(body) };
       });
   let seen = 0;
+  let paints = 0;
   return {
     program,
     id: main.id,
     ...framing(display, main.id, page),
     events,
     // Waits for the next `dock` report after those already taken and answers it.
-    async next(what, ms = 15000) {
-      await until(`${what}: no further dock event`, () => events().length > seen || events().slice(seen), ms);
+    async next(what) {
+      await until(`${what}: no further dock event`, () => events().length > seen || events().slice(seen));
       return events()[seen++];
     },
-    // No `dock` report during `ms`.
+    // No `dock` report during `ms`. The docking thread decides on its own clock (a move settles
+    // for 350 ms, a slide-in waits up to 1.2 s) and shows nothing of a round that changes nothing,
+    // so after the test's positive wait only a pause longer than those tells that none is coming.
     async quiet(what, ms) {
       await pace(ms);
       assert.deepEqual(events().slice(seen), [], `${what}: unexpected dock events`);
     },
     go: (name) => fs.writeFileSync(path.join(goDir, name), ''),
+    // Resolves once the page has drawn a frame after now.
+    async painted() {
+      const k = ++paints;
+      fs.writeFileSync(path.join(goDir, `paint-${k}`), '');
+      await program.waitForLine(new RegExp(` PAINTED ${k}$`));
+    },
     // Without a window manager the window maps at 0,0, where it may dock and slide in while the
     // program starts: it is moved into the open under the mouse (a slid-in window first slides
     // out, so it is moved again), and the test begins once no dock report has come for a second,
@@ -139,7 +157,7 @@ async function launch(display, sandbox) {
         this.moveTo(x, y);
         since = Date.now();
         return list;
-      }, 30000);
+      });
       seen = events().length;
     },
   };
@@ -183,7 +201,7 @@ test('under openbox the window docks at the work area edge, slides in and out, a
     mouse(d, 900, 500);
     expectDock(await app.next('slide in'), 'l', true);
     await until('slid into the left edge', () => where().x < 40 - width / 2 || where());
-    await pace(300);
+    await app.painted();
     screenshot(d, 'edge-dock-left-strip');
 
     // The mouse at the strip: out again at the same height.
@@ -196,7 +214,7 @@ test('under openbox the window docks at the work area edge, slides in and out, a
     mouse(d, 900, 500);
     expectDock(await app.next('slide in again'), 'l', true);
     x11(d, 'xdotool', ['windowactivate', id]);
-    expectDock(await app.next('slide out on activation', 3000), 'l', false);
+    expectDock(await app.next('slide out on activation'), 'l', false);
     await until('out on activation', () => where().x === 40 || where());
 
     // Dragged away: released, the on-top state goes with it.
@@ -214,7 +232,7 @@ test('under openbox the window docks at the work area edge, slides in and out, a
     mouse(d, 300, 500);
     expectDock(await app.next('slide in right'), 'r', true);
     await until('slid into the right edge', () => where().x > 1280 - width / 2 || where());
-    await pace(300);
+    await app.painted();
     screenshot(d, 'edge-dock-right-strip');
     mouse(d, where().x + 3, 500);
     expectDock(await app.next('slide out right at the strip'), 'r', false);
@@ -223,7 +241,7 @@ test('under openbox the window docks at the work area edge, slides in and out, a
     mouse(d, 300, 500);
     expectDock(await app.next('slide in right again'), 'r', true);
     x11(d, 'xdotool', ['windowactivate', id]);
-    expectDock(await app.next('slide out right on activation', 3000), 'r', false);
+    expectDock(await app.next('slide out right on activation'), 'r', false);
 
     // Pinned by the user: leaving the edge keeps it above.
     app.go('pin');
@@ -245,12 +263,11 @@ test('under openbox the window docks at the work area edge, slides in and out, a
 
     // An open folder dialog keeps the window out however long the mouse stays away.
     app.go('pick');
-    await app.program.waitForLine(/CALLING pick/);
+    const dialog = await waitForNamedWindow(d, '选择字体文件夹');
     mouse(d, 900, 900);
     await app.quiet('a dialog is open', 2500);
     assert.equal(where().x, 40);
     screenshot(d, 'edge-dock-dialog-open');
-    const dialog = x11(d, 'xdotool', ['search', '--onlyvisible', '--name', '选择字体文件夹']).trim().split('\n').pop();
     x11(d, 'xdotool', ['windowactivate', '--sync', dialog]);
     await pace(500);
     x11(d, 'xdotool', ['key', 'Escape']);

@@ -8,7 +8,7 @@ import test from 'node:test';
 
 import { mainWindow, pageSteps, startProgram, startXvfb, stepProbe, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { pace } from '../support/wait.mjs';
+import { until } from '../support/wait.mjs';
 
 function probe(goDir, settingsFile) {
   return stepProbe(goDir, `
@@ -32,36 +32,31 @@ function probe(goDir, settingsFile) {
       }
       return reply;
     };
-    const cleared = (from) => until(() => hotkeyCalls.slice(from).some((c) => c.accel === '' && c.done), 30000);
+    const cleared = (from) => until(() => hotkeyCalls.slice(from).some((c) => c.accel === '' && c.done));
     if (!(await until(() => $('#loading').classList.contains('hide') && document.querySelector('#list .row')))) throw new Error('no rows');
-    if (await until(() => $('#tour') && $('#tour').classList.contains('show'), 2000)) $('#tourSkip').click();
+    // The tour, if any, covers the panel as the loading overlay goes.
+    if ($('#tour') && $('#tour').classList.contains('show')) $('#tourSkip').click();
     $('#more [data-a="clientWin"]').click();
-    await pace(300);
+    if (!(await until(() => $('#cWinSet').classList.contains('show')))) throw new Error('no shortcut sheet');
     let from = hotkeyCalls.length;
     $('#hkBtn').click();
     await cleared(from);
     await step('recording', sheet());
-    await until(() => $('#hkBtn').textContent === 'Alt+Super+Z', 30000);
-    await until(async () => (await storedHotkey()) === 'Alt+Super+KeyZ', 5000);
+    await until(() => $('#hkBtn').textContent === 'Alt+Super+Z');
+    await until(async () => (await storedHotkey()) === 'Alt+Super+KeyZ');
     await step('recorded', { ...sheet(), stored: await storedHotkey() });
 
     from = hotkeyCalls.length;
     $('#hkBtn').click();
     await cleared(from);
     await step('again', { ...sheet(), calls: hotkeyCalls.map((c) => c.accel) });
-    await until(() => $('#hkBtn').textContent === 'Alt+Super+Z', 30000);
+    await until(() => $('#hkBtn').textContent === 'Alt+Super+Z');
     await step('recordedAgain', { ...sheet(), stored: await storedHotkey() });
 `);
 }
 
-async function waitMapped(display, mapped, ms = 10000) {
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
-    const win = mainWindow(display);
-    if (win && win.mapped === mapped) return true;
-    await pace(100);
-  }
-  return false;
+function waitMapped(display, mapped) {
+  return until(() => mainWindow(display)?.mapped === mapped, undefined, 100);
 }
 
 test('alt+super+z recorded from the keyboard registers, does not hide the window while recording, then toggles it', async () => {
@@ -75,7 +70,7 @@ test('alt+super+z recorded from the keyboard registers, does not hide the window
   fs.writeFileSync(settingsFile, JSON.stringify({ dock: false }));
   const goDir = sandbox.goFolder();
   const program = startProgram({ display: x.display, env: sandbox.env, probe: probe(goDir, settingsFile) });
-  const steps = pageSteps(program, goDir, 120000);
+  const steps = pageSteps(program, goDir);
   const seen = {};
   const press = () => {
     const win = mainWindow(x.display);
@@ -92,11 +87,10 @@ test('alt+super+z recorded from the keyboard registers, does not hide the window
         press();
       }
       if (name === 'recorded') windowShot(x.display, 'hotkey-sheet-recorded');
-      if (name === 'again') {
-        press();
-        await pace(1500);
-        data.mappedAfter = mainWindow(x.display).mapped;
-      }
+      if (name === 'again') press();
+      // The page has recorded the press, so the program has handled it: had the old shortcut
+      // still been held, the press would have gone to it instead.
+      if (name === 'recordedAgain') seen.again.mappedAfter = mainWindow(x.display).mapped;
       steps.answer(name);
     }
     // Now registered: the shortcut hides the focused window in front, and brings it back.

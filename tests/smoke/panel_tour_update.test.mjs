@@ -25,11 +25,13 @@ const TOUR_HELPERS = `
   // Pages the tour on to its end, noting the next button's text on each page.
   const pageThrough = async () => {
     const texts = [];
+    const at = () => [...$('#tourDots').children].findIndex((dot) => dot.classList.contains('on'));
     for (let i = 0; i < 10; i++) {
       texts.push($('#tourNext').textContent);
       if ($('#tourSkip').hidden) break;
+      const from = at();
       $('#tourNext').click();
-      await pace(150);
+      if (!(await until(() => at() === from + 1))) throw new Error('the tour did not turn its page');
     }
     return { texts, dots: $('#tourDots').children.length, prevHidden: $('#tourPrev').hidden };
   };
@@ -42,33 +44,33 @@ ${TOUR_HELPERS}
     if (!(await until(() => $('#loading').classList.contains('hide')))) throw new Error('the panel never booted');
     const atBoot = tour();
     await document.fonts.ready;
-    await pace(300);
     await step('tour', { atBoot, box: rect($('#tour .tbox')), tour: rect($('#tour')), dpr: window.devicePixelRatio });
-    await pace(300);
+    // The test's click beside the box has arrived (and every handler of it has run).
+    await until(() => beside >= 1);
     const afterClick = { ...tour(), beside };
     const pages = await pageThrough();
     $('#tourNext').click();
-    await pace(300);
+    await until(() => !shown('#tour'));
     await step('tour-done', { afterClick, pages, closed: !shown('#tour') });
 
-    if (!(await until(() => shown('#upbar'), 30000))) throw new Error('no update bar');
+    if (!(await until(() => shown('#upbar')))) throw new Error('no update bar');
     await step('upbar', { text: $('#upText').textContent });
     $('#upBtn').click();
-    if (!(await until(() => shown('#dialog'), 5000))) throw new Error('no offer');
+    if (!(await until(() => shown('#dialog')))) throw new Error('no offer');
     await step('offer', { title: $('#dlgTitle').textContent, msg: $('#dlgMsg').innerHTML, ok: $('#dlgOk').textContent,
       markup: $('#dlgMsg').querySelectorAll('b').length });
     $('#dlgNo').click();
-    await pace(300);
+    if (!(await until(() => !shown('#dialog')))) throw new Error('the offer stayed open');
 
     $('#moreBtn').click();
-    await pace(200);
+    if (!(await until(() => shown('#more')))) throw new Error('no menu');
     $('#more [data-a="tour"]').click();
-    await pace(300);
+    await until(() => shown('#tour'));
     const fromMenu = tour();
     const menuPages = await pageThrough();
     beside = 0;
     await step('tour-menu', { fromMenu, menuPages, box: rect($('#tour .tbox')), tour: rect($('#tour')), dpr: window.devicePixelRatio });
-    await until(() => !shown('#tour'), 5000);
+    await until(() => !shown('#tour'));
     await step('end', { closed: !shown('#tour'), beside });
 `);
 }
@@ -76,7 +78,8 @@ ${TOUR_HELPERS}
 function secondProbe(goDir) {
   return stepProbe(goDir, `
     if (!(await until(() => $('#loading').classList.contains('hide')))) throw new Error('the panel never booted');
-    await pace(1500);
+    // The update check answers after boot, which is when the first start shows its tour.
+    await until(() => $('#upbar').classList.contains('show'));
     await step('end', { tour: $('#tour').classList.contains('show'), upbar: $('#upbar').classList.contains('show') });
 `);
 }

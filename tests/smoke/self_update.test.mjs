@@ -14,6 +14,7 @@ import { startLoopbackService } from '../support/loopback_service.mjs';
 import { startProgram, startXvfb, windowShot } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { signed } from '../support/update_signing.mjs';
+import { WAIT_MS, until } from '../support/wait.mjs';
 
 const EXECUTABLE = 'glyphary-test';
 
@@ -33,24 +34,32 @@ function zipOf(dir, files) {
 }
 
 // Stars the first row, and at once (inside the save's delay) takes the offer with 立即更新.
-const PROBE = `
+const probe = (libraryFile) => `
 (async () => {
   const $ = (selector) => document.querySelector(selector);
-  const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  const until = async (test, ms = 90000) => {
+  const until = async (test, ms = ${WAIT_MS}) => {
     const end = Date.now() + ms;
-    while (!test()) {
+    while (!(await test())) {
       if (Date.now() > end) return false;
-      await pace(50);
+      await new Promise((resolve) => setTimeout(resolve, 50));
     }
     return true;
   };
   const shown = (selector) => Boolean($(selector) && $(selector).classList.contains('show'));
+  // The families this start saw, once its own save has written them next to the one seen before.
+  const startSaved = async () => {
+    const text = await window.__SHELL__.invoke('native', { m: 'readText', a: { path: ${JSON.stringify(libraryFile)} } });
+    try {
+      return Object.keys(JSON.parse(text).first).length > 1;
+    } catch {
+      return false;
+    }
+  };
   try {
     if (!(await until(() => $('#loading').classList.contains('hide') && $('#list .row [data-fav]')))) throw new Error('no rows');
-    if (!(await until(() => shown('#upbar'), 30000))) throw new Error('no update bar');
+    if (!(await until(() => shown('#upbar')))) throw new Error('no update bar');
     // Past the start's own save, so the one save waiting is the star's.
-    await pace(1500);
+    if (!(await until(startSaved))) throw new Error('the start never saved the families it saw');
     // The offer opens at once, so the update starts well inside the star's save delay.
     const row = $('#list .row');
     row.querySelector('[data-fav]').click();
@@ -59,7 +68,7 @@ const PROBE = `
     $('#dlgOk').click();
     console.log('UPDATING ' + JSON.stringify({ id: row.dataset.id, offer }));
     // Only a failed install comes back with a dialog; a good one ends the program.
-    await until(() => shown('#dialog') && $('#dlgTitle').textContent === '没能自动更新', 120000);
+    await until(() => shown('#dialog') && $('#dlgTitle').textContent === '没能自动更新');
     console.log('UPDATE-FAILED ' + JSON.stringify($('#dlgTitle').textContent + ' ' + $('#dlgMsg').textContent));
   } catch (error) {
     console.log('UPDATE-FAILED ' + JSON.stringify(String(error)));
@@ -68,14 +77,10 @@ const PROBE = `
 `;
 
 // The shell creates the note before it writes the line, so the note counts once its line is whole.
-async function waitForFile(file, ms) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const text = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
-    if (text.endsWith('\n')) return text;
-    if (Date.now() > deadline) throw new Error(`${file} never held a whole line: ${JSON.stringify(text)}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
+async function waitForFile(file) {
+  let text = '';
+  if (await until(() => (text = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '').endsWith('\n'), undefined, 100)) return text;
+  throw new Error(`${file} never held a whole line: ${JSON.stringify(text)}`);
 }
 
 test('立即更新 keeps a change made just before, replaces the bundle and starts the new one', async () => {
@@ -109,18 +114,16 @@ test('立即更新 keeps a change made just before, replaces the bundle and star
   const note = path.join(sandbox.root, 'relaunched.txt');
   const env = { ...service.env(sandbox.env), GLYPHARY_TEST_RELAUNCH_NOTE: note };
 
-  const program = startProgram({ display: x.display, env, probe: PROBE, executable });
+  const program = startProgram({ display: x.display, env, probe: probe(libraryFile), executable });
   try {
-    const line = await program.waitForLine(/UPDATING |UPDATE-FAILED /, 120000);
+    const line = await program.waitForLine(/UPDATING |UPDATE-FAILED /);
     assert.doesNotMatch(line, /UPDATE-FAILED/);
     const { id, offer } = JSON.parse(line.slice(line.indexOf('UPDATING ') + 9));
     assert.deepEqual(offer, { shown: true, title: 'Glyphary 9.9.9', ok: '立即更新' });
     // The program ends by itself soon after the install answered.
-    let timer;
-    const ended = await Promise.race([program.exited, new Promise((resolve) => { timer = setTimeout(resolve, 120000, 'still running'); })]);
-    clearTimeout(timer);
-    assert.deepEqual(ended, { code: 0, signal: null }, program.lines.join('\n'));
-    assert.equal(await waitForFile(note, 30000), `relaunched from ${executable}\n`);
+    const ended = await until(() => program.child.exitCode !== null || program.child.signalCode !== null);
+    assert.deepEqual(ended ? await program.exited : 'still running', { code: 0, signal: null }, program.lines.join('\n'));
+    assert.equal(await waitForFile(note), `relaunched from ${executable}\n`);
 
     const library = JSON.parse(fs.readFileSync(libraryFile, 'utf8'));
     assert.equal(library.fonts[id]?.fav, true, 'the star made just before the update was saved');

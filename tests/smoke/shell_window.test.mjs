@@ -9,23 +9,26 @@ import test from 'node:test';
 
 import { mainWindow, screenshot, startProgram, startTrayHost, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { pace, until } from '../support/wait.mjs';
+import { until } from '../support/wait.mjs';
 
 // The page walks through its part and waits, by polling the window, for each step the test takes.
 const PROBE = `
 (async () => {
   const shell = window.__SHELL__;
   const visible = () => shell.invoke('plugin:window|is_visible', {});
-  const until = async (wanted) => { while ((await visible()) !== wanted) await new Promise((r) => setTimeout(r, 100)); };
+  const soon = () => new Promise((r) => setTimeout(r, 100));
+  const until = async (wanted) => { while ((await visible()) !== wanted) await soon(); };
+  // Shown and holding the keyboard focus, which the shortcut and the quit key act on.
+  const focused = async () => { await until(true); while (!document.hasFocus()) await soon(); };
   await shell.invoke('native', { m: 'hotkey', a: { accel: 'Control+Alt+KeyG' } });
   console.log('STEP ready');
   await shell.invoke('plugin:window|close', {});
   console.log('STEP closed ' + (await visible()));
-  await until(true);
+  await focused();
   console.log('STEP shown');
   await until(false);
   console.log('STEP toggled off');
-  await until(true);
+  await focused();
   console.log('STEP toggled on');
   await until(false);
   console.log('STEP hidden');
@@ -57,6 +60,8 @@ async function expectMapped(display, mapped, what) {
   assert.fail(`window main is ${mapped ? 'not shown' : 'still shown'} ${what}`);
 }
 
+const ended = (program) => program.child.exitCode !== null || program.child.signalCode !== null;
+
 function press(display, keys) {
   execFileSync('xdotool', ['key', keys], { env: { ...process.env, DISPLAY: display } });
 }
@@ -67,7 +72,7 @@ test('closing hides while close-to-background is on and a tray host runs; the sh
   const sandbox = makeSandbox();
   const program = startProgram({ display: x.display, env: sandbox.env, probe: PROBE });
   try {
-    await program.waitForLine(/STEP ready/, 30000);
+    await program.waitForLine(/STEP ready/);
     assert.match(await program.waitForLine(/STEP closed/), /STEP closed false/);
     await expectMapped(x.display, false, 'after the close request');
     assert.equal(program.child.exitCode, null, 'the program ended on a close with close-to-background on');
@@ -81,7 +86,6 @@ test('closing hides while close-to-background is on and a tray host runs; the sh
     screenshot(x.display, 'shell-window-shown-again');
 
     // In front and focused: the shortcut hides it; pressed again it comes back.
-    await pace(500);
     press(x.display, 'ctrl+alt+g');
     await program.waitForLine(/STEP toggled off/);
     await expectMapped(x.display, false, 'after the shortcut on the focused window');
@@ -90,7 +94,6 @@ test('closing hides while close-to-background is on and a tray host runs; the sh
     await expectMapped(x.display, true, 'after the shortcut on the hidden window');
 
     // The quit key reaches the focused window's menu accelerator: hidden, not quit.
-    await pace(500);
     press(x.display, 'ctrl+q');
     await program.waitForLine(/STEP hidden/);
     await expectMapped(x.display, false, 'after the quit key');
@@ -99,11 +102,8 @@ test('closing hides while close-to-background is on and a tray host runs; the sh
     press(x.display, 'ctrl+alt+g');
     await program.waitForLine(/STEP shown again/);
     await program.waitForLine(/STEP closing/);
-    const { code } = await Promise.race([
-      program.exited,
-      new Promise((_, reject) => setTimeout(() => reject(new Error('the close did not end the program')), 15000)),
-    ]);
-    assert.equal(code, 0);
+    assert.ok(await until(() => ended(program)), 'the close did not end the program');
+    assert.equal(program.child.exitCode, 0);
     assert.ok(!program.lines.some((l) => /启动设置失败/.test(l)), program.lines.join('\n'));
   } finally {
     await program.stop();
@@ -122,8 +122,9 @@ test('with no tray host a close with close-to-background on never takes the wind
   try {
     await expectMapped(x.display, true, 'at start');
     // Minimised rather than hidden; with no window manager to iconify it, it stays where it was.
-    assert.match(await program.waitForLine(/STEP closed/, 30000), /STEP closed true/);
-    await pace(1000);
+    // The page's look at the window, asked after the close was answered, has gone through the same
+    // queue as the close, so the window is checked once the program is done with it.
+    assert.match(await program.waitForLine(/STEP closed/), /STEP closed true/);
     assert.ok(mainWindow(x.display)?.mapped, 'window main left the screen with no tray icon to bring it back');
     assert.equal(program.child.exitCode, null, 'the program ended on a close with close-to-background on');
   } finally {
@@ -141,12 +142,9 @@ test('the native quit ends the program with code 0 although close-to-background 
   delete env.DBUS_SESSION_BUS_ADDRESS;
   const program = startProgram({ display: x.display, env, probe: QUIT_PROBE });
   try {
-    await program.waitForLine(/STEP quitting/, 30000);
-    const { code } = await Promise.race([
-      program.exited,
-      new Promise((_, reject) => setTimeout(() => reject(new Error('quit did not end the program')), 15000)),
-    ]);
-    assert.equal(code, 0);
+    await program.waitForLine(/STEP quitting/);
+    assert.ok(await until(() => ended(program)), 'quit did not end the program');
+    assert.equal(program.child.exitCode, 0);
     assert.ok(!program.lines.some((l) => /启动设置失败/.test(l)), program.lines.join('\n'));
     const icon = path.join(env.XDG_RUNTIME_DIR, 'glyphary', 'glyphary-tray.png');
     const png = fs.readFileSync(icon);

@@ -9,7 +9,7 @@ import test from 'node:test';
 
 import { findWindows, mainWindow, screenshot, startProgram, startTrayHost, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { pace } from '../support/wait.mjs';
+import { until } from '../support/wait.mjs';
 
 const PROBE = `
 (async () => {
@@ -28,15 +28,18 @@ function mappedStack(display) {
   return ids.filter((id) => /IsViewable/.test(execFileSync('xwininfo', ['-id', id, '-display', display]).toString()));
 }
 
-async function until(what, check, ms = 10000) {
-  const deadline = Date.now() + ms;
-  while (!check()) {
-    if (Date.now() > deadline) assert.fail(what);
-    await pace(100);
-  }
+async function expect(what, check) {
+  if (!(await until(check, undefined, 100))) assert.fail(what);
 }
 
-test('a second start hands over to the first, whose hidden window comes back on top', { timeout: 120000 }, async () => {
+// The exit code of a start that should hand over and end, once it has ended.
+async function exitCode(program) {
+  const ended = () => program.child.exitCode !== null || program.child.signalCode !== null;
+  if (!(await until(ended))) return 'still running';
+  return (await program.exited).code;
+}
+
+test('a second start hands over to the first, whose hidden window comes back on top', async () => {
   const x = await startXvfb();
   const sandbox = makeSandbox();
   // With a tray host the close hides the window, which the hand-over must bring back.
@@ -45,27 +48,26 @@ test('a second start hands over to the first, whose hidden window comes back on 
   let cover;
   let third;
   try {
-    await first.waitForLine(/STEP ready/, 30000);
+    await first.waitForLine(/STEP ready/);
     assert.match(await first.waitForLine(/STEP closed/), /STEP closed false/);
-    await until('window main stayed mapped after the close', () => mainWindow(x.display)?.mapped === false);
+    await expect('window main stayed mapped after the close', () => mainWindow(x.display)?.mapped === false);
 
     // Another window above where window main will come back.
     cover = spawn('xmessage', ['-display', x.display, '-geometry', '1200x900+0+0', 'cover'], { stdio: 'ignore' });
-    await until('the covering window never appeared', () => mappedStack(x.display).length > 0);
+    await expect('the covering window never appeared', () => mappedStack(x.display).length > 0);
 
     // The second start shares only the runtime folder, so whatever it wrote before handing over
     // would show in its own folders.
     const own = makeSandbox();
     const second = startProgram({ display: x.display, env: { ...own.env, XDG_RUNTIME_DIR: sandbox.runtimeDir } });
-    const { code } = await Promise.race([second.exited, pace(20000).then(() => ({ code: 'still running' }))]);
-    assert.equal(code, 0, second.lines.join('\n'));
+    assert.equal(await exitCode(second), 0, second.lines.join('\n'));
     const written = fs.readdirSync(own.root, { recursive: true }).filter((name) => fs.statSync(path.join(own.root, name)).isFile());
     own.remove();
     assert.deepEqual(written, [], 'the second start wrote files before handing over');
 
-    await until('window main was not shown again', () => mainWindow(x.display)?.mapped === true);
+    await expect('window main was not shown again', () => mainWindow(x.display)?.mapped === true);
     const main = mainWindow(x.display);
-    await until('window main is not on top', () => {
+    await expect('window main is not on top', () => {
       const stack = mappedStack(x.display);
       return stack.length > 0 && Number(stack[0]) === Number(main.id);
     });
@@ -76,7 +78,7 @@ test('a second start hands over to the first, whose hidden window comes back on 
     process.kill(-first.child.pid, 'SIGKILL');
     await first.exited;
     third = startProgram({ display: x.display, env: sandbox.env, probe: "console.log('STEP third ready');" });
-    await third.waitForLine(/STEP third ready/, 30000);
+    await third.waitForLine(/STEP third ready/);
     assert.equal(third.child.exitCode, null);
   } finally {
     cover?.kill();
@@ -92,7 +94,7 @@ test('a second start hands over to the first, whose hidden window comes back on 
 // another user's "glyphary-<uid>" planted in the shared temporary folder sends each start to a
 // fresh folder of its own, yet the second start still hands over, and the first's fresh folder goes
 // with it when SIGTERM ends it.
-test('a folder planted in the shared temporary folder cannot make two copies run', { timeout: 120000 }, async () => {
+test('a folder planted in the shared temporary folder cannot make two copies run', async () => {
   const x = await startXvfb();
   const sandbox = makeSandbox();
   const env = { ...sandbox.env };
@@ -105,12 +107,11 @@ test('a folder planted in the shared temporary folder cannot make two copies run
   const fresh = () => fs.readdirSync(sandbox.tmp).filter((name) => /^glyphary-/.test(name) && path.join(sandbox.tmp, name) !== planted);
   const first = startProgram({ display: x.display, env, probe: "console.log('STEP ready');" });
   try {
-    await first.waitForLine(/STEP ready/, 30000);
+    await first.waitForLine(/STEP ready/);
     assert.equal(fresh().length, 1, 'the first start made no fresh folder of its own');
 
     const second = startProgram({ display: x.display, env });
-    const { code } = await Promise.race([second.exited, pace(20000).then(() => ({ code: 'still running' }))]);
-    assert.equal(code, 0, second.lines.join('\n'));
+    assert.equal(await exitCode(second), 0, second.lines.join('\n'));
     const mains = findWindows(x.display, '^Glyphary$').filter((w) => w.role === 'main');
     assert.equal(mains.length, 1);
     screenshot(x.display, 'single-instance-planted-tmp');

@@ -10,10 +10,19 @@ import test from 'node:test';
 import { buildDir } from '../support/paths.mjs';
 import { startProgram, startXvfb } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { pace } from '../support/wait.mjs';
+import { until } from '../support/wait.mjs';
 
 function x11(display, command, args) {
   return execFileSync(command, args, { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+}
+
+// The window of a trayer on the screen, or null.
+function visibleTrayer(display) {
+  try {
+    return x11(display, 'xdotool', ['search', '--onlyvisible', '--class', 'trayer']).trim().split('\n')[0] || null;
+  } catch {
+    return null;
+  }
 }
 
 // A panel of one solid colour holding the X system tray; resolves with the child and its window.
@@ -26,13 +35,8 @@ async function startPanel(display, colour, dir) {
     ['--transparent', 'false', '--height', '40', '--widthtype', 'request', '--edge', 'bottom', '--align', 'right', '--SetDockType', 'false'],
     { env: { ...process.env, DISPLAY: display, GTK2_RC_FILES: rc }, stdio: 'ignore' },
   );
-  for (let i = 0; i < 200; i++) {
-    try {
-      const id = x11(display, 'xdotool', ['search', '--onlyvisible', '--class', 'trayer']).trim().split('\n')[0];
-      if (id) return { child, id };
-    } catch {}
-    await pace(50);
-  }
+  let id = null;
+  if (await until(() => (id = visibleTrayer(display)))) return { child, id };
   child.kill();
   throw new Error('trayer did not come up');
 }
@@ -44,7 +48,7 @@ function greyRange(file) {
   return { min, max, width };
 }
 
-test('the tray icon shows on a dark panel and on a light one', { timeout: 120000 }, async (t) => {
+test('the tray icon shows on a dark panel and on a light one', async (t) => {
   const x = await startXvfb();
   t.after(() => x.stop());
   const sandbox = makeSandbox();
@@ -65,24 +69,30 @@ test('the tray icon shows on a dark panel and on a light one', { timeout: 120000
       execFileSync('import', ['-display', x.display, '-window', panel.id, file], { stdio: 'ignore' });
       return greyRange(file);
     };
-    await pace(500);
-    const empty = shoot();
+    // Once trayer has painted the panel in one colour (an unpainted window shows black or the
+    // screen's pattern).
+    let empty;
+    await until(() => {
+      empty = shoot();
+      return empty.max - empty.min < 0.02 && empty.max > 0.02;
+    });
     assert.ok(!test(empty), `the empty ${name} panel already passes: grey ${JSON.stringify(empty)}`);
     const program = startProgram({ display: x.display, env });
     try {
       // Once the icon has docked and been drawn.
       let range;
-      for (let i = 0; i < 300; i++) {
-        await pace(100);
+      await until(() => {
         range = shoot();
-        if (range.width >= 24 && test(range)) break;
-      }
+        return range.width >= 24 && test(range);
+      }, undefined, 100);
       assert.ok(range.width >= 24, `no icon docked in the ${name} panel`);
       assert.ok(test(range), `the icon does not stand out from the ${name} panel: grey ${JSON.stringify(range)}`);
     } finally {
       await program.stop();
-      panel.child.kill();
-      await pace(300);
+      const gone = new Promise((resolve) => panel.child.once('exit', resolve));
+      if (panel.child.kill()) await gone;
+      // The next panel is found by its window: this one's must be off the screen first.
+      await until(() => !visibleTrayer(x.display));
     }
   }
 });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import test from 'node:test';
 
-import { findWindows, screenshot, startProgram, startXvfb, startTrayHost } from '../support/program.mjs';
+import { mainWindow, screenshot, startProgram, startXvfb, startTrayHost } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { pace, until } from '../support/wait.mjs';
 
@@ -27,10 +27,6 @@ function x11(display, command, args) {
   return execFileSync(command, args, { env: { ...process.env, DISPLAY: display } }).toString();
 }
 
-function mainWindow(display) {
-  return findWindows(display, '^Glyphary$').find((w) => w.role === 'main');
-}
-
 function geometry(display, id) {
   const out = x11(display, 'xdotool', ['getwindowgeometry', '--shell', id]);
   const value = (key) => Number(out.match(new RegExp(`^${key}=(-?\\d+)`, 'm'))[1]);
@@ -48,12 +44,25 @@ function state(display, id) {
 
 async function expectState(display, id, wanted, what) {
   let last;
-  for (let i = 0; i < 100; i++) {
+  const reached = () => {
     last = state(display, id);
-    if (Object.entries(wanted).every(([key, value]) => last[key] === value)) return;
-    await pace(100);
-  }
+    return Object.entries(wanted).every(([key, value]) => last[key] === value);
+  };
+  if (await until(reached, undefined, 100)) return;
   assert.fail(`${what}: window main is ${JSON.stringify(last)}, expected ${JSON.stringify(wanted)}`);
+}
+
+// The middle of the program's icon docked in the tray host's panel, in screen pixels, or null.
+function trayIcon(display) {
+  const tree = x11(display, 'xwininfo', ['-root', '-tree']).split('\n');
+  const panel = tree.findIndex((line) => /\("panel" "trayer"\)/.test(line));
+  if (panel < 0) return null;
+  const depth = (line) => line.length - line.trimStart().length;
+  for (let i = panel + 1; i < tree.length && depth(tree[i]) > depth(tree[panel]); i++) {
+    const m = /"Glyphary":.*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)$/.exec(tree[i]);
+    if (m) return { x: Number(m[3]) + Number(m[1]) / 2, y: Number(m[4]) + Number(m[2]) / 2 };
+  }
+  return null;
 }
 
 // Clicks a button at its place in the page, wherever the window stands now.
@@ -71,7 +80,7 @@ test('the window buttons in the top-left slot minimise, toggle maximisation and 
   const program = startProgram({ display: x.display, env, probe: PROBE });
   let tray;
   try {
-    const line = await program.waitForLine(/BUTTONS /, 30000);
+    const line = await program.waitForLine(/BUTTONS /);
     const buttons = JSON.parse(line.slice(line.indexOf('BUTTONS ') + 8));
     const [close, minimise, maximise] = buttons;
     assert.deepEqual(buttons.map((b) => b.title), ['关闭', '最小化', '最大化']);
@@ -82,19 +91,25 @@ test('the window buttons in the top-left slot minimise, toggle maximisation and 
     let main;
     await until(() => (main = mainWindow(x.display))?.mapped);
     assert.ok(main?.mapped, 'window main is not on the screen');
-    // The pointer over the buttons shows their symbols; the page needs a moment to paint.
+    // The pointer over the buttons shows their symbols: the screen is taken once the dash of 最小化
+    // darkens the middle of its yellow dot.
     const at = geometry(x.display, main.id);
-    x11(x.display, 'xdotool', ['mousemove', String(Math.round(at.x + minimise.x)), String(Math.round(at.y + minimise.y))]);
-    await pace(1500);
-    screenshot(x.display, 'window-buttons');
+    const [px, py] = [Math.round(at.x + minimise.x), Math.round(at.y + minimise.y)];
+    x11(x.display, 'xdotool', ['mousemove', String(px), String(py)]);
+    const symbolShown = () => {
+      const file = screenshot(x.display, 'window-buttons');
+      return Number(x11(x.display, 'convert', [file, '-crop', `5x5+${px - 2}+${py - 2}`, '-colorspace', 'gray', '-format', '%[fx:minima]', 'info:'])) < 0.65;
+    };
+    assert.ok(await until(symbolShown, undefined, 200), 'the pointer over the buttons shows no symbols');
 
     click(x.display, main.id, minimise);
     await expectState(x.display, main.id, { iconic: true }, 'after 最小化');
     x11(x.display, 'xdotool', ['windowactivate', main.id]);
     await expectState(x.display, main.id, { iconic: false, mapped: true }, 'after bringing it back');
-    await pace(300);
 
     const before = geometry(x.display, main.id);
+    // Clicks come at a person's pace.
+    await pace(300);
     click(x.display, main.id, maximise);
     await expectState(x.display, main.id, { maximized: true }, 'after 最大化');
     const large = geometry(x.display, main.id);
@@ -107,18 +122,20 @@ test('the window buttons in the top-left slot minimise, toggle maximisation and 
     // No tray host: the window stays in reach on the task bar.
     click(x.display, main.id, close);
     await expectState(x.display, main.id, { iconic: true, mapped: false }, 'after 关闭 with no tray host');
-    await pace(500);
-    assert.equal(program.child.exitCode, null, 'closing ended the program with close-to-background on');
+    // The window comes back: the program outlived the close.
     x11(x.display, 'xdotool', ['windowactivate', main.id]);
     await expectState(x.display, main.id, { iconic: false, mapped: true }, 'after bringing it back');
-    await pace(300);
+    assert.equal(program.child.exitCode, null, 'closing ended the program with close-to-background on');
 
     // With a tray host the tray icon brings it back: hidden, not minimised.
     tray = await startTrayHost(x.display);
+    let icon;
+    assert.ok(await until(() => (icon = trayIcon(x.display))), 'the tray icon never docked');
     await pace(300);
     click(x.display, main.id, close);
     await expectState(x.display, main.id, { iconic: false, mapped: false }, 'after 关闭 with a tray host');
-    await pace(500);
+    x11(x.display, 'xdotool', ['mousemove', String(Math.round(icon.x)), String(Math.round(icon.y)), 'click', '1']);
+    await expectState(x.display, main.id, { iconic: false, mapped: true }, 'after a click on the tray icon');
     assert.equal(program.child.exitCode, null, 'closing ended the program with close-to-background on');
   } finally {
     await program.stop();
