@@ -118,7 +118,9 @@ test('the first start shows the tour and the update offer; the tour opens again 
   const sandbox = makeSandbox('panel-tour-');
   const service = await startLoopbackService();
   const { shared } = sandbox;
-  sandbox.writeSettings({ theme: 'light' });
+  // Undocked: without a window manager a docked window would slide to the screen's edge, and its
+  // pictures would show the strip alone.
+  sandbox.writeSettings({ theme: 'light', dock: false });
   const webLog = path.join(sandbox.runtimeDir, 'quillon-client', 'web.log');
   // The service's list is taken only when it has some length to it.
   const rows = [['DejaVu Sans', 'DejaVuSans', 'Bitstream Vera']];
