@@ -7,17 +7,12 @@ import test from 'node:test';
 
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { until } from '../support/wait.mjs';
 
-const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function waitFor(check, what, ms = 5000) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const value = check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await pace(25);
-  }
+async function waitFor(check, what) {
+  let value;
+  if (!(await until(() => (value = check())))) throw new Error(`timed out waiting for ${what}`);
+  return value;
 }
 
 async function withLog(body) {
@@ -64,9 +59,11 @@ test('the log starts with "页面载入" and records console calls, errors and r
 
 test('a burst of entries closer than 300 ms apart is written once, holding the latest 400', async () => {
   await withLog(async ({ page, read, writes }) => {
-    await waitFor(() => read(), 'web.log');
-    await pace(400);
+    // Whatever start-up logged is written by the time a line logged after it is.
+    await page.evaluate(() => console.log('before the burst'));
+    await waitFor(() => /before the burst$/.test(read()), 'the line before the burst');
     const before = writes();
+    // The burst spans several turns of the page, each gap far below the quiet period.
     await page.evaluate(async () => {
       for (let i = 0; i < 450; i++) {
         console.log('burst ' + i);
@@ -74,8 +71,11 @@ test('a burst of entries closer than 300 ms apart is written once, holding the l
       }
     });
     const text = await waitFor(() => /burst 449$/.test(read()) && read(), 'the burst');
-    await pace(500);
-    assert.equal(writes() - before, 1);
+    // A line logged once the burst is on disk gets a write of its own: any late write of the burst
+    // has been made by the time that one lands.
+    await page.evaluate(() => console.log('after the burst'));
+    await waitFor(() => /after the burst$/.test(read()), 'the line after the burst');
+    assert.equal(writes() - before, 2, 'the burst and the line after it, one write each');
     const lines = text.split('\n');
     assert.equal(lines.length, 400);
     assert.match(lines[0], /^\d\d:\d\d:\d\d log burst 50$/);

@@ -8,9 +8,7 @@ import test from 'node:test';
 
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { WAIT_MS } from '../support/wait.mjs';
-
-const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+import { WAIT_MS, until } from '../support/wait.mjs';
 
 // `stored`: the content "client.json" starts with.
 async function withChrome({ stored: start, ...options }, body) {
@@ -77,13 +75,7 @@ const showMore = (page) =>
     more.classList.add('show');
   });
 const shown = (page, id) => page.evaluate((id) => document.getElementById(id).classList.contains('show'), id);
-async function until(check, what) {
-  for (let i = 0; i < 100; i++) {
-    if (await check()) return;
-    await pace(50);
-  }
-  assert.fail(what);
-}
+const waitFor = async (check, what) => assert.ok(await until(check), what);
 
 test('the chrome is built into the page: bar, card, sheets, toast, strip, menu items, palettes and stacking', async () => {
   await withChrome({}, async ({ page }) => {
@@ -182,8 +174,11 @@ test('window buttons sit in the slot at the top left and act through the window 
     ];
     for (const [what, act, expected] of cases) {
       await act();
-      await pace(100);
-      assert.deepEqual(await ops(page), expected, what);
+      // The handlers record their operations a microtask after the press, so a look from a later
+      // task has them all: the looks go on only until the expected number has come.
+      const seen = [];
+      await until(async () => seen.push(...(await ops(page))) >= expected.length);
+      assert.deepEqual(seen, expected, what);
     }
     // Three toggles so far: the window is maximised, and the button says so.
     assert.equal(await page.getAttribute('#cWinMax', 'title'), '还原');
@@ -206,14 +201,13 @@ test('the theme button cycles auto, light, dark, auto; the panel gets the colour
       await page.evaluate(() => (window.themes.length = 0));
       await page.click('#cTheme');
       await toastIs(page, '外观：' + label);
-      // Once at once, once more when the native call has settled.
-      await page.waitForFunction(() => window.themes.length >= 2);
-      await pace(100);
+      // Once at once, once more when the native call has settled, which ends what the click set off.
+      await page.waitForFunction(() => window.themes.length >= 2, null, { timeout: WAIT_MS });
       assert.deepEqual(await page.evaluate(() => window.themes), [number, number], mode);
       assert.equal(await page.getAttribute('#cTheme', 'title'), '外观：' + label + '（点一下切换）');
     }
     assert.deepEqual(nativeCalls(calls, 'theme'), [{ mode: 'light' }, { mode: 'dark' }, { mode: 'auto' }]);
-    await until(() => stored()?.theme === 'auto', 'client.json does not end with theme auto');
+    await waitFor(() => stored()?.theme === 'auto', 'client.json does not end with theme auto');
 
     // Following the system: a change of its scheme changes the number.
     await page.evaluate(() => (window.themes.length = 0));
@@ -236,14 +230,14 @@ test('pin, docking and close-to-background show success only once the native sid
   };
   await withChrome({ intercept }, async ({ page, calls, stored }) => {
     await page.click('#cPin');
-    await until(() => answer, 'onTop was not called');
-    await pace(100);
+    // The click's handler has asked for onTop by now: what it drew before the answer is on the page.
+    await waitFor(() => answer, 'onTop was not called');
     assert.equal(await page.getAttribute('#cPin', 'class'), 'pin', 'the pin shows on before the native answer');
     answer(true);
     await toastIs(page, '窗口已置顶');
     assert.deepEqual(await page.evaluate(() => [document.getElementById('cPin').className, document.getElementById('cPin').title]), ['pin on', '取消窗口置顶']);
     assert.deepEqual(nativeCalls(calls, 'onTop'), [{ on: true }]);
-    await until(() => stored()?.onTop === true, 'onTop was not saved');
+    await waitFor(() => stored()?.onTop === true, 'onTop was not saved');
 
     await showMore(page);
     await page.click('#cDockMi');
@@ -251,7 +245,7 @@ test('pin, docking and close-to-background show success only once the native sid
     assert.equal(await page.textContent('#cDockMi'), '贴边自动隐藏已关');
     assert.equal(await shown(page, 'more'), false);
     assert.deepEqual(nativeCalls(calls, 'dock'), [{ on: false }]);
-    await until(() => stored()?.dock === false, 'dock was not saved');
+    await waitFor(() => stored()?.dock === false, 'dock was not saved');
 
     await showMore(page);
     await page.click('[data-a="clientWin"]');
@@ -260,10 +254,10 @@ test('pin, docking and close-to-background show success only once the native sid
     await page.click('#bgChk');
     await toastIs(page, '关闭窗口就直接退出');
     assert.deepEqual(nativeCalls(calls, 'closeToBg'), [{ on: false }]);
-    await until(() => stored()?.closeToBg === false, 'closeToBg was not saved');
+    await waitFor(() => stored()?.closeToBg === false, 'closeToBg was not saved');
     await page.click('#bgChk');
     await toastIs(page, '关闭窗口后会在托盘里继续运行');
-    await until(() => stored()?.closeToBg === true, 'closeToBg was not saved again');
+    await waitFor(() => stored()?.closeToBg === true, 'closeToBg was not saved again');
   });
 });
 
@@ -271,7 +265,14 @@ test('a refused switch shows the reason and puts back the state the window has',
   const refuse = (m) => (a) => {
     throw `${m} ${a.on} refused`;
   };
-  const intercept = { onTop: refuse('onTop'), dock: refuse('dock'), closeToBg: refuse('closeToBg') };
+  // "client.json" as each write of it lands.
+  const saves = [];
+  const writeText = async (a, forward) => {
+    const value = await forward();
+    if (a.path.endsWith('/client.json')) saves.push(JSON.parse(a.text));
+    return value;
+  };
+  const intercept = { onTop: refuse('onTop'), dock: refuse('dock'), closeToBg: refuse('closeToBg'), writeText };
   await withChrome({ intercept }, async ({ page, stored }) => {
     await page.click('#cPin');
     await toastIs(page, 'onTop true refused');
@@ -285,8 +286,11 @@ test('a refused switch shows the reason and puts back the state the window has',
     await page.click('#bgChk');
     await toastIs(page, 'closeToBg false refused');
     assert.equal(await page.isChecked('#bgChk'), true);
-    // The last write wins, and it holds what the window has.
-    await pace(300);
+    // The last write wins, and it holds what the window has: it is the one after the refused switch's.
+    await waitFor(() => {
+      const refused = saves.findIndex((saved) => saved.closeToBg === false);
+      return refused >= 0 && saves.length > refused + 1;
+    }, 'nothing was written after the refused switch');
     const last = stored();
     assert.deepEqual([last.onTop, last.dock, last.closeToBg], [false, true, true]);
   });
@@ -320,7 +324,7 @@ test('the sheets and the card close by Escape, backdrop and their buttons, and E
     assert.equal(await sheetShown(), false, '完成');
     await reopen();
     await page.click('#cQuit');
-    await until(() => nativeCalls(calls, 'quit').length === 1, 'quit was not called');
+    await waitFor(() => nativeCalls(calls, 'quit').length === 1, 'quit was not called');
   });
 });
 

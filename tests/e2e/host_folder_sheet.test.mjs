@@ -11,18 +11,13 @@ import { fakeDesktop } from '../support/file_manager_fakes.mjs';
 import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeFonts } from '../support/catalogue_fonts.mjs';
-import { WAIT_MS } from '../support/wait.mjs';
+import { WAIT_MS, until } from '../support/wait.mjs';
 
-const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const waitFor = async (check, what) => assert.ok(await until(check), what);
 
-async function until(check, what, ms = 15000) {
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
-    if (await check()) return;
-    await pace(50);
-  }
-  assert.fail(what);
-}
+// A native call of the page's own: the calls it made before reach the test first, and the answers
+// it got before are handled by the time this one's comes.
+const roundTrip = (page) => page.evaluate(() => window.__SHELL__.invoke('native', { m: 'info', a: {} }));
 
 // Two folders of fonts: A with two faces of one family, B with one family.
 function fontFolders(sandbox) {
@@ -112,6 +107,20 @@ const rowButton = (page, i, cls) => page.click(`#cFlist .frow2:nth-child(${i + 1
 const calls = (session, m) => session.calls.filter((c) => c.m === m).map((c) => c.a);
 const lastFams = (page) => page.evaluate(() => window.famsEvents[window.famsEvents.length - 1] || null);
 
+// Closing the sheet (`close`) with no change scans nothing. Shown by what comes after: a closing
+// with a change (a click on the first row's switch) scans, after any scan before it, and `scanned`
+// tells that scan's list from the ones before; the list then came once.
+async function closeScansNothing(page, close, scanned) {
+  const events = await page.evaluate(() => window.famsEvents.length);
+  await openSheet(page);
+  await close();
+  await openSheet(page);
+  await page.click('#cFlist .fon');
+  await close();
+  await waitFor(async () => scanned(await lastFams(page)), 'the change was not scanned');
+  assert.equal(await page.evaluate(() => window.famsEvents.length), events + 1, 'the closing with no change scanned');
+}
+
 function fcListFiles(env) {
   const out = execFileSync('fc-list', [':', 'file'], { env, encoding: 'utf8' });
   // The session's fonts are links to the files.
@@ -174,24 +183,20 @@ test('adding, 完成, 全部启用, 停用, 移除 and hiding, as the list, "cli
     await rowButton(page, 0, 'fen');
     await toastIs(page, '已启用 2 个字体。已经打开的设计软件要重启后才能看到');
     await rowButton(page, 0, 'fdel');
-    await until(() => stored().folders.length === 1, 'the folder was not removed');
+    await waitFor(() => stored().folders.length === 1, 'the folder was not removed');
     assert.deepEqual(stored(), { ...stored(), folders: [{ path: a + '/', on: true }], active: [] });
     assert.deepEqual(calls(session, 'fontOff').pop().paths.sort(), aFiles.slice().sort());
 
     // Hiding: 已隐藏 at once, the fonts leave the list at the next 完成.
     await page.click('#cFlist .fon');
     assert.deepEqual((await rows(page))[0].lines[1], '已隐藏');
-    await until(() => stored().folders[0].on === false, 'hiding was not saved');
+    await waitFor(() => stored().folders[0].on === false, 'hiding was not saved');
     await page.click('#cFDone');
     await scanDone(page);
     assert.ok(!(await lastFams(page)).includes('Sheet Alpha'));
 
     // Closing without a change rescans nothing.
-    const events = await page.evaluate(() => window.famsEvents.length);
-    await openSheet(page);
-    await page.click('#cFDone');
-    await pace(500);
-    assert.equal(await page.evaluate(() => window.famsEvents.length), events);
+    await closeScansNothing(page, () => page.click('#cFDone'), (fams) => fams.includes('Sheet Alpha'));
   });
 });
 
@@ -279,7 +284,7 @@ test('cloud drives and network folders: tags, the entries, opening folders and c
   }, async (session) => {
     const { page, sandbox, stored, opened, quarkPick } = session;
     await openSheet(page);
-    await until(async () => (await page.$$('#cClouds .cloud')).length === 2, 'no cloud entries');
+    await waitFor(async () => (await page.$$('#cClouds .cloud')).length === 2, 'no cloud entries');
     assert.deepEqual((await rows(page)).map((r) => [r.name, r.tag, r.lines[1], r.buttons]), [
       ['share', 'tag baidu 百度网盘', '已隐藏', ['打开', '移除']],
       ['nas', 'tag 网络', '已隐藏', ['打开', '移除']],
@@ -319,7 +324,7 @@ test('cloud drives and network folders: tags, the entries, opening folders and c
     assert.deepEqual((await rows(page)).at(-1).tag, 'tag quark 夸克网盘');
 
     await page.click('#cFlist .frow2:nth-child(2) .fopen');
-    await until(() => opened().length > 0, 'the folder handler was not started');
+    await waitFor(() => opened().length > 0, 'the folder handler was not started');
     assert.deepEqual(opened(), [path.join(sandbox.root, 'nas')]);
   });
 });
@@ -328,7 +333,8 @@ test('a failing cloudDirs leaves the note only, for the rest of the run', async 
   await withSheet({ prepare: () => ({ intercept: { cloudDirs: () => { throw 'no'; } } }) }, async (session) => {
     const { page } = session;
     await openSheet(page);
-    await pace(300);
+    await waitFor(() => calls(session, 'cloudDirs').length === 1, 'cloudDirs was not asked');
+    await roundTrip(page);
     await page.click('#cFDone');
     await openSheet(page);
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#cClouds > *')].map((n) => n.className)), ['cnote']);
@@ -358,7 +364,7 @@ test('outside names and error texts are shown as text, never as markup', async (
   }, async (session) => {
     const { page, sandbox } = session;
     await openSheet(page);
-    await until(async () => (await page.$$('#cClouds .cloud')).length === 2, 'no cloud entries');
+    await waitFor(async () => (await page.$$('#cClouds .cloud')).length === 2, 'no cloud entries');
     const shown = await rows(page);
     assert.deepEqual(shown.map((r) => [r.name, r.title, r.lines[0]]), hostile.map((p) => [p.split('/').pop(), p, p]));
     const subs = await page.evaluate(() => [...document.querySelectorAll('#cClouds .cloud')].map((n) => [n.querySelector('b').textContent, n.querySelector('.t > span').textContent, n.querySelector('.t > span').title]));
@@ -368,7 +374,13 @@ test('outside names and error texts are shown as text, never as markup', async (
     ]);
     await page.click('#cFlist .frow2:nth-child(1) .fopen');
     await toastIs(page, '<img src=z onerror="window.__pwned=5">' + hostile[0]);
-    await pace(300);
+    // An image the page made of these texts would have failed to load, and run its handler, by the
+    // time images of the same sources made now have.
+    await page.evaluate(() => Promise.all(['x', 'y', 'z'].map((src) => new Promise((resolve) => {
+      const image = new Image();
+      image.onerror = image.onload = resolve;
+      image.src = src;
+    }))));
     const injected = await page.evaluate(() => ({
       pwned: window.__pwned,
       nodes: document.querySelectorAll('#cSettings img, #cSettings script, #cSettings svg:not(.ic), #cSettings i, #cSettings b b, #cToast *').length,
@@ -404,14 +416,14 @@ test('two quick 移除 remove exactly their two folders, once each; a second cli
     await removeRow(0);
     await removeRow(0);
     await removeRow(1);
-    await pace(300);
+    await waitFor(() => calls(session, 'fontOff').length === 2, 'the two removals did not ask for fontOff');
     const busy = await page.evaluate(() =>
       [...document.querySelectorAll('#cFlist .frow2')].map((row) => [...row.querySelectorAll('button, input')].every((b) => b.disabled)));
     assert.deepEqual(busy, [true, true, false]);
     assert.deepEqual((await rows(page)).map((r) => r.lines[0]), [a, b, c]);
     release();
-    await until(() => stored().folders.length === 1, 'the folders were not removed');
-    await pace(300);
+    // One folder is left only with the last of the removals' writes.
+    await waitFor(() => stored().folders.length === 1, 'the folders were not removed');
     assert.deepEqual(stored().folders, [{ path: c, on: false }]);
     assert.deepEqual(stored().active, []);
     assert.deepEqual(calls(session, 'fontOff'), [{ paths: [a + '/A.ttf'] }, { paths: [b + '/B.ttf'] }]);
@@ -425,7 +437,8 @@ test('two quick 移除 remove exactly their two folders, once each; a second cli
 });
 
 test('完成 while an older scan runs waits for it and scans again with the new folder', async () => {
-  let slow = false;
+  let hold = false;
+  let letGo = null;
   await withSheet({
     prepare: (sandbox) => {
       const folders = fontFolders(sandbox);
@@ -433,11 +446,12 @@ test('完成 while an older scan runs waits for it and scans again with the new 
         folders,
         intercept: {
           pickFolders: () => [folders.b],
-          // Holds the first listing of the scan the test starts, so that scan is still running.
+          // Holds the first listing of the scan the test starts until 完成 is pressed, so that
+          // scan is still running then.
           list: async (a, forward) => {
-            if (slow) {
-              slow = false;
-              await pace(1500);
+            if (hold) {
+              hold = false;
+              await new Promise((resolve) => (letGo = resolve));
             }
             return forward();
           },
@@ -446,13 +460,15 @@ test('完成 while an older scan runs waits for it and scans again with the new 
     },
   }, async (session) => {
     const { page, folders } = session;
-    slow = true;
+    hold = true;
     await page.evaluate(() => Host.call('rescan'));
+    await waitFor(() => letGo, 'the running scan listed no folder');
     await openSheet(page);
     await page.click('#cFAdd');
     await toastIs(page, '点「完成」后开始扫描');
     await page.click('#cFDone');
-    await until(async () => (await page.evaluate(() => window.famsEvents.length)) === 2, 'the fresh scan did not send its list');
+    letGo();
+    await waitFor(async () => (await page.evaluate(() => window.famsEvents.length)) === 2, 'the fresh scan did not send its list');
     await scanDone(page);
     const events = await page.evaluate(() => window.famsEvents);
     assert.equal(events.length, 2, 'the running scan and the fresh one each send the list');
@@ -464,13 +480,19 @@ test('完成 while an older scan runs waits for it and scans again with the new 
 
 test('saves nobody waits for land in the order made: two quick toggles with the first write held', async () => {
   let writes = 0;
+  let landed = 0;
+  let release;
+  const held = new Promise((resolve) => (release = resolve));
   await withSheet({
     stored: (sandbox) => ({ folders: [{ path: path.join(sandbox.root, 'a'), on: true }] }),
     prepare: () => ({
       intercept: {
         writeText: async (a, forward) => {
-          if (a.path.endsWith('client.json') && ++writes === 1) await pace(800);
-          return forward();
+          if (!a.path.endsWith('client.json')) return forward();
+          if (++writes === 1) await held;
+          const value = await forward();
+          landed++;
+          return value;
         },
       },
     }),
@@ -479,8 +501,10 @@ test('saves nobody waits for land in the order made: two quick toggles with the 
     await openSheet(page);
     await page.click('#cFlist .fon');
     await page.click('#cFlist .fon');
-    await until(() => writes === 2, 'two writes were not made');
-    await pace(500);
+    // The first write is held until every write the toggles sent at once has come.
+    await roundTrip(page);
+    release();
+    await waitFor(() => landed === 2, 'two writes did not land');
     assert.equal(stored().folders[0].on, true);
     assert.equal(await page.isChecked('#cFlist .fon'), true);
   });
@@ -501,10 +525,6 @@ test('Escape hides the sheet and scans a folder change, as 完成 does; with no 
     await scanDone(page);
     assert.ok((await lastFams(page)).includes('Sheet Beta'), 'the added folder was not scanned');
 
-    const events = await page.evaluate(() => window.famsEvents.length);
-    await openSheet(page);
-    await page.keyboard.press('Escape');
-    await pace(500);
-    assert.equal(await page.evaluate(() => window.famsEvents.length), events);
+    await closeScansNothing(page, () => page.keyboard.press('Escape'), (fams) => !fams.includes('Sheet Beta'));
   });
 });

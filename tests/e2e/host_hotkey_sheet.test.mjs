@@ -4,11 +4,12 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
+import { isDeepStrictEqual } from 'node:util';
 
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { WAIT_MS, until } from '../support/wait.mjs';
 
-const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const HOW = '按住 Ctrl、Alt 或 Super 不放，再按一个字母或数字（例如 Ctrl+Alt+Z）';
 const IDLE = '在任何软件里按下就叫出Glyphary，Glyphary在最前面时再按就藏起来。' + HOW + '，F1～F12 可以单独用。';
 const RECORDING = '现在' + HOW + '，按 Esc 取消';
@@ -50,6 +51,9 @@ const sheet = (page) =>
       open: $('cWinSet').classList.contains('show'),
     };
   });
+
+// A native call of the page's own: the calls it made before reach the test first.
+const roundTrip = (page) => page.evaluate(() => window.__SHELL__.invoke('native', { m: 'info', a: {} }));
 
 // A key as WebKitGTK sends it for Super: key "Super", code OSLeft, and never `metaKey`.
 const superKey = (page, type) =>
@@ -115,10 +119,18 @@ test('recording: a table of key presses, what is registered, shown and stored', 
     ];
     for (const [what, act, registered, shown, kept] of rows) {
       await act();
-      await pace(250);
-      assert.deepEqual(hotkeyCalls(), registered, what);
+      // Until the row's calls have come and the sheet and the file show its outcome; then a call
+      // of the page's own brings any further call the press made.
+      const seen = [];
+      await until(async () => {
+        seen.push(...hotkeyCalls());
+        return seen.length >= registered.length && (!shown || isDeepStrictEqual(await sheet(page), shown)) &&
+          (stored().hotkey || '') === kept;
+      });
+      await roundTrip(page);
+      seen.push(...hotkeyCalls());
+      assert.deepEqual(seen, registered, what);
       if (shown) assert.deepEqual(await sheet(page), shown, what);
-      for (let i = 0; i < 40 && (stored().hotkey || '') !== kept; i++) await pace(50);
       assert.equal(stored().hotkey || '', kept, what);
     }
     // While recording no key reached the panel; Escape when idle still does.
@@ -135,8 +147,10 @@ test('closing the sheet while recording cancels the recording and brings the old
     await page.evaluate(() => document.querySelector('[data-a="clientWin"]').click());
     await page.click('#hkBtn');
     await page.click('#cWDone');
-    await pace(300);
-    const accels = calls.filter((c) => c.m === 'hotkey').map((c) => c.a.accel);
+    const hotkeyCalls = () => calls.filter((c) => c.m === 'hotkey');
+    await until(() => hotkeyCalls().length >= 3);
+    await roundTrip(page);
+    const accels = hotkeyCalls().map((c) => c.a.accel);
     // Start-up's replay, the recording's clear, the cancel's re-apply.
     assert.deepEqual(accels, ['Alt+Super+KeyZ', '', 'Alt+Super+KeyZ']);
     await page.evaluate(() => document.querySelector('[data-a="clientWin"]').click());
@@ -159,14 +173,14 @@ test('a stored shortcut the native side cannot read is toasted 1500 ms after sta
   await withSheet({ stored: { hotkey: 'Control+Nope' }, intercept }, async ({ page }) => {
     let seen = 0;
     let text = '';
-    for (let i = 0; i < 200 && !seen; i++) {
+    await until(async () => {
       text = await page.evaluate(() => {
         const t = document.getElementById('cToast');
         return t.classList.contains('show') ? t.textContent : '';
       });
       if (text.startsWith('快捷键 ')) seen = Date.now();
-      else await pace(25);
-    }
+      return seen;
+    }, WAIT_MS, 25);
     assert.match(text, /^快捷键 Ctrl\+Nope 没注册上：快捷键写法不对：.+/);
     assert.ok(answered && seen - answered >= 1400, `toasted ${seen - answered} ms after the answer`);
   });

@@ -8,9 +8,8 @@ import test from 'node:test';
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { designApp, liveProcess } from '../support/automation_fakes.mjs';
-import { WAIT_MS } from '../support/wait.mjs';
+import { WAIT_MS, until } from '../support/wait.mjs';
 
-const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const NAME = '<b>"&';
 
 // A page whose workspace lists one design application of `kind`, named NAME, on a live process.
@@ -29,14 +28,26 @@ async function withCard({ kind, axTrusted, intercept }, body) {
   const session = await openPage({
     env: { ...sandbox.env, GLYPHARY_TEST_WORKSPACE: workspaceFile },
     intercept,
-    // Every interval the page starts that asks for the permission state, with its period.
+    // Every interval the page starts that asks for the permission state, with its period, and
+    // those of them it stops.
     beforeLoad: (context) =>
       context.addInitScript(() => {
         window.__intervals = [];
+        window.__stopped = 0;
+        const watches = new Set();
         const start = window.setInterval.bind(window);
+        const stop = window.clearInterval.bind(window);
         window.setInterval = (fn, ms, ...rest) => {
-          if (String(fn).includes("'perm'")) window.__intervals.push(ms);
-          return start(fn, ms, ...rest);
+          const id = start(fn, ms, ...rest);
+          if (String(fn).includes("'perm'")) {
+            window.__intervals.push(ms);
+            watches.add(id);
+          }
+          return id;
+        };
+        window.clearInterval = (id) => {
+          if (watches.delete(id)) window.__stopped++;
+          return stop(id);
         };
       }),
   });
@@ -74,10 +85,16 @@ const card = (page) =>
     };
   });
 
-const checks = (calls) => calls.filter((c) => c.m === 'perm' && c.a.action === 'check').length;
-
 test('AXPERM opens the Accessibility form and one watch, which ends when the permission comes', async () => {
-  await withCard({ kind: 'cdr', axTrusted: false }, async ({ page, calls, setWorkspace }) => {
+  // When each permission check came.
+  const checks = [];
+  const intercept = {
+    perm: (a, forward) => {
+      if (a.action === 'check') checks.push(Date.now());
+      return forward();
+    },
+  };
+  await withCard({ kind: 'cdr', axTrusted: false, intercept }, async ({ page, setWorkspace }) => {
     const refused = () => page.evaluate(() => Host.call('trial', { on: true }).then(() => 'ok', (e) => String(e.message || e)));
     assert.equal(await refused(), `Glyphary还没有「辅助功能」权限，没法操作「${NAME}」，按窗口上方的提示打开。`);
     let shown = await card(page);
@@ -88,17 +105,17 @@ test('AXPERM opens the Accessibility form and one watch, which ends when the per
     // A second card while the watch runs starts no second one.
     assert.match(await refused(), /^Glyphary还没有「辅助功能」权限/);
     assert.deepEqual(await page.evaluate(() => window.__intervals), [2000]);
-    const before = checks(calls);
-    await pace(4500);
-    assert.ok(checks(calls) - before >= 1 && checks(calls) - before <= 3, 'one check every two seconds');
+    // One check every two seconds: three in a row span two periods, less what the first came late.
+    const before = checks.length;
+    assert.ok(await until(() => checks.length >= before + 3), 'the watch does not check');
+    const [first, , third] = checks.slice(before);
+    assert.ok(third - first >= 3000, `three checks in ${third - first} ms`);
 
     setWorkspace({ axTrusted: true });
     await toastIs(page, '已获得辅助功能权限，可以换字体了');
     shown = await card(page);
     assert.deepEqual([shown.shown, shown.permButton], [false, true]);
-    const after = checks(calls);
-    await pace(2500);
-    assert.equal(checks(calls), after, 'the watch stopped');
+    assert.deepEqual(await page.evaluate(() => [window.__intervals.length, window.__stopped]), [1, 1], 'the watch stopped');
   });
 });
 
@@ -148,7 +165,8 @@ test('重新请求授权 in the Automation form: its four outcomes, a failure, a
     assert.deepEqual((await card(page)).button, ['等待系统弹窗…', true]);
     release({ state: 'restart', apps: [] });
     await page.waitForFunction(() => document.getElementById('pcAsk').textContent === 'Glyphary正在重启…');
-    await pace(300);
+    // The answer's handling has ended by the time a later native call's answer comes.
+    await page.evaluate(() => window.__SHELL__.invoke('native', { m: 'info', a: {} }));
     assert.deepEqual((await card(page)).button, ['Glyphary正在重启…', true]);
 
     await page.click('#pcSet');

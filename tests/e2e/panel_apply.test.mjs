@@ -6,14 +6,14 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
+import { isDeepStrictEqual } from 'node:util';
 
 import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
-import { WAIT_MS } from '../support/wait.mjs';
+import { WAIT_MS, until } from '../support/wait.mjs';
 
 const NO_APP = '没有找到正在运行的 Photoshop、Illustrator 或 InDesign。';
-const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The entry a `jsx` call runs and its arguments, read from the program's last line.
 function entryOf(a) {
@@ -38,6 +38,15 @@ const toastShown = (page) => page.evaluate(() => {
   const el = document.getElementById('toast');
   return el.classList.contains('show') ? el.textContent : null;
 });
+
+// "library.json" as it stands, or {} before the first save.
+function storedLibrary(sandbox) {
+  const file = path.join(sandbox.dataHome, 'Quillon', 'library.json');
+  return fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, 'utf8')) : {};
+}
+
+const usedCounts = (sandbox) =>
+  Object.fromEntries(Object.entries(storedLibrary(sandbox).fonts || {}).filter(([, rec]) => rec.used).map(([id, rec]) => [id, rec.used]));
 
 const emptyText = (page) => page.evaluate(() => document.querySelector('#list .empty')?.innerHTML ?? null);
 
@@ -68,10 +77,14 @@ test('without a design application: the refusal is shown for 3000 ms, nothing is
 
     await page.keyboard.press('Control+f');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'q');
-    await pace(600);
-    const library = path.join(sandbox.dataHome, 'Quillon', 'library.json');
-    const stored = fs.existsSync(library) ? JSON.parse(fs.readFileSync(library, 'utf8')) : {};
-    assert.deepEqual(Object.values(stored.fonts || {}).filter((rec) => rec.used), []);
+    // Nothing was counted: a star given now is saved with the whole library, its uses too.
+    await page.click('[data-v="all"]');
+    const row = page.locator('#list .row').first();
+    await row.hover();
+    await row.locator('[data-fav]').click();
+    const starred = () => Object.values(storedLibrary(sandbox).fonts || {}).some((rec) => rec.fav === true);
+    assert.ok(await until(starred), 'the star was not saved');
+    assert.deepEqual(usedCounts(sandbox), {});
   });
 });
 
@@ -87,10 +100,8 @@ test('held answers: applies, the try-font start and its end go out in order; Esc
     },
   };
   const release = async () => {
-    for (let i = 0; i < 100 && !held.length; i++) await pace(20);
-    assert.ok(held.length, 'a call is held');
+    assert.ok(await until(() => held.length), 'no call is held');
     held.shift()();
-    await pace(50);
   };
   await withPanel(intercept, async ({ page, sandbox }) => {
     // A normal apply: the success text, one use.
@@ -113,7 +124,8 @@ test('held answers: applies, the try-font start and its end go out in order; Esc
     await release();
     await release();
     await page.waitForFunction(() => document.getElementById('toast').textContent === '已还原');
-    await pace(200);
+    // Any call the page made after the end has reached the test by the time a later one has.
+    await page.evaluate(() => window.__SHELL__.invoke('native', { m: 'info', a: {} }));
     assert.deepEqual(seen, [['apply', false], ['trialStart', false], ['apply', true], ['trialEnd', false]]);
     assert.equal(held.length, 0, 'no apply after the end');
 
@@ -130,10 +142,10 @@ test('held answers: applies, the try-font start and its end go out in order; Esc
     await release();
     await page.waitForFunction(() => /^已确定「.*」$/.test(document.getElementById('toast').textContent));
     assert.deepEqual(seen, [['trialStart', false], ['apply', true], ['apply', true], ['trialEnd', true]]);
-    await pace(700);
-    const stored = JSON.parse(fs.readFileSync(path.join(sandbox.dataHome, 'Quillon', 'library.json'), 'utf8'));
-    const used = Object.fromEntries(Object.entries(stored.fonts).filter(([, rec]) => rec.used).map(([id, rec]) => [id, rec.used]));
-    assert.deepEqual(used, name === kept ? { [name]: 2 } : { [name]: 1, [kept]: 1 });
+    // The uses are counted before the toast and saved together a moment later.
+    const counted = name === kept ? { [name]: 2 } : { [name]: 1, [kept]: 1 };
+    await until(() => isDeepStrictEqual(usedCounts(sandbox), counted));
+    assert.deepEqual(usedCounts(sandbox), counted);
   });
 });
 

@@ -10,9 +10,7 @@ import test from 'node:test';
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeFonts } from '../support/catalogue_fonts.mjs';
-import { WAIT_MS } from '../support/wait.mjs';
-
-const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+import { WAIT_MS, until } from '../support/wait.mjs';
 
 function libraryPath(sandbox) {
   return path.join(sandbox.dataHome, 'Quillon', 'library.json');
@@ -32,10 +30,27 @@ async function booted(sandbox, options = {}) {
   return session;
 }
 
-// Brings one family's row into the list through the search field.
+// The session's writes of "library.json".
+const libraryWrites = (session) => session.calls.filter((call) => call.m === 'writeText' && /\/Quillon\/library\.json$/.test(call.a.path));
+
+// The library once the session's latest write of it has landed.
+async function savedLibrary(session, sandbox) {
+  let text = null;
+  const landed = () => {
+    const write = libraryWrites(session).at(-1);
+    const file = libraryPath(sandbox);
+    text = write && fs.existsSync(file) && fs.readFileSync(file, 'utf8') === write.a.text ? write.a.text : null;
+    return text !== null;
+  };
+  assert.ok(await until(landed), 'library.json was not written');
+  return JSON.parse(text);
+}
+
+// Brings one family's row into the list through the search field. The search runs once typing
+// pauses; the count line offers 清除筛选 while a search (the only filter these tests set) is on.
 async function search(page, text) {
   await page.fill('#q', text);
-  await page.waitForTimeout(300);
+  await page.waitForFunction((on) => Boolean(document.getElementById('clr')) === on, text !== '', { timeout: WAIT_MS });
 }
 
 function pageErrors(session) {
@@ -51,8 +66,7 @@ test('first-seen times: 1 on the first start, none new; a rescan names what it a
     const { page } = session;
     assert.match(await page.textContent('#count'), /^\d+ 个字体家族/);
     assert.ok(await page.locator('#list .row').count() > 0, 'rows are painted');
-    await pace(800);
-    const stored = JSON.parse(fs.readFileSync(libraryPath(sandbox), 'utf8'));
+    const stored = await savedLibrary(session, sandbox);
     const seen = Object.values(stored.first);
     assert.ok(seen.length > 10 && seen.every((t) => t === 1), 'every family was there at the first run');
     assert.equal(await page.locator('#list .row .new').count(), 0);
@@ -75,8 +89,7 @@ test('first-seen times: 1 on the first start, none new; a rescan names what it a
     await search(session.page, 'Boot Added');
     assert.equal(await session.page.locator('#list .row .new').count(), 1);
     await search(session.page, '');
-    await pace(800);
-    const again = JSON.parse(fs.readFileSync(libraryPath(sandbox), 'utf8'));
+    const again = await savedLibrary(session, sandbox);
     assert.ok(again.first['Boot Added'] > 1);
     assert.equal(Object.values(again.first).filter((t) => t !== 1).length, 1);
   } finally {
@@ -155,7 +168,12 @@ test('library files: unreadable ones are told and never written; wrong member ty
             slider.value = '30';
             slider.dispatchEvent(new Event('input', { bubbles: true }));
           });
-          await pace(1000);
+          // A readable library would be saved a moment after the change: a page timer set now for
+          // longer fires after that save would have asked for its write, and a native call after
+          // it comes back after that write was asked for.
+          await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 1000)));
+          await page.evaluate(() => window.__SHELL__.invoke('native', { m: 'info', a: {} }));
+          assert.deepEqual(libraryWrites(session), [], `${c.name}: the change was written`);
           // Not a first run: no tour.
           assert.equal(await page.evaluate(() => document.getElementById('tour').classList.contains('show')), false, `${c.name}: no tour`);
           // No backup of the defaults standing in for the library.
@@ -169,8 +187,7 @@ test('library files: unreadable ones are told and never written; wrong member ty
         } else {
           assert.equal(dialog, false, c.name);
           await c.check(page);
-          await pace(800);
-          JSON.parse(fs.readFileSync(file, 'utf8'));
+          await savedLibrary(session, sandbox);
         }
         assert.deepEqual(requests.filter((url) => /evil/.test(url)), [], c.name);
         assert.deepEqual(pageErrors(session), [], c.name);
@@ -201,8 +218,7 @@ test('a library another program writes while the first scan runs is the one the 
   try {
     assert.ok(written);
     assert.equal(await session.page.textContent('#tags [data-tag="tx"]').then((t) => t.includes('外部标签'), () => false), true);
-    await pace(800);
-    const stored = JSON.parse(fs.readFileSync(libraryPath(sandbox), 'utf8'));
+    const stored = await savedLibrary(session, sandbox);
     assert.deepEqual(stored.tags, theirs.tags);
     assert.deepEqual(stored.fonts['DejaVu Sans'], theirs.fonts['DejaVu Sans']);
     assert.equal(stored.theirs, 1);

@@ -6,6 +6,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
+import { isDeepStrictEqual } from 'node:util';
 
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
@@ -14,9 +15,7 @@ import { designApps } from '../support/automation_fakes.mjs';
 import { makeDocument, makePhotoshop } from '../support/scripts_fake_photoshop.mjs';
 import { makeInDesign } from '../support/scripts_fake_indesign.mjs';
 import { makeIllustrator } from '../support/scripts_fake_illustrator.mjs';
-import { WAIT_MS } from '../support/wait.mjs';
-
-const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+import { WAIT_MS, pace, until } from '../support/wait.mjs';
 
 // The machine's DejaVu faces, so the fakes' fonts are families the catalogue lists.
 const FONTS = execFileSync('fc-list', ['--format', '%{postscriptname}\t%{family[0]}\t%{style[0]}\n'], { encoding: 'utf8' })
@@ -117,6 +116,20 @@ function usedCounts(sandbox) {
   return Object.fromEntries(Object.entries(stored.fonts || {}).filter(([, rec]) => rec.used).map(([id, rec]) => [id, rec.used]));
 }
 
+// Waits until "library.json" holds `used` as the use counts.
+async function usesSaved(sandbox, used) {
+  await until(() => isDeepStrictEqual(usedCounts(sandbox), used));
+  assert.deepEqual(usedCounts(sandbox), used);
+}
+
+// Arrow keys at a person's pace.
+async function stepDown(page, times) {
+  for (let i = 0; i < times; i++) {
+    if (i) await pace(150);
+    await page.keyboard.press('ArrowDown');
+  }
+}
+
 // Waits for the list, then closes the tour a first start opens over it.
 async function ready(page) {
   await page.waitForFunction(() => document.getElementById('loading').classList.contains('hide') &&
@@ -145,6 +158,28 @@ async function withDesignApp(designApp, body) {
   }
 }
 
+// A native call of the page's own: the calls it made before reach the test first.
+const roundTrip = (page) => page.evaluate(() => window.__SHELL__.invoke('native', { m: 'info', a: {} }));
+
+// Where the page's native calls and the scripts that reached the application stand now.
+const markOf = (calls, apps) => ({ calls: calls.length, scripts: apps.scripts.length });
+
+// Every `jsx` call the page made since `mark` has reached the application: a native call of the
+// page's own comes after them, and then a script has come for each.
+async function allReached(page, calls, apps, mark) {
+  await roundTrip(page);
+  const made = calls.slice(mark.calls).filter((call) => call.m === 'jsx').length;
+  assert.ok(await until(() => apps.scripts.length - mark.scripts >= made), 'a script did not reach the application');
+}
+
+// Clicks 试字 and waits until the mode is on and its first preview has reached the application.
+async function startTrying(page, apps) {
+  const from = apps.scripts.length;
+  await page.click('#trialBtn');
+  await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'), null, { timeout: WAIT_MS });
+  assert.ok(await until(() => entries(apps, from).some(([entry]) => entry === 'apply')), 'the first preview did not come');
+}
+
 const entries = (apps, from = 0) => apps.scripts.slice(from).map(({ entry, args }) =>
   (entry === 'apply' ? [entry, args[0], args[1]] : entry === 'trialEnd' ? [entry, args[0]] : [entry]));
 
@@ -166,28 +201,25 @@ for (const designApp of APPS) {
       await waitToast(page, new RegExp(`^已应用「DejaVu Sans」到 2 ${designApp.unit}，可撤销$`));
       assert.deepEqual(fake.texts(), [['DejaVuSans', 'DejaVuSans'], ['DejaVuSans']]);
       assert.deepEqual(entries(apps).filter(([entry]) => entry === 'apply'), [['apply', 'DejaVuSans', false]]);
-      await pace(800);
-      assert.deepEqual(usedCounts(sandbox), { 'DejaVu Sans': 1 });
+      await usesSaved(sandbox, { 'DejaVu Sans': 1 });
 
       // 试字 twice while the start is held: one start. ↓↓↓ Esc: every text back in its first font.
       const before = fake.texts();
       fake.markStart();
       let from = apps.scripts.length;
+      let mark = markOf(calls, apps);
       apps.hold();
       await page.click('#trialBtn');
       await page.click('#trialBtn');
       await apps.release();
       await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
-      for (let i = 0; i < 3; i++) {
-        await page.keyboard.press('ArrowDown');
-        await pace(150);
-      }
+      await stepDown(page, 3);
       // The previews reached the document before it is restored.
-      for (let i = 0; i < 100 && JSON.stringify(fake.texts()) === JSON.stringify(before); i++) await pace(20);
+      await until(() => !isDeepStrictEqual(fake.texts(), before));
       assert.notDeepEqual(fake.texts(), before);
       await page.keyboard.press('Escape');
       await waitToast(page, /^已还原$/);
-      await pace(300);
+      await allReached(page, calls, apps, mark);
       const restored = entries(apps, from);
       assert.deepEqual(restored.filter(([entry]) => entry === 'trialStart').length, 1);
       assert.deepEqual(restored.at(-1), ['trialEnd', false]);
@@ -199,40 +231,34 @@ for (const designApp of APPS) {
       // 试字 ↓↓ Enter keeps the family and counts it once.
       fake.markStart();
       from = apps.scripts.length;
+      mark = markOf(calls, apps);
       await page.click('#trialBtn');
       await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
-      for (let i = 0; i < 2; i++) {
-        await page.keyboard.press('ArrowDown');
-        await pace(150);
-      }
+      await stepDown(page, 2);
       const kept = await selectedRow(page);
       await page.keyboard.press('Enter');
       await waitToast(page, new RegExp(`^已确定「${kept}」$`));
-      await pace(300);
+      await allReached(page, calls, apps, mark);
       const keptFace = entries(apps, from).filter(([entry]) => entry === 'apply').at(-1)[1];
       assert.ok(FONTS.some((f) => f.ps === keptFace && f.family === kept), keptFace);
       assert.deepEqual(entries(apps, from).at(-1), ['trialEnd', true]);
       assert.deepEqual(fake.texts(), [[keptFace, keptFace], [keptFace]]);
-      await pace(800);
-      assert.deepEqual(usedCounts(sandbox), kept === 'DejaVu Sans' ? { [kept]: 2 } : { 'DejaVu Sans': 1, [kept]: 1 });
+      await usesSaved(sandbox, kept === 'DejaVu Sans' ? { [kept]: 2 } : { 'DejaVu Sans': 1, [kept]: 1 });
 
       // Esc with a preview held in flight and another step waiting: the document is as it started
       // and no apply follows the end.
       const start = fake.texts();
       fake.markStart();
-      await page.click('#trialBtn');
-      await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
-      await pace(300);
+      await startTrying(page, apps);
       from = apps.scripts.length;
+      mark = markOf(calls, apps);
       apps.hold();
-      await page.keyboard.press('ArrowDown');
-      await pace(150);
-      await page.keyboard.press('ArrowDown');
+      await stepDown(page, 2);
       await page.keyboard.press('Escape');
       assert.equal(await barShown(page), false, 'the bar hides at once');
       await apps.release();
       await waitToast(page, /^已还原$/);
-      await pace(300);
+      await allReached(page, calls, apps, mark);
       assert.deepEqual(entries(apps, from).map(([entry, , trial]) => [entry, trial]), [['apply', true], ['trialEnd', undefined]]);
       assert.deepEqual(entries(apps, from).at(-1), ['trialEnd', false]);
       assert.deepEqual(fake.texts(), start);
@@ -245,9 +271,7 @@ for (const designApp of APPS) {
       await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
       fake.unselect();
       apps.hold();
-      await page.keyboard.press('ArrowDown');
-      await pace(150);
-      await page.keyboard.press('ArrowDown');
+      await stepDown(page, 2);
       await apps.release();
       await waitToast(page, designApp.refusal);
       const shownAt = Date.now();
@@ -262,13 +286,12 @@ for (const designApp of APPS) {
 
       // The application quits during the mode: the bar hides and nothing more is asked of it.
       fake.reselect();
-      await page.click('#trialBtn');
-      await page.waitForFunction(() => document.getElementById('trialbar').classList.contains('show'));
-      await pace(300);
+      await startTrying(page, apps);
       const callsBefore = calls.length;
       await apps.kill(designApp.kind);
       await page.waitForFunction(() => !document.getElementById('trialbar').classList.contains('show'), null, { timeout: WAIT_MS });
-      await pace(500);
+      // Any call the page made on the way out has reached the test by the time a later one has.
+      await roundTrip(page);
       assert.deepEqual(calls.slice(callsBefore).filter((call) => call.m === 'jsx'), []);
     });
   });

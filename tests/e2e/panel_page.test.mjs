@@ -9,8 +9,7 @@ import test from 'node:test';
 import { ORIGIN, openPage } from '../support/page.mjs';
 import { buildDir } from '../support/paths.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-
-const pace = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+import { until } from '../support/wait.mjs';
 
 async function withPage(body, viewport) {
   const sandbox = makeSandbox();
@@ -116,11 +115,14 @@ test('the page holds every region with its fixed texts and loads without a page 
     assert.deepEqual(found.loading, ['读取字体失败：没有连上宿主软件', true]);
     assert.deepEqual(found.fillIds, []);
 
-    // Nothing in the page failed while the scripts loaded.
-    await pace(600);
-    assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+    // Nothing in the page failed while the scripts loaded: the page log holds all that came before
+    // a line logged now once that line is in it.
     const log = path.join(sandbox.runtimeDir, 'quillon-client', 'web.log');
-    const text = fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
+    const read = () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '');
+    await page.evaluate(() => console.log('loaded'));
+    assert.ok(await until(() => /log loaded$/.test(read())), 'the page log was not written');
+    assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+    const text = read();
     assert.match(text, /log 页面载入/);
     assert.doesNotMatch(text, / (ERR|REJ) /);
   });

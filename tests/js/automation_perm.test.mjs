@@ -4,13 +4,12 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
-import { setTimeout as pace } from 'node:timers/promises';
 
 import { startDriver } from '../support/driver.mjs';
 import { driverPath } from '../support/paths.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { BUNDLES, designApp, liveProcess, targetEvents } from '../support/automation_fakes.mjs';
-import { until } from '../support/wait.mjs';
+import { WAIT_MS, pace, until } from '../support/wait.mjs';
 
 const MARKER = 'quillon-client-ask-permission';
 
@@ -123,7 +122,7 @@ test('a reset clears the decisions, leaves the marker in place of a planted link
   });
   try {
     // The replay at start removed the link already; plant it again for the reset.
-    await setup.driver.waitForEvent((e) => e.payload?.event === 'target');
+    await setup.driver.waitForEvent((e) => e.payload?.event === 'target', WAIT_MS);
     assert.equal(fs.existsSync(setup.marker), false);
     fs.symlinkSync(victim, setup.marker);
 
@@ -165,14 +164,14 @@ test('the marker is replayed at start: removed, its application made the target,
         before: (sandbox) => fs.writeFileSync(path.join(sandbox.runtimeDir, MARKER), c.marker),
       });
       try {
-        const event = await setup.driver.waitForEvent((e) => e.payload?.event === 'target');
+        const event = await setup.driver.waitForEvent((e) => e.payload?.event === 'target', WAIT_MS);
         assert.equal(event.payload.data.kind, c.target);
         assert.equal(fs.existsSync(setup.marker), false);
         // The warm-up waits 800 ms, probes without a prompt, then sends its one event.
-        for (let i = 0; i < 100 && setup.probes().length === 0; i++) await pace(50);
-        // The event follows the probe; on a busy machine it may take a while. Then a pause for any
-        // further call that should not come.
-        for (let i = 0; i < 100 && setup.recorded('osascript').length < c.osascript.length; i++) await pace(50);
+        assert.ok(await until(() => setup.probes().length > 0), 'the warm-up did not probe');
+        assert.ok(await until(() => setup.recorded('osascript').length >= c.osascript.length), 'the warm-up sent no event');
+        // Having sent it, or deciding not to, the warm-up leaves no trace: a short pause for a call
+        // that should not come.
         await pace(500);
         assert.deepEqual(setup.probes(), [{ bundle: c.marker, prompt: false }]);
         assert.deepEqual(setup.recorded('osascript'), c.osascript);

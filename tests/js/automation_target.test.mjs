@@ -2,16 +2,16 @@
 // scripted workspace whose applications are real processes so the liveness check sees them.
 import assert from 'node:assert/strict';
 import test from 'node:test';
-import { setTimeout as pace } from 'node:timers/promises';
 
 import { automationSetup, designApp, liveProcess, targetEvents } from '../support/automation_fakes.mjs';
+import { WAIT_MS, pace } from '../support/wait.mjs';
 
 const BROWSER = (pid) => ({ name: 'Firefox', path: '/usr/lib/firefox', bundle: 'org.mozilla.firefox', pid });
 
 // Waits until the driver has printed `count` target events, then a few watcher passes more, so
-// an extra event would show up too.
+// an extra event would show up too: a pass that sends nothing leaves no trace to wait for.
 async function settledTargets(driver, count) {
-  await driver.waitForEvent(() => targetEvents(driver).length >= count, 5000);
+  await driver.waitForEvent(() => targetEvents(driver).length >= count, WAIT_MS);
   await pace(1000);
   return targetEvents(driver);
 }
@@ -20,9 +20,11 @@ test('with no design application running nothing is sent and target is empty', a
   const browser = liveProcess();
   const setup = automationSetup({ apps: [BROWSER(browser.pid)], frontmost: 0 });
   try {
+    // The driver answers, so its watcher runs; a pass that sends nothing leaves no trace, so a few
+    // of them go by before nothing counts as sent.
+    assert.deepEqual(await setup.driver.call('target'), { current: null, running: [] });
     await pace(1200);
     assert.deepEqual(targetEvents(setup.driver), []);
-    assert.deepEqual(await setup.driver.call('target'), { current: null, running: [] });
   } finally {
     await setup.close();
     await browser.end();
