@@ -6,6 +6,7 @@ import test from 'node:test';
 import { channelProbe } from '../support/bridge_probe.mjs';
 import { ORIGIN, openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { until } from '../support/wait.mjs';
 
 async function withPage(options, body) {
   const sandbox = makeSandbox();
@@ -114,9 +115,10 @@ test('the panel\'s log lines and its uncaught errors reach the console through t
       Host.log({ toString: () => { throw new Error('no text'); } });
       setTimeout(() => { throw new Error('boom'); }, 0);
     });
-    await page.waitForTimeout(300);
+    const boom = (line) => /^网页：网页错误：Uncaught Error: boom @.*:\d+$/.test(line);
+    await until(() => console.includes('网页：来自面板') && console.some(boom));
     assert.ok(console.includes('网页：来自面板'), console.join('\n'));
-    assert.ok(console.some((line) => /^网页：网页错误：Uncaught Error: boom @.*:\d+$/.test(line)), console.join('\n'));
+    assert.ok(console.some(boom), console.join('\n'));
   });
 });
 

@@ -13,6 +13,7 @@ import { LATIN, makeFonts } from '../support/catalogue_fonts.mjs';
 import { tapNativeHost } from '../support/host_tap.mjs';
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { until } from '../support/wait.mjs';
 
 const LOG_LINE = /字体：文件 (\d+) 个（新解析 (\d+)），家族 (\d+) 个/;
 
@@ -47,8 +48,7 @@ async function coldScan({ folders = [], noWorker, noBytesPath, intercept } = {})
     },
   });
   try {
-    for (let i = 0; i < 600 && !session.console.some((l) => LOG_LINE.test(l)); i++) await session.page.waitForTimeout(100);
-    for (let i = 0; i < 300 && !fs.existsSync(cacheFile); i++) await session.page.waitForTimeout(100);
+    await until(() => session.console.some((l) => LOG_LINE.test(l)) && fs.existsSync(cacheFile));
     const line = session.console.find((l) => LOG_LINE.test(l));
     assert.ok(line, `no catalogue line in:\n${session.console.join('\n')}`);
     return {

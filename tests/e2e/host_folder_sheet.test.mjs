@@ -8,16 +8,13 @@ import path from 'node:path';
 import test from 'node:test';
 
 import { fakeDesktop } from '../support/file_manager_fakes.mjs';
+import { roundTrip } from '../support/page.mjs';
 import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeFonts } from '../support/catalogue_fonts.mjs';
 import { WAIT_MS, until } from '../support/wait.mjs';
 
 const waitFor = async (check, what) => assert.ok(await until(check), what);
-
-// A native call of the page's own: the calls it made before reach the test first, and the answers
-// it got before are handled by the time this one's comes.
-const roundTrip = (page) => page.evaluate(() => window.__SHELL__.invoke('native', { m: 'info', a: {} }));
 
 // Two folders of fonts: A with two faces of one family, B with one family.
 function fontFolders(sandbox) {

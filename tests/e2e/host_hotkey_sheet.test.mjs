@@ -6,7 +6,7 @@ import path from 'node:path';
 import test from 'node:test';
 import { isDeepStrictEqual } from 'node:util';
 
-import { openPage } from '../support/page.mjs';
+import { openPage, roundTrip } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { WAIT_MS, until } from '../support/wait.mjs';
 
@@ -51,9 +51,6 @@ const sheet = (page) =>
       open: $('cWinSet').classList.contains('show'),
     };
   });
-
-// A native call of the page's own: the calls it made before reach the test first.
-const roundTrip = (page) => page.evaluate(() => window.__SHELL__.invoke('native', { m: 'info', a: {} }));
 
 // A key as WebKitGTK sends it for Super: key "Super", code OSLeft, and never `metaKey`.
 const superKey = (page, type) =>

@@ -5,8 +5,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { openPage } from '../support/page.mjs';
+import { openPage, roundTrip } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
+import { until } from '../support/wait.mjs';
 
 test('one event per outside rewrite, none for saveLibrary, none for a broken file', async () => {
   const sandbox = makeSandbox();
@@ -16,6 +17,13 @@ test('one event per outside rewrite, none for saveLibrary, none for a broken fil
   const session = await openPage({ env: sandbox.env });
   const { page } = session;
   const received = () => page.evaluate(() => window.__libraries.slice());
+  const onLibrary = (m) => (call) => call.m === m && call.a && call.a.path === file;
+  // The watch polls the library's stat: two passes begun after call number `mark` mean the first
+  // of them has run out, and the round trip brings in what it raised.
+  const watchedSince = async (mark) => {
+    assert.ok(await until(() => session.calls.slice(mark).filter(onLibrary('stat')).length >= 2), 'the watch never looked');
+    await roundTrip(page);
+  };
   try {
     await page.evaluate(async () => {
       window.__libraries = [];
@@ -25,22 +33,30 @@ test('one event per outside rewrite, none for saveLibrary, none for a broken fil
     });
     // The panel's own start saves the library once; the outside write comes after that.
     await page.waitForSelector('#loading.hide', { state: 'attached' });
-    await page.waitForTimeout(1000);
+    // The save ends by taking the file's stamp, itself a stat.
+    const saveEnd = () => {
+      const write = session.calls.findIndex(onLibrary('writeText'));
+      return write < 0 ? -1 : session.calls.findIndex((call, i) => i > write && onLibrary('stat')(call));
+    };
+    assert.ok(await until(() => saveEnd() >= 0), 'the start saved no library');
+    await watchedSince(saveEnd() + 1);
 
     fs.writeFileSync(file, '{"v":1,"tags":[{"id":"t1","name":"外部"}],"fonts":{}}');
-    const started = Date.now();
-    while ((await received()).length === 0 && Date.now() - started < 5000) await page.waitForTimeout(50);
-    await page.waitForTimeout(2500);
+    let mark = session.calls.length;
+    assert.ok(await until(async () => (await received()).length > 0), 'no event for the outside rewrite');
+    await watchedSince(mark);
     assert.deepEqual(await received(), [{ v: 1, tags: [{ id: 't1', name: '外部' }], fonts: {} }]);
 
     const saved = { v: 1, tags: [], fonts: { 'Noto Sans': { fav: true } } };
     assert.equal(await page.evaluate((library) => Host.call('saveLibrary', library), saved), true);
+    mark = session.calls.length;
     assert.equal(fs.readFileSync(file, 'utf8'), JSON.stringify(saved));
-    await page.waitForTimeout(4500);
+    await watchedSince(mark);
     assert.equal((await received()).length, 1, 'the panel\'s own save raised an event');
 
+    mark = session.calls.length;
     fs.writeFileSync(file, '{"v":1,"tags":[');
-    await page.waitForTimeout(4500);
+    await watchedSince(mark);
     assert.equal((await received()).length, 1, 'a broken file raised an event');
     assert.deepEqual(session.console.filter((line) => /pageerror|REJ|Uncaught|error/i.test(line)), []);
   } finally {

@@ -7,7 +7,7 @@ import test from 'node:test';
 
 import { startDriver } from '../support/driver.mjs';
 import { loadHost } from '../support/host_vm.mjs';
-import { openPage } from '../support/page.mjs';
+import { openPage, roundTrip } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 
 const REPLAYED = new Set(['fontOn', 'onTop', 'dock', 'closeToBg', 'hotkey', 'theme']);
@@ -34,7 +34,8 @@ test('the page replays what "client.json" holds, with or without a byte-order ma
     const session = await openPage({ env: sandbox.env });
     try {
       assert.equal(await session.page.evaluate(() => Host.call('uiResult')), true, text);
-      await session.page.waitForTimeout(100);
+      // The replay goes out, unawaited, before any request is answered.
+      await roundTrip(session.page);
       assert.deepEqual(session.calls.filter((c) => REPLAYED.has(c.m)), expected, text);
       assert.deepEqual(session.console.filter((line) => /pageerror|REJ|Uncaught/.test(line)), [], text);
     } finally {

@@ -7,10 +7,12 @@ import path from 'node:path';
 import test from 'node:test';
 
 import { startLoopbackService } from '../support/loopback_service.mjs';
+import { roundTrip } from '../support/page.mjs';
 import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
 import { signed } from '../support/update_signing.mjs';
+import { until } from '../support/wait.mjs';
 
 const SITE = 'https://site.example/';
 const EVIL = '<img src=x onerror="window.__owned=1">';
@@ -43,12 +45,31 @@ async function withPanel({ library, setup }, body) {
   sandbox.fakeCommand('xdg-open', `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
   const env = { ...sandbox.env, GLYPHARY_SERVICE_URL: service.address, GLYPHARY_WEBSITE_URL: SITE };
   for (const name of ['http_proxy', 'https_proxy', 'HTTP_PROXY', 'HTTPS_PROXY', 'ALL_PROXY', 'all_proxy']) delete env[name];
+  // The service actions whose answers have gone back to the page.
+  const answered = [];
+  const intercept = {
+    service: async (a, forward) => {
+      try {
+        return await forward();
+      } finally {
+        answered.push(a && a.action);
+      }
+    },
+  };
   // The tour is part of what is tested here: the session leaves it as the panel shows it.
-  const session = await openPanel({ env, tour: true });
+  const session = await openPanel({ env, intercept, tour: true });
   try {
     const read = () => JSON.parse(fs.readFileSync(made.libraryFile, 'utf8'));
+    // Waits until the stored library passes `check`.
+    const untilStored = async (check, what) => assert.ok(await until(() => {
+      try {
+        return check(read());
+      } catch {
+        return false;
+      }
+    }), what);
     const openedUrls = () => (fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
-    await body({ ...session, service, families, read, libraryFile: made.libraryFile, openedUrls });
+    await body({ ...session, service, families, read, untilStored, answered, libraryFile: made.libraryFile, openedUrls });
     assert.deepEqual(session.pageErrors(), []);
     assert.equal(await session.page.evaluate(() => window.__owned), undefined);
   } finally {
@@ -80,13 +101,13 @@ test('the commercial-use list: one fetch, a cleaned cache, the badge and the one
   await withPanel({
     library: (families) => ({ v: 1, tags: [], fonts: {}, first: seenOnce(families) }),
     setup: ({ service, families }) => service.json('/quillon/commercial.json', listOf(families)),
-  }, async ({ page, service, families, read }) => {
+  }, async ({ page, service, families, read, untilStored }) => {
     const id = families[0].id;
     await page.waitForSelector(`#list .row[data-id="${id}"] .com`);
     assert.equal(service.lists(), 1);
     assert.equal(await page.getAttribute(`#list .row[data-id="${id}"] .com`, 'title'),
       `可商用（据网络整理：<b>OFL</b>${EVIL}），仅供参考，商用前请自行核实`);
-    await page.waitForTimeout(700);
+    await untilStored((library) => library.com, 'the list is cached');
     const com = read().com;
     assert.equal(com.fonts.length, 46);
     assert.deepEqual(com.fonts[0], [families[0].en, 'PS-Name', `<b>OFL</b>${EVIL}`]);
@@ -107,11 +128,12 @@ test('the commercial-use list: one fetch, a cleaned cache, the badge and the one
     await dialogShown(page, '关于「可商用」标记');
     await page.click('#dlgOk');
     await page.waitForSelector('#comnote:not([hidden])');
-    await page.waitForTimeout(700);
-    assert.equal(read().settings.comAck, 1);
+    await untilStored((library) => library.settings?.comAck === 1, 'the notice is stored as read');
+    // Off and on again, each turn seen in the note under the filters.
     await com0();
+    await page.waitForSelector('#comnote[hidden]', { state: 'attached' });
     await com0();
-    await page.waitForTimeout(200);
+    await page.waitForSelector('#comnote:not([hidden])');
     assert.equal(await page.isHidden('#dialog'), true, 'asked only once');
     assert.equal(service.lists(), 1);
   });
@@ -136,9 +158,15 @@ test('the cache decides when to fetch, and a refused list leaves it as it was', 
         setup: ({ service, families }) => {
           if (c.list) service.json('/quillon/commercial.json', c.list(families));
         },
-      }, async ({ page, service, families, read }) => {
+      }, async ({ page, service, families, read, untilStored, answered }) => {
         await page.waitForSelector(`#list .row[data-id="${families[1].id}"] .com`);
-        await page.waitForTimeout(1500);
+        // The check runs right after boot: a fetch, if any, is answered and handled through the
+        // same channel before a later call comes back. Then a save of the panel's own shows the
+        // library as the panel holds it.
+        if (c.gets) assert.ok(await until(() => answered.includes('comlist')), 'the list is fetched');
+        await page.evaluate(() => Host.call('uiResult'));
+        await page.selectOption('#sort', 'n');
+        await untilStored((library) => library.settings?.sort === 'n', 'the sort is saved');
         assert.equal(service.lists(), c.gets);
         assert.deepEqual(read().com, stored);
       });
@@ -164,7 +192,7 @@ test('update offers: the bar, the download page, a held-back self-update, offlin
     assert.equal(await page.textContent('#dlgOk'), '下载新版本');
     await page.click('#dlgOk');
     await page.waitForFunction(() => true);
-    for (let i = 0; i < 50 && openedUrls().length === 0; i++) await page.waitForTimeout(100);
+    await until(() => openedUrls().length > 0);
     assert.deepEqual(openedUrls(), [`${SITE}download`]);
 
     // An offer the native side can install: its archive is held back by the service.
@@ -180,11 +208,12 @@ test('update offers: the bar, the download page, a held-back self-update, offlin
     await dialogShown(page, 'Glyphary 9.9.9');
     assert.equal(await page.textContent('#dlgOk'), '立即更新');
     await page.click('#dlgOk');
-    for (let i = 0; i < 100 && !release; i++) await page.waitForTimeout(100);
+    await until(() => release);
     assert.ok(release, 'the archive is asked for');
     await page.click('#upBtn');
     await moreItem(page, 'update');
-    await page.waitForTimeout(300);
+    await page.waitForFunction(() => document.getElementById('toast').textContent === '正在下载更新…');
+    await roundTrip(page);
     assert.equal(await page.textContent('#toast'), '正在下载更新…');
     assert.equal(await page.isHidden('#dialog'), true);
     assert.equal(calls.filter((call) => call.m === 'selfUpdate').length, 1);
@@ -193,7 +222,7 @@ test('update offers: the bar, the download page, a held-back self-update, offlin
     assert.equal(await page.innerHTML('#dlgMsg'), '下载更新失败，请检查网络后重试。<br>可以到官网下载新版手动替换。');
     assert.equal(await page.textContent('#dlgOk'), '打开官网');
     await page.click('#dlgOk');
-    for (let i = 0; i < 50 && openedUrls().length < 2; i++) await page.waitForTimeout(100);
+    await until(() => openedUrls().length >= 2);
     assert.deepEqual(openedUrls(), [`${SITE}download`, `${SITE}download`]);
     assert.equal(calls.filter((call) => call.m === 'selfUpdate').length, 1);
 

@@ -8,7 +8,7 @@ import path from 'node:path';
 import test from 'node:test';
 import { isDeepStrictEqual } from 'node:util';
 
-import { openPage } from '../support/page.mjs';
+import { openPage, roundTrip } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
 import { designApps } from '../support/automation_fakes.mjs';
@@ -157,9 +157,6 @@ async function withDesignApp(designApp, body) {
     sandbox.remove();
   }
 }
-
-// A native call of the page's own: the calls it made before reach the test first.
-const roundTrip = (page) => page.evaluate(() => window.__SHELL__.invoke('native', { m: 'info', a: {} }));
 
 // Where the page's native calls and the scripts that reached the application stand now.
 const markOf = (calls, apps) => ({ calls: calls.length, scripts: apps.scripts.length });

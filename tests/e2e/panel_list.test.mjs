@@ -7,11 +7,13 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import test from 'node:test';
+import { isDeepStrictEqual } from 'node:util';
 
 import { ORIGIN } from '../support/page.mjs';
 import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
+import { pace, until } from '../support/wait.mjs';
 
 const EVIL = {
   family: 'Evil"></div><img src=x onerror="window.__owned=1">',
@@ -65,9 +67,12 @@ async function withPanel(body) {
   }
 }
 
+// Types a search; it applies after a short pause in typing, which the count line shows (every
+// search here changes it).
 async function search(page, text) {
+  const count = await page.textContent('#count');
   await page.fill('#q', text);
-  await page.waitForTimeout(300);
+  await page.waitForFunction((before) => document.getElementById('count').textContent !== before, count);
 }
 
 // In the page: the list's empty message, line by line, and the count line.
@@ -80,12 +85,16 @@ function emptyState() {
   };
 }
 
-// In the page, once every preview of the list and the style grid asks for the ratio in force and
-// has its image: what each shows.
+// In the page: every preview of the list and the style grid asks for the ratio in force and has
+// its image.
+function previewsReady() {
+  return [...document.querySelectorAll('#list .pv, #list .styles .sv, #styles .g.pi')]
+    .every((el) => !el.classList.contains('pn') && Number(new URLSearchParams(el.dataset.pv || '').get('r')) === devicePixelRatio);
+}
+
+// In the page, once `previewsReady`: what each preview shows.
 async function shownPreviews() {
   const all = () => [...document.querySelectorAll('#list .pv, #list .styles .sv, #styles .g.pi')];
-  const ready = () => all().every((el) => !el.classList.contains('pn') && Number(new URLSearchParams(el.dataset.pv || '').get('r')) === devicePixelRatio);
-  for (let i = 0; i < 200 && !ready(); i++) await new Promise((resolve) => setTimeout(resolve, 25));
   const fs = Number(getComputedStyle(document.body).getPropertyValue('--fs').replace('px', ''));
   return Promise.all(all().map(async (el) => {
     const mask = getComputedStyle(el).webkitMaskImage || getComputedStyle(el).maskImage;
@@ -123,7 +132,8 @@ test('the font list in the page', async (t) => {
         const row = [...document.querySelectorAll('#list .row')].find((r) => r.dataset.id === family);
         row.querySelector('[data-open]').click();
       }, EVIL.family);
-      await page.waitForTimeout(100);
+      await page.waitForFunction((family) => [...document.querySelectorAll('#list .row')]
+        .find((r) => r.dataset.id === family).querySelector('.styles > [data-face]'), EVIL.family);
       const seen = await page.evaluate(([evil, boldOnly]) => {
         const rows = [...document.querySelectorAll('#list .row')];
         const row = rows.find((r) => r.dataset.id === evil.family);
@@ -159,6 +169,7 @@ test('the font list in the page', async (t) => {
     });
 
     await t.test('every preview shows the image of its own face, as high as the size says', async () => {
+      await page.waitForFunction(previewsReady);
       const previews = await page.evaluate(shownPreviews);
       checkPreviews(previews);
       assert.ok(previews.some((p) => p.cls.startsWith('pv') && p.s === p.fs));
@@ -176,7 +187,10 @@ test('the font list in the page', async (t) => {
       ];
       for (const [act, lines, clear] of cases) {
         await act();
-        await page.waitForTimeout(150);
+        await until(async () => {
+          const state = await page.evaluate(emptyState);
+          return isDeepStrictEqual([state.lines, state.clear], [lines, clear]);
+        });
         const state = await page.evaluate(emptyState);
         assert.deepEqual([state.lines, state.clear], [lines, clear], JSON.stringify(state));
         if (lines) assert.equal(state.count, '0 个字体家族' + (clear ? '清除筛选' : ''));
@@ -205,20 +219,30 @@ test('the font list in the page', async (t) => {
     });
 
     await t.test('the filter area is drawn again after a width change only', async () => {
+      // The page's time of the last resize and of the first change to the area after it.
       await page.evaluate(() => {
         window.__ghsChanges = 0;
-        new MutationObserver((batch) => { window.__ghsChanges += batch.length; })
-          .observe(document.getElementById('ghs'), { childList: true, subtree: true });
+        window.__resizes = 0;
+        window.addEventListener('resize', () => {
+          window.__resizes++;
+          window.__resizedAt = performance.now();
+        });
+        new MutationObserver((batch) => {
+          if (!window.__ghsChanges) window.__ghsChangedAt = performance.now();
+          window.__ghsChanges += batch.length;
+        }).observe(document.getElementById('ghs'), { childList: true, subtree: true });
       });
       const changes = () => page.evaluate(() => window.__ghsChanges);
       await page.setViewportSize({ width: 400, height: 640 });
-      await page.waitForTimeout(400);
+      await page.waitForFunction(() => window.__resizes > 0);
+      // The redraw is decided after a pause of the page's own that shows nothing either way: this
+      // short pause outlasts it.
+      await pace(400);
       assert.equal(await changes(), 0, 'a height change leaves it alone');
       await page.setViewportSize({ width: 340, height: 640 });
-      await page.waitForTimeout(60);
-      assert.equal(await changes(), 0, 'not before 120 ms');
-      await page.waitForTimeout(400);
-      assert.ok(await changes() > 0, 'redrawn for the new width');
+      await page.waitForFunction(() => window.__ghsChanges > 0);
+      const waited = await page.evaluate(() => window.__ghsChangedAt - window.__resizedAt);
+      assert.ok(waited >= 119, `not before 120 ms: redrawn after ${waited} ms`);
     });
   });
 });
@@ -233,6 +257,8 @@ test('a change of the device pixel ratio draws every preview again for the new r
     try {
       for (const [ratio, height] of [[2, 779], [4, 778], [1, 780]]) {
         await step(ratio, height);
+        await page.waitForFunction((r) => devicePixelRatio === r, ratio);
+        await page.waitForFunction(previewsReady);
         const previews = await page.evaluate(shownPreviews);
         assert.ok(previews.every((p) => p.dpr === ratio), `ratio ${ratio}`);
         checkPreviews(previews);

@@ -10,7 +10,7 @@ import test from 'node:test';
 import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
-import { WAIT_MS } from '../support/wait.mjs';
+import { WAIT_MS, until } from '../support/wait.mjs';
 
 const BAD = {
   tagName: '<img src=x onerror="window.__owned=1">标',
@@ -19,7 +19,31 @@ const BAD = {
   alias: '<script>window.__owned=2</script>别名',
 };
 
-const settle = (page, ms = 700) => page.waitForTimeout(ms);
+// Has the panel save once more, for a sort change of its own, and waits for that save: saves go
+// out in turn and each writes the whole library, so the file then holds it as the page does, with
+// any change that was still waiting out the save's pause.
+async function saved(page, read) {
+  const sort = read().settings?.sort === 'n' ? 's' : 'n';
+  await page.evaluate((key) => {
+    const select = document.getElementById('sort');
+    select.value = key;
+    select.dispatchEvent(new Event('change'));
+  }, sort);
+  assert.ok(await until(() => {
+    try {
+      return read().settings?.sort === sort;
+    } catch {
+      return false;
+    }
+  }), 'the panel saved');
+}
+
+// Types a search; it applies after a short pause in typing, when the count line offers 清除筛选
+// (no other filter is on where this is used).
+async function search(page, text) {
+  await page.fill('#q', text);
+  await page.waitForSelector('#clr', { state: 'attached' });
+}
 
 async function withPanel(library, body, { intercept } = {}) {
   const sandbox = makeSandbox('panel-menus-');
@@ -48,8 +72,7 @@ async function moreItem(page, action) {
 
 // The family's row after a search for its id, right-clicked: its context menu opens.
 async function rightClick(page, id) {
-  await page.fill('#q', id);
-  await page.waitForTimeout(300);
+  await search(page, id);
   await page.locator(`#list .row[data-id="${id}"]`).click({ button: 'right' });
   await page.waitForSelector('#ctx.show');
 }
@@ -107,7 +130,9 @@ test('menus and tags with a hostile library', async (t) => {
 
     await t.test('export offers the save dialog, about shows the version', async () => {
       await moreItem(page, 'export');
-      await settle(page, 300);
+      assert.ok(await until(() => saveDialogs.length > 0), 'the save dialog is asked for');
+      // A second ask would go out before a later call through the same channel comes back.
+      await page.evaluate(() => Host.call('uiResult'));
       assert.deepEqual(saveDialogs.map((a) => a.title), ['导出Glyphary资料库']);
       await moreItem(page, 'about');
       const about = await page.evaluate(() => [document.getElementById('dlgTitle').textContent, document.getElementById('ver').textContent]);
@@ -155,7 +180,7 @@ test('menus and tags with a hostile library', async (t) => {
       assert.equal(await page.inputValue('#dlgInput'), BAD.alias);
       await page.fill('#dlgInput', '   ');
       await page.click('#dlgOk');
-      await settle(page);
+      await saved(page, read);
       const rec = read().fonts[id];
       assert.deepEqual([rec.alias, rec.tags], [undefined, [BAD.tagId, 'ok']]);
       assert.equal(read().tags[0].c, BAD.colour, 'the stored colour stays as it was');
@@ -165,7 +190,13 @@ test('menus and tags with a hostile library', async (t) => {
 
 test('tags: new, colour, order, delete, and batch tagging from a file', async (t) => {
   let dialogAnswer = null;
-  const intercept = { openDialog: async () => dialogAnswer };
+  let chosen = 0;
+  const intercept = {
+    openDialog: async () => {
+      chosen++;
+      return dialogAnswer;
+    },
+  };
   await withPanel(null, async ({ page, read, sandbox, families, libraryFile }) => {
     await t.test('新建标签 twice numbers the tags and focuses the last name', async () => {
       await moreItem(page, 'tags');
@@ -181,7 +212,7 @@ test('tags: new, colour, order, delete, and batch tagging from a file', async (t
       assert.deepEqual(focused, ['新标签 2', 0, 5]);
       await page.click('#newTag');
       await page.click('#newTag');
-      await settle(page);
+      await saved(page, read);
       assert.deepEqual(read().tags.map((tag) => tag.name), ['新标签 1', '新标签 2', '新标签 3', '新标签 4']);
       assert.equal(new Set(read().tags.map((tag) => tag.id)).size, 4);
     });
@@ -191,13 +222,13 @@ test('tags: new, colour, order, delete, and batch tagging from a file', async (t
       await page.click('#tlist .trow [data-sw]');
       for (const [typed, stored] of cases) {
         await page.fill('#pal0 [data-hex]', typed);
-        await settle(page);
+        await saved(page, read);
         assert.equal(read().tags[0].c, stored, typed);
         const swatch = await page.evaluate(() => getComputedStyle(document.querySelector('#tlist [data-sw]')).backgroundColor);
         assert.equal(swatch, 'rgb(171, 205, 239)', typed);
       }
       await page.click('#pal0 [data-pc="#12a594"]');
-      await settle(page);
+      await saved(page, read);
       assert.equal(read().tags[0].c, '#12a594');
     });
 
@@ -220,7 +251,7 @@ test('tags: new, colour, order, delete, and batch tagging from a file', async (t
       ];
       for (const c of cases) {
         assert.equal(await drag(c.from, c.to, c.start !== false), 0, `${c.name}: marks cleared`);
-        await settle(page);
+        await saved(page, read);
         assert.deepEqual(read().tags.map((tag) => tag.name), c.want, c.name);
         assert.deepEqual((await page.evaluate(tagRows)).map((r) => r.name), c.want, `${c.name}: rows`);
       }
@@ -233,27 +264,26 @@ test('tags: new, colour, order, delete, and batch tagging from a file', async (t
       await page.waitForFunction(() => [...document.querySelectorAll('#tlist [data-name]')].some((f) => f.value === '别处改的'), null,
         { timeout: WAIT_MS });
       await page.fill('#tlist .trow:nth-child(3) [data-name]', '再改');
-      await settle(page);
+      await saved(page, read);
       assert.deepEqual(read().tags.map((tag) => tag.name), ['新标签 4', '再改', '新标签 3', '新标签 1']);
     });
 
     await t.test('deleting a tag the filter uses clears it from the filter', async () => {
       await page.click('#sheetTags .x');
-      await page.fill('#q', families[0].id);
-      await page.waitForTimeout(300);
+      await search(page, families[0].id);
       const rows = () => page.evaluate(() => document.querySelectorAll('#list .row').length);
       const all = await rows();
       assert.ok(all >= 1);
       const target = read().tags[0];
       await page.click(`#tags [data-tag="${target.id}"]`);
-      await page.waitForTimeout(100);
+      await page.waitForFunction(() => !document.querySelector('#list .row'));
       assert.equal(await rows(), 0, 'no family carries the tag');
       await moreItem(page, 'tags');
       await page.click('#tlist .trow [data-del]');
       assert.equal(await page.textContent('#dlgTitle'), `删除标签「${target.name}」？`);
       assert.equal(await page.textContent('#dlgMsg'), '0 个字体会去掉这个标签，字体本身不受影响。');
       await page.click('#dlgOk');
-      await settle(page);
+      await saved(page, read);
       assert.equal(await rows(), all);
       assert.equal(read().tags.some((tag) => tag.id === target.id), false);
       assert.equal(await page.locator(`#tags [data-tag="${target.id}"]`).count(), 0);
@@ -281,7 +311,7 @@ test('tags: new, colour, order, delete, and batch tagging from a file', async (t
       await page.waitForFunction((id) => !document.querySelector(`#tlist .trow[data-id="${id}"]`), target.id, { timeout: WAIT_MS });
       assert.equal(await shown(), false);
       assert.equal(await page.evaluate(() => document.getElementById('sheetTags').classList.contains('show')), true);
-      await settle(page);
+      await saved(page, read);
       assert.equal(read().tags.some((tag) => tag.id === target.id), false);
     });
 
@@ -297,7 +327,7 @@ test('tags: new, colour, order, delete, and batch tagging from a file', async (t
       await page.click('#ctx [data-c="rename"]');
       await page.fill('#dlgInput', '新名字');
       await page.click('#dlgOk');
-      await settle(page);
+      await saved(page, read);
       assert.equal(read().tags[0].id, target.id);
       assert.equal(read().fonts[id].alias, '新名字');
     });
@@ -312,7 +342,9 @@ test('tags: new, colour, order, delete, and batch tagging from a file', async (t
       await page.fill('#txt', 'kept');
       dialogAnswer = null;
       await page.click('#txtFile');
-      await page.waitForTimeout(300);
+      assert.ok(await until(() => chosen === 1), 'the chooser is opened');
+      // What the answer leads to is done before a later call through the same channel comes back.
+      await page.evaluate(() => Host.call('uiResult'));
       assert.deepEqual(await page.evaluate(() => [document.getElementById('txt').value, document.getElementById('txtres').innerHTML]), ['kept', ''],
         'a cancelled chooser does nothing');
       dialogAnswer = utf8;
@@ -321,7 +353,7 @@ test('tags: new, colour, order, delete, and batch tagging from a file', async (t
       assert.equal(await page.inputValue('#txt'), '【手写】\n' + families[2].id + '\n不存在的字体\n');
       assert.equal(await page.textContent('#txtres'), '1 个标签、2 行：精确匹配 1 个，模糊匹配 0 个找不到 1 个：不存在的字体');
       await page.click('#txtApply');
-      await settle(page);
+      await saved(page, read);
       assert.equal(await page.textContent('#toast'), '已给 1 个字体加上标签');
       assert.equal(await page.evaluate(() => document.querySelectorAll('.sheet.show').length), 0);
       const lib = read();

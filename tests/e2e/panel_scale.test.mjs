@@ -11,7 +11,7 @@ import { tapNativeHost } from '../support/host_tap.mjs';
 import { openPage } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { KAITI, makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
-import { WAIT_MS } from '../support/wait.mjs';
+import { WAIT_MS, pace } from '../support/wait.mjs';
 
 const FAMILIES = 10000;
 // The program's window at its narrowest, where long info lines wrap and rows differ in height.
@@ -77,13 +77,19 @@ function listState() {
   };
 }
 
-// In the page: types into a field or moves the slider, then waits for the redraw it schedules.
-async function changeInput([id, value, delay]) {
-  const field = document.getElementById(id);
-  field.value = value;
-  field.dispatchEvent(new Event('input', { bubbles: true }));
-  await new Promise((resolve) => setTimeout(resolve, delay + 10));
-  for (let i = 0; i < 2; i++) await new Promise(requestAnimationFrame);
+// Types into a field or moves the slider, then waits for the redraw its handler schedules: a
+// preview of the list asks for the new value as `param`; then two frames.
+async function changeInput(page, id, value, param) {
+  await page.evaluate(([field, typed]) => {
+    const el = document.getElementById(field);
+    el.value = typed;
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+  }, [id, value]);
+  await page.waitForFunction(([key, wanted]) => [...document.querySelectorAll('#list .pv')]
+    .some((el) => new URLSearchParams(el.dataset.pv || '').get(key) === wanted), [param, value]);
+  await page.evaluate(async () => {
+    for (let i = 0; i < 2; i++) await new Promise(requestAnimationFrame);
+  });
 }
 
 test('10,000 families: a bounded, steady list; one boot that shows its progress; search by initials', async (t) => {
@@ -131,20 +137,22 @@ test('10,000 families: a bounded, steady list; one boot that shows its progress;
       }
       // A burst of 600 events, as a cold scan sends, paints the line a handful of times and ends
       // on the last count.
-      const changes = await page.evaluate(async () => {
-        const text = document.getElementById('loadText');
-        let count = 0;
-        const watch = new MutationObserver(() => count++);
-        watch.observe(text, { childList: true, characterData: true, subtree: true });
+      // The events come in runs of 25 with a short gap, as a scan sends them.
+      await page.evaluate(async () => {
+        const burst = (window.__burst = { count: 0 });
+        burst.watch = new MutationObserver(() => burst.count++);
+        burst.watch.observe(document.getElementById('loadText'), { childList: true, characterData: true, subtree: true });
         const started = performance.now();
         for (let i = 1; i <= 600; i++) {
           window.__hostWatch.deliver({ kind: 'event', name: 'progress', data: { i: i * 25, n: 15000, text: '正在读取字体文件 ' + i * 25 + ' / 15000' } });
           if (i % 25 === 0) await new Promise((resolve) => setTimeout(resolve, 10));
         }
-        const spent = performance.now() - started;
-        while (text.textContent !== '正在读取字体文件 15000 / 15000') await new Promise((resolve) => setTimeout(resolve, 20));
-        watch.disconnect();
-        return { count, spent };
+        burst.spent = performance.now() - started;
+      });
+      await page.waitForFunction(() => document.getElementById('loadText').textContent === '正在读取字体文件 15000 / 15000');
+      const changes = await page.evaluate(() => {
+        window.__burst.watch.disconnect();
+        return { count: window.__burst.count, spent: window.__burst.spent };
       });
       assert.ok(changes.count <= Math.ceil(changes.spent / 100) + 2, JSON.stringify(changes));
       assert.deepEqual(await shown(), ['正在读取字体文件 15000 / 15000', '100%']);
@@ -186,11 +194,10 @@ test('10,000 families: a bounded, steady list; one boot that shows its progress;
     await t.test('the top row stays in place through a preview text change, a size change and scrolls', async () => {
       let s = await scroll((await state()).scrollHeight / 2 + 17);
       const held = s.top;
-      // Each input is followed by the redraw its handler schedules (after 120 and 150 ms): a later
-      // timer of the page runs after it, then two frames.
-      const changes = [['the preview text', 'pt', '永和九年 Aa', 120], ['the size slider', 'fs', '26', 150]];
-      for (const [what, id, value, delay] of changes) {
-        await page.evaluate(changeInput, [id, value, delay]);
+      // Each input is followed by the redraw its handler schedules, which draws the previews anew.
+      const changes = [['the preview text', 'pt', '永和九年 Aa', 't'], ['the size slider', 'fs', '26', 's']];
+      for (const [what, id, value, param] of changes) {
+        await changeInput(page, id, value, param);
         s = await state();
         assert.equal(s.top.id, held.id, `${what}: another row came to the top`);
         assert.ok(Math.abs(s.top.offset - held.offset) <= 1, `${what}: the top row moved from ${held.offset} to ${s.top.offset}`);
@@ -249,7 +256,9 @@ test('a start that fails shows why on the loading overlay and does not try again
   const { page } = session;
   try {
     await page.waitForFunction(() => document.getElementById('loadText').textContent.startsWith('读取字体失败：'), null, { timeout: WAIT_MS });
-    await page.waitForTimeout(3000);
+    // A second try would be one more init; nothing marks that none is coming, so this short pause
+    // after the failure is shown stands for it.
+    await pace(3000);
     const shown = await page.evaluate(() => ({
       text: document.getElementById('loadText').textContent,
       hidden: document.getElementById('loading').classList.contains('hide'),

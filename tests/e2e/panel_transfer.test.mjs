@@ -9,6 +9,7 @@ import test from 'node:test';
 import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
+import { pace, until } from '../support/wait.mjs';
 
 const NOT_EXPORT = '不是Glyphary导出的文件';
 const EVIL = '<img src=x onerror="window.__owned=1">标';
@@ -50,9 +51,21 @@ test('export and import through the host layer', async (t) => {
   const session = await openPanel({ env: sandbox.env, intercept });
   const { page } = session;
   const read = () => fs.readFileSync(made.libraryFile, 'utf8');
+  const onLibrary = (m) => (call) => call.m === m && call.a && call.a.path === made.libraryFile;
+  // A save of the panel's written since native call number `mark`: the host layer takes the file's
+  // stamp once the write is answered.
+  const savedSince = async (mark) => assert.ok(await until(() => {
+    const calls = session.calls.slice(mark);
+    const write = calls.findIndex(onLibrary('writeText'));
+    return write >= 0 && calls.slice(write + 1).some(onLibrary('stat'));
+  }), 'the panel saved');
+  // Nothing shows that no save is coming: a save goes out after a pause of the page's own, which
+  // this one outlasts, taken once the page has shown how the import ended.
+  const noSave = () => pace(700);
   // Answers the import dialogs in turn (true: confirm) and resolves with the toast shown, if any.
   const importFile = async (file, answers, quiet = false) => {
     openAs = file;
+    const mark = session.calls.length;
     const run = async () => {
       await moreItem(page, 'import');
       for (const yes of answers) {
@@ -65,15 +78,18 @@ test('export and import through the host layer', async (t) => {
         document.getElementById('toast').textContent = '';
       });
       await run();
-      await page.waitForTimeout(800);
+      await page.waitForSelector('#dialog:not(.show)', { state: 'attached' });
+      await noSave();
       return page.textContent('#toast');
     }
     const shown = await toastOf(page, run);
-    await page.waitForTimeout(700); // the save
+    if (shown === '已导入') await savedSince(mark);
+    else await noSave();
     return shown;
   };
   try {
-    await page.waitForTimeout(700);
+    // The boot saves the library once (first-seen times) before anything here.
+    await savedSince(0);
     const before = read();
     const exported = path.join(dir, '备份.json');
 

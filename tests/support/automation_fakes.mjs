@@ -7,6 +7,7 @@ import { spawn } from 'node:child_process';
 
 import { startDriver } from './driver.mjs';
 import { makeSandbox } from './sandbox.mjs';
+import { until } from './wait.mjs';
 
 export const BUNDLES = {
   ps: 'com.adobe.Photoshop',
@@ -221,8 +222,7 @@ export async function designApps(sandbox, apps, { frontmost = 0 } = {}) {
       holding += count;
     },
     async release() {
-      for (let i = 0; i < 250 && !held.length; i++) await new Promise((resolve) => setTimeout(resolve, 20));
-      if (!held.length) throw new Error('no answer is held');
+      if (!(await until(() => held.length > 0))) throw new Error('no answer is held');
       held.shift()();
     },
     // Brings `kind` to the front, as switching to it does.

@@ -3,6 +3,7 @@ import { spawn } from 'node:child_process';
 import readline from 'node:readline';
 
 import { driverPath } from './paths.mjs';
+import { WAIT_MS } from './wait.mjs';
 
 export class NativeError extends Error {}
 
@@ -69,7 +70,7 @@ export function startDriver({ env = process.env, cwd } = {}) {
       throw new NativeError(answer.error);
     },
     // Resolves once an event matching `predicate` has arrived (or rejects after `ms`).
-    async waitForEvent(predicate, ms = 5000) {
+    async waitForEvent(predicate, ms = WAIT_MS) {
       const deadline = Date.now() + ms;
       for (;;) {
         const found = events.find(predicate);

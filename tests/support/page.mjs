@@ -7,6 +7,7 @@ import { chromium } from 'playwright-core';
 
 import { assetsDir } from './paths.mjs';
 import { startDriver } from './driver.mjs';
+import { WAIT_MS } from './wait.mjs';
 
 export const ORIGIN = 'http://glyphary.test';
 
@@ -66,6 +67,10 @@ function shimScript() {
     },
   };
 }
+
+// The page makes one native call of its own; calls answer in order, so every call the page made
+// before has reached the test by the time this resolves: nothing more is coming from those.
+export const roundTrip = (page) => page.evaluate(() => window.__SHELL__.invoke('native', { m: 'info', a: {} }));
 
 // `intercept` maps a native method name to a function (a, forward) => value that answers it in
 // place of the driver (for dialogs; `forward()` asks the driver after all); `log` collects the page's console lines.
@@ -141,6 +146,8 @@ export async function openPage({ env, intercept = {}, page: pagePath = '/web/ind
   if (beforeLoad) await beforeLoad(context);
 
   const page = await context.newPage();
+  // Playwright's own waits share the one bound too.
+  page.setDefaultTimeout(WAIT_MS);
   page.on('console', (message) => console.push(message.text()));
   page.on('pageerror', (error) => console.push(`pageerror: ${error.message}`));
   // Forward native events to the page's listeners, as the program does.
