@@ -10,7 +10,7 @@ export async function openPanel({ env, intercept, tour = false } = {}) {
   try {
     await session.page.setViewportSize({ width: 400, height: 780 });
     await session.page.waitForFunction(() => document.getElementById('loading').classList.contains('hide') &&
-      document.querySelector('#list .row'), null, { timeout: 60000 });
+      document.querySelector('#list .row'));
     // Boot opens the tour in the same turn as it hides the overlay.
     if (!tour && await session.page.evaluate(() => document.getElementById('tour').classList.contains('show'))) {
       await session.page.click('#tourSkip');
