@@ -29,14 +29,14 @@ function probe(goDir) {
     if (!(await until(sheetShown))) throw new Error('the sheet did not open');
     $('#cFAdd').click();
     console.log('PICKER-UP');
-    if (!(await until(() => rows().length === 1, 120000))) throw new Error('no folder was added');
+    if (!(await until(() => rows().length === 1))) throw new Error('no folder was added');
     await step('added', { rows: rows(), toast: toastText() });
 
     $('#cFDone').click();
-    await until(() => fams.length === 1 && toasts().some((t) => t.startsWith('扫描完成')), 60000);
+    await until(() => fams.length === 1 && toasts().some((t) => t.startsWith('扫描完成')));
     $('#q').value = 'Program Alpha';
     $('#q').dispatchEvent(new Event('input', { bubbles: true }));
-    const listed = await until(() => document.querySelector('#list .row[data-id="Program Alpha"]'), 10000);
+    const listed = await until(() => document.querySelector('#list .row[data-id="Program Alpha"]'));
     await step('scanned', { fams: fams[0] || [], listed, toasts: toasts() });
 
     $('#more [data-a="clientSettings"]').click();
@@ -44,9 +44,9 @@ function probe(goDir) {
     await step('sheet', { shown: sheetShown(), rows: rows() });
 
     $('#cFlist .fdel').click();
-    await until(() => $('#cFlist .fempty'), 10000);
+    await until(() => $('#cFlist .fempty'));
     $('#cFDone').click();
-    await until(() => fams.length === 2, 60000);
+    await until(() => fams.length === 2);
     await step('removed', { fams: fams[1] || [], empty: $('#cFlist').textContent });
 `);
 }

@@ -27,7 +27,8 @@ test('a session bus that never answers: the window shows its list', async () => 
     accessibilityBridge: true,
     probe: stepProbe(goDir, `
       const booted = await until(() => $('#loading').classList.contains('hide') && document.querySelector('#list .row'));
-      if (await until(() => $('#tour').classList.contains('show'), 2000)) $('#tourSkip').click();
+      // The boot opens the tour in the same turn as it hides the overlay.
+      if ($('#tour').classList.contains('show')) $('#tourSkip').click();
       await step('shown', { booted, rows: document.querySelectorAll('#list .row').length });
 `),
   });

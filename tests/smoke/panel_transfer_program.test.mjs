@@ -22,10 +22,10 @@ function probe(goDir) {
     if (!(await until(() => $('#loading').classList.contains('hide')))) throw new Error('the panel never booted');
     await menu('import');
     console.log('DIALOG-UP import');
-    if (!(await until(() => shown('#dialog'), 120000))) throw new Error('no import dialog');
+    if (!(await until(() => shown('#dialog')))) throw new Error('no import dialog');
     await step('merge', { title: $('#dlgTitle').textContent, msg: $('#dlgMsg').textContent, ok: $('#dlgOk').textContent });
     $('#dlgOk').click();
-    await until(() => $('#toast').textContent === '已导入' && shown('#toast'), 10000);
+    await until(() => $('#toast').textContent === '已导入' && shown('#toast'));
     const imported = $('#toast').textContent;
     // The toast of the import gone, the export's own can be told from it.
     await until(() => !shown('#toast'));

@@ -15,14 +15,15 @@ import { makeSandbox } from '../support/sandbox.mjs';
 function probe(goDir) {
   return stepProbe(goDir, `
     if (!(await until(() => $('#loading').classList.contains('hide') && document.querySelector('#list .row')))) throw new Error('no rows');
-    if (await until(() => $('#tour') && $('#tour').classList.contains('show'), 2000)) $('#tourSkip').click();
+    // The boot opens the tour in the same turn as it hides the overlay.
+    if ($('#tour') && $('#tour').classList.contains('show')) $('#tourSkip').click();
     await type('#q', 'Ling Su Ming', 0);
     if (!(await until(() => document.querySelectorAll('#list .row').length === 1))) throw new Error('the family is not listed');
     const reveal = async () => {
       const row = $('#list .row');
       const r = row.getBoundingClientRect();
       row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 40, clientY: r.top + 10 }));
-      const item = await until(() => $('[data-c="reveal"]'), 10000) && $('[data-c="reveal"]');
+      const item = await until(() => $('[data-c="reveal"]')) && $('[data-c="reveal"]');
       if (!item) throw new Error('no menu item');
       return item;
     };
