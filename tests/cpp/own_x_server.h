@@ -14,23 +14,24 @@
 
 namespace glyphary {
 
-// Starts Xvfb and points DISPLAY at it; it ends by itself once the last connection closes (and
-// with this process). False when no X server could be started. A loaded machine may take long to
-// start one: the wait is the tests' one generous bound.
-inline bool start_own_x_server() {
+// Starts Xvfb with one screen of `screen` and points DISPLAY at it; with `end_with_last_client`
+// it ends by itself once the last connection closes. It ends with this process. Its pid, or -1
+// when no X server could be started. A loaded machine may take long to start one: the wait is the
+// tests' one generous bound.
+inline pid_t start_x_server(const char* screen, bool end_with_last_client) {
   int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return false;
+  if (pipe(pipe_fds) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(pipe_fds[0]);
     const std::string fd = std::to_string(pipe_fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-terminate", "-screen", "0",
-           "800x600x24", static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen,
+           end_with_last_client ? "-terminate" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(pipe_fds[1]);
-  if (pid < 0) return close(pipe_fds[0]), false;
+  if (pid < 0) return close(pipe_fds[0]), -1;
   std::string number;
   pollfd wait{pipe_fds[0], POLLIN, 0};
   char c;
@@ -39,11 +40,15 @@ inline bool start_own_x_server() {
   if (number.empty()) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    return false;
+    return -1;
   }
   setenv("DISPLAY", (":" + number).c_str(), 1);
-  return true;
+  return pid;
 }
+
+// An X server for the test's life that ends once the last connection closes; false when none
+// could be started.
+inline bool start_own_x_server() { return start_x_server("800x600x24", true) > 0; }
 
 // Runs the main loop until `done` holds or the patience runs out.
 template <class F>

@@ -26,6 +26,7 @@
 #include "platform/linux/x11_app_activation.h"
 #include "platform/linux/x11_session.h"
 #include "platform/linux/xtest_synthetic_input.h"
+#include "own_x_server.h"
 #include "scoped_env.h"
 
 namespace glyphary {
@@ -165,24 +166,8 @@ class AtspiBackend : public ::testing::Test {
   }
 
   static bool start_display() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_t pid = fork();
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    s_display.pid = pid;
-    std::string number = read_line(fds[0], 10s);
-    close(fds[0]);
-    if (number.empty()) return false;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
+    s_display.pid = start_x_server("1024x768x24", false);
+    return s_display.pid > 0;
   }
 
   static bool window_manager_runs() {
