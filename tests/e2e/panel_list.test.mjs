@@ -110,6 +110,19 @@ async function shownPreviews() {
   }));
 }
 
+// What each preview shows once all are ready. A redraw may begin between the page being ready and
+// the look at it (a ratio change is told more than once), so the two are taken again until the
+// look finds every preview still with its image.
+async function readyPreviews(page) {
+  let previews;
+  await until(async () => {
+    await page.waitForFunction(previewsReady);
+    previews = await page.evaluate(shownPreviews);
+    return previews.every((p) => !p.cls.split(' ').includes('pn'));
+  });
+  return previews;
+}
+
 // Each preview shows its own image, drawn for the ratio in force, in a box exactly as high.
 function checkPreviews(previews) {
   assert.ok(previews.length > 10, `${previews.length} previews`);
@@ -169,8 +182,7 @@ test('the font list in the page', async (t) => {
     });
 
     await t.test('every preview shows the image of its own face, as high as the size says', async () => {
-      await page.waitForFunction(previewsReady);
-      const previews = await page.evaluate(shownPreviews);
+      const previews = await readyPreviews(page);
       checkPreviews(previews);
       assert.ok(previews.some((p) => p.cls.startsWith('pv') && p.s === p.fs));
       assert.ok(new Set(previews.map((p) => p.p)).size > 10, 'each row asks for its own face');
@@ -258,8 +270,7 @@ test('a change of the device pixel ratio draws every preview again for the new r
       for (const [ratio, height] of [[2, 779], [4, 778], [1, 780]]) {
         await step(ratio, height);
         await page.waitForFunction((r) => devicePixelRatio === r, ratio);
-        await page.waitForFunction(previewsReady);
-        const previews = await page.evaluate(shownPreviews);
+        const previews = await readyPreviews(page);
         assert.ok(previews.every((p) => p.dpr === ratio), `ratio ${ratio}`);
         checkPreviews(previews);
       }

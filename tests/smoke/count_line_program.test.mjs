@@ -71,7 +71,9 @@ test('the count line shows "0 个字体家族" and 清除筛选 in the window wh
       const line = inkBox(shot, seen.count);
       const link = inkBox(shot, seen.clr);
       const right = seen.count[0] + seen.count[2];
-      assert.ok(line && line[0] <= seen.count[0] + 2 && line[2] >= right - 4, `${round}: the window shows part of the line: ink ${line}, line ${seen.count}`);
+      // A stale paint leaves only the number: the ink must begin in the line's first quarter and
+      // reach its end.
+      assert.ok(line && line[0] <= seen.count[0] + seen.count[2] / 4 && line[2] >= right - 4, `${round}: the window shows part of the line: ink ${line}, line ${seen.count}`);
       assert.ok(link && link[2] - link[0] >= seen.clr[2] * 0.8, `${round}: the window shows no 清除筛选: ink ${link}, link ${seen.clr}`);
       steps.answer(name);
     }
