@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { openPage, roundTrip } from '../support/page.mjs';
+import { librarySaveEnd, openPage, roundTrip } from '../support/page.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { until } from '../support/wait.mjs';
 
@@ -17,11 +17,11 @@ test('one event per outside rewrite, none for saveLibrary, none for a broken fil
   const session = await openPage({ env: sandbox.env });
   const { page } = session;
   const received = () => page.evaluate(() => window.__libraries.slice());
-  const onLibrary = (m) => (call) => call.m === m && call.a && call.a.path === file;
+  const statOfLibrary = (call) => call.m === 'stat' && call.a && call.a.path === file;
   // The watch polls the library's stat: two passes begun after call number `mark` mean the first
   // of them has run out, and the round trip brings in what it raised.
   const watchedSince = async (mark) => {
-    assert.ok(await until(() => session.calls.slice(mark).filter(onLibrary('stat')).length >= 2), 'the watch never looked');
+    assert.ok(await until(() => session.calls.slice(mark).filter(statOfLibrary).length >= 2), 'the watch never looked');
     await roundTrip(page);
   };
   try {
@@ -34,10 +34,7 @@ test('one event per outside rewrite, none for saveLibrary, none for a broken fil
     // The panel's own start saves the library once; the outside write comes after that.
     await page.waitForSelector('#loading.hide', { state: 'attached' });
     // The save ends by taking the file's stamp, itself a stat.
-    const saveEnd = () => {
-      const write = session.calls.findIndex(onLibrary('writeText'));
-      return write < 0 ? -1 : session.calls.findIndex((call, i) => i > write && onLibrary('stat')(call));
-    };
+    const saveEnd = () => librarySaveEnd(session.calls, file);
     assert.ok(await until(() => saveEnd() >= 0), 'the start saved no library');
     await watchedSince(saveEnd() + 1);
 

@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
+import { librarySaveEnd } from '../support/page.mjs';
 import { openPanel } from '../support/panel_session.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { makeSyntheticCatalogue } from '../support/synthetic_catalogue.mjs';
@@ -51,14 +52,8 @@ test('export and import through the host layer', async (t) => {
   const session = await openPanel({ env: sandbox.env, intercept });
   const { page } = session;
   const read = () => fs.readFileSync(made.libraryFile, 'utf8');
-  const onLibrary = (m) => (call) => call.m === m && call.a && call.a.path === made.libraryFile;
-  // A save of the panel's written since native call number `mark`: the host layer takes the file's
-  // stamp once the write is answered.
-  const savedSince = async (mark) => assert.ok(await until(() => {
-    const calls = session.calls.slice(mark);
-    const write = calls.findIndex(onLibrary('writeText'));
-    return write >= 0 && calls.slice(write + 1).some(onLibrary('stat'));
-  }), 'the panel saved');
+  // A save of the panel's written since native call number `mark`.
+  const savedSince = async (mark) => assert.ok(await until(() => librarySaveEnd(session.calls, made.libraryFile, mark) >= 0), 'the panel saved');
   // Nothing shows that no save is coming: a save goes out after a pause of the page's own, which
   // this one outlasts, taken once the page has shown how the import ended.
   const noSave = () => pace(700);

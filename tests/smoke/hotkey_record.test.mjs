@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { mainWindow, pageSteps, startProgram, startXvfb, stepProbe, windowShot, xdotool } from '../support/program.mjs';
+import { mainWindow, pageSteps, startProgram, startXvfb, stepProbe, untilMainMapped, windowShot, xdotool } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
 import { until } from '../support/wait.mjs';
 
@@ -55,10 +55,6 @@ function probe(goDir, settingsFile) {
 `);
 }
 
-function waitMapped(display, mapped) {
-  return until(() => mainWindow(display)?.mapped === mapped, undefined, 100);
-}
-
 test('alt+super+z recorded from the keyboard registers, does not hide the window while recording, then toggles it', async () => {
   const x = await startXvfb({ windowManager: 'openbox' });
   const sandbox = makeSandbox('hotkey-record-');
@@ -95,9 +91,9 @@ test('alt+super+z recorded from the keyboard registers, does not hide the window
     }
     // Now registered: the shortcut hides the focused window in front, and brings it back.
     press();
-    seen.hidden = await waitMapped(x.display, false);
+    seen.hidden = await untilMainMapped(x.display, false);
     xdotool(x.display, ['key', 'alt+super+z']);
-    seen.shown = await waitMapped(x.display, true);
+    seen.shown = await untilMainMapped(x.display, true);
   } finally {
     await program.stop();
     x.stop();

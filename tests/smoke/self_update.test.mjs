@@ -121,8 +121,7 @@ test('立即更新 keeps a change made just before, replaces the bundle and star
     const { id, offer } = JSON.parse(line.slice(line.indexOf('UPDATING ') + 9));
     assert.deepEqual(offer, { shown: true, title: 'Glyphary 9.9.9', ok: '立即更新' });
     // The program ends by itself soon after the install answered.
-    const ended = await until(() => program.child.exitCode !== null || program.child.signalCode !== null);
-    assert.deepEqual(ended ? await program.exited : 'still running', { code: 0, signal: null }, program.lines.join('\n'));
+    assert.deepEqual(await program.ended() ?? 'still running', { code: 0, signal: null }, program.lines.join('\n'));
     assert.equal(await waitForFile(note), `relaunched from ${executable}\n`);
 
     const library = JSON.parse(fs.readFileSync(libraryFile, 'utf8'));

@@ -7,9 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { mainWindow, screenshot, startProgram, startTrayHost, startXvfb } from '../support/program.mjs';
+import { mainWindow, screenshot, startProgram, startTrayHost, startXvfb, untilMainMapped } from '../support/program.mjs';
 import { makeSandbox } from '../support/sandbox.mjs';
-import { until } from '../support/wait.mjs';
 
 // The page walks through its part and waits, by polling the window, for each step the test takes.
 const PROBE = `
@@ -54,13 +53,9 @@ const QUIT_PROBE = `
 })();
 `;
 
-// Waits until window main's mapped state is `mapped` (the X server catches up with GTK's request).
 async function expectMapped(display, mapped, what) {
-  if (await until(() => Boolean(mainWindow(display)?.mapped) === mapped, undefined, 100)) return;
-  assert.fail(`window main is ${mapped ? 'not shown' : 'still shown'} ${what}`);
+  if (!(await untilMainMapped(display, mapped))) assert.fail(`window main is ${mapped ? 'not shown' : 'still shown'} ${what}`);
 }
-
-const ended = (program) => program.child.exitCode !== null || program.child.signalCode !== null;
 
 function press(display, keys) {
   execFileSync('xdotool', ['key', keys], { env: { ...process.env, DISPLAY: display } });
@@ -102,7 +97,7 @@ test('closing hides while close-to-background is on and a tray host runs; the sh
     press(x.display, 'ctrl+alt+g');
     await program.waitForLine(/STEP shown again/);
     await program.waitForLine(/STEP closing/);
-    assert.ok(await until(() => ended(program)), 'the close did not end the program');
+    assert.ok(await program.ended(), 'the close did not end the program');
     assert.equal(program.child.exitCode, 0);
     assert.ok(!program.lines.some((l) => /启动设置失败/.test(l)), program.lines.join('\n'));
   } finally {
@@ -143,7 +138,7 @@ test('the native quit ends the program with code 0 although close-to-background 
   const program = startProgram({ display: x.display, env, probe: QUIT_PROBE });
   try {
     await program.waitForLine(/STEP quitting/);
-    assert.ok(await until(() => ended(program)), 'quit did not end the program');
+    assert.ok(await program.ended(), 'quit did not end the program');
     assert.equal(program.child.exitCode, 0);
     assert.ok(!program.lines.some((l) => /启动设置失败/.test(l)), program.lines.join('\n'));
     const icon = path.join(env.XDG_RUNTIME_DIR, 'glyphary', 'glyphary-tray.png');

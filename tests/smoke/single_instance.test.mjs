@@ -34,9 +34,8 @@ async function expect(what, check) {
 
 // The exit code of a start that should hand over and end, once it has ended.
 async function exitCode(program) {
-  const ended = () => program.child.exitCode !== null || program.child.signalCode !== null;
-  if (!(await until(ended))) return 'still running';
-  return (await program.exited).code;
+  const ended = await program.ended();
+  return ended ? ended.code : 'still running';
 }
 
 test('a second start hands over to the first, whose hidden window comes back on top', async () => {

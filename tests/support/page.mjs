@@ -72,6 +72,15 @@ function shimScript() {
 // before has reached the test by the time this resolves: nothing more is coming from those.
 export const roundTrip = (page) => page.evaluate(() => window.__SHELL__.invoke('native', { m: 'info', a: {} }));
 
+// The index among the page's native `calls` of the stat that ends the first save of the library
+// `file` at or after call number `from`: the host layer takes the file's stamp once the write is
+// answered. -1 while there is none.
+export function librarySaveEnd(calls, file, from = 0) {
+  const onFile = (m) => (call) => call.m === m && call.a && call.a.path === file;
+  const write = calls.findIndex((call, i) => i >= from && onFile('writeText')(call));
+  return write < 0 ? -1 : calls.findIndex((call, i) => i > write && onFile('stat')(call));
+}
+
 // `intercept` maps a native method name to a function (a, forward) => value that answers it in
 // place of the driver (for dialogs; `forward()` asks the driver after all); `log` collects the page's console lines.
 export async function openPage({ env, intercept = {}, page: pagePath = '/web/index.html', beforeLoad } = {}) {

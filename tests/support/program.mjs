@@ -127,6 +127,7 @@ export function startProgram({ display, env, probe, binary = 'glyphary-test', ex
   });
   const lines = [];
   const waiters = [];
+  let ending = null;
   const onLine = (line) => {
     lines.push(line);
     for (const w of waiters.slice()) w();
@@ -138,6 +139,7 @@ export function startProgram({ display, env, probe, binary = 'glyphary-test', ex
     child.on('exit', (code, signal) => resolve({ code, signal }));
     child.on('error', (error) => resolve({ code: null, signal: null, error }));
   });
+  exited.then((result) => { ending = result; });
   return {
     child,
     lines,
@@ -160,6 +162,11 @@ export function startProgram({ display, env, probe, binary = 'glyphary-test', ex
         waiters.push(check);
         check();
       });
+    },
+    // How the program ended ({code, signal}) once it has, within the shared bound; null when it
+    // still runs then.
+    async ended() {
+      return (await until(() => ending !== null)) ? ending : null;
     },
     // Ends the program's process group; one that ignores the request for 10 s is killed.
     async stop() {
@@ -246,6 +253,12 @@ export async function startTrayHost(display) {
 // Window main among the X windows named Glyphary.
 export function mainWindow(display) {
   return findWindows(display, '^Glyphary$').find((w) => w.role === 'main');
+}
+
+// True once window main is there and shown (or hidden, for `mapped` false): the X server catches
+// up with GTK's request in its own time. False when that does not happen within the shared bound.
+export function untilMainMapped(display, mapped) {
+  return until(() => mainWindow(display)?.mapped === mapped, WAIT_MS, 100);
 }
 
 // A picture of window main alone, under build/screenshots for a person to look at.
