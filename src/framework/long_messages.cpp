@@ -6,11 +6,6 @@
 #include "native/main_thread_host.h"
 
 namespace glyphary {
-namespace {
-
-constexpr const char* kInvalid = "invalid command message";
-
-}  // namespace
 
 bool LongMessages::hold(std::size_t size) {
   GLYPHARY_MAIN_THREAD_ONLY();
@@ -37,7 +32,7 @@ LongMessages::Taken LongMessages::take(char kind, const std::string& id, Message
   } else if (gathered == m_pieces.end()) {
     // A piece of no message under way: never begun, refused, dropped or expired.
     release(text);
-    return std::unexpected(kInvalid);
+    return std::unexpected(kInvalidMessage);
   }
   const std::size_t counted = std::max(text.text.size(), kMinPieceCount);
   if (!hold(counted)) {

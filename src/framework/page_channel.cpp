@@ -62,7 +62,7 @@ void route(Json parsed, const Done& answer, const PageCommands& commands) {
   GLYPHARY_MAIN_THREAD_ONLY();
   const Json* cmd = parsed.is_object() ? &parsed["cmd"] : nullptr;
   if (!cmd || !cmd->is_string()) {
-    answer(fail("invalid command message"));
+    answer(fail(kInvalidMessage));
     return;
   }
   std::string command = cmd->get<std::string>();
@@ -235,7 +235,7 @@ void PageChannel::take_piece(const PieceMark& mark, MessageText& text, Done answ
   GLYPHARY_MAIN_THREAD_ONLY();
   if (mark.kind == 0) {
     release(text);
-    answer(fail("invalid command message"));
+    answer(fail(kInvalidMessage));
     return;
   }
   if (mark.kind == '=') {
